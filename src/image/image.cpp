@@ -1,0 +1,30 @@
+#include "image/image.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+ImageBuffer allocateImage(const char* label, Sink& sink) {
+  ImageBuffer image;
+  image.bytes = static_cast<uint8_t*>(calloc(kImageSize, 1));
+  if (image.bytes == nullptr) {
+    int16_t errorCode = -1;
+    sinkPrintf(sink, "Cannot grab 64k byte segment for %s (error %d).\n", label, errorCode);
+  }
+  return image;
+}
+
+void releaseImage(ImageBuffer& image) {
+  free(image.bytes);
+  image.bytes = nullptr;
+}
+
+void fillImage(ImageBuffer& image, uint8_t fillByte) { memset(image.bytes, fillByte, kImageSize); }
+
+void widenRange(AddressRange& range, uint16_t low, uint16_t high) {
+  if (low < range.lowAddress) {
+    range.lowAddress = low;
+  }
+  if (high > range.highAddress) {
+    range.highAddress = high;
+  }
+}

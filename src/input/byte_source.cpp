@@ -1,0 +1,63 @@
+#include "input/byte_source.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+
+ByteSource fileSource(FILE* file) {
+  ByteSource source;
+  source.file = file;
+  return source;
+}
+
+ByteSource memorySource(const void* data, size_t size) {
+  ByteSource source;
+  source.data = static_cast<const uint8_t*>(data);
+  source.size = size;
+  return source;
+}
+
+size_t readBytes(ByteSource& source, uint8_t* buffer, size_t count) {
+  if (source.failed) {
+    return 0;
+  }
+  if (source.file != nullptr) {
+    errno = 0;
+    size_t got = fread(buffer, 1, count, source.file);
+    if (got < count && ferror(source.file)) {
+      source.failed = true;
+      source.errorNumber = errno != 0 ? errno : EIO;
+    }
+    return got;
+  }
+  size_t available = source.size - source.position;
+  size_t got = count < available ? count : available;
+  if (source.position + got > source.failAt) {
+    got = source.failAt > source.position ? source.failAt - source.position : 0;
+    source.failed = true;
+    source.errorNumber = EIO;
+  }
+  if (got > 0) {
+    memcpy(buffer, source.data + source.position, got);
+  }
+  source.position += got;
+  return got;
+}
+
+int64_t sourceSize(ByteSource& source) {
+  if (source.file == nullptr) {
+    return static_cast<int64_t>(source.size);
+  }
+#if defined(_WIN32)
+  struct _stat64 status;
+  if (_fstat64(_fileno(source.file), &status) != 0) {
+    return -1;
+  }
+#else
+  struct stat status;
+  if (fstat(fileno(source.file), &status) != 0) {
+    return -1;
+  }
+#endif
+  return static_cast<int64_t>(status.st_size);
+}

@@ -1,0 +1,30 @@
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <new>
+
+#include "run/run_context.h"
+#include "run/run_sequence.h"
+#include "text/sink.h"
+
+namespace {
+
+void writeToStdout(void*, const char* data, size_t length) { fwrite(data, 1, length, stdout); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The context holds every buffer of the run (about 80 KiB); the heap keeps it off small
+  // default stacks.
+  void* storage = malloc(sizeof(RunContext));
+  if (storage == nullptr) {
+    printf("Cannot grab 64k byte segment for %s (error %d).\n", "binary", -1);
+    return 255;
+  }
+  RunContext* context = new (storage) RunContext(Sink{writeToStdout, nullptr});
+  int status = runQuillet(*context, argc, argv);
+  releaseImage(context->image);
+  free(storage);
+  fflush(stdout);
+  return status;
+}

@@ -1,0 +1,65 @@
+#ifndef QUILLET_RUN_RUN_CONTEXT_H_
+#define QUILLET_RUN_RUN_CONTEXT_H_
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "image/image.h"
+#include "image/output_writer.h"
+#include "input/input_spec.h"
+#include "input/raw_binary.h"
+#include "input/record_reader.h"
+#include "options/run_settings.h"
+#include "text/sink.h"
+
+// Longest command-line word, and longest name derived from one, that a run holds.
+constexpr int kWordBufferSize = 4096;
+constexpr int kCommandLineSize = 256;
+constexpr int kOptionSaveAreaSize = 1024;
+// Bytes of a text input read at a time; lines are found in this block without copying.
+constexpr int kInputBlockSize = 65536;
+constexpr int kCommandBlockSize = 4096;
+
+// The option lines of all command files of a run, each kept with its terminator so that
+// option values referring into them stay valid; never reset during a run.
+struct OptionSaveArea {
+  char bytes[kOptionSaveAreaSize];
+  uint16_t fill = 0;
+};
+
+// Every record of one run. The entry creates it; each part is handed only what it uses.
+struct RunContext {
+  explicit RunContext(Sink messageSink) : sink(messageSink) {}
+
+  Sink sink;
+  RunSettings settings;
+  BinarySpec spec;
+  ImageBuffer image;
+  AddressRange range;
+
+  const char* programName = "";
+  int programNameLength = 0;
+  char inputWord[kWordBufferSize];
+  const char* inputName = nullptr;
+  char defaultOutputName[kWordBufferSize];
+  // Set once the first input specification of the run has been handled (Binary option).
+  bool firstInputSeen = false;
+
+  FILE* inputStream = nullptr;
+  FILE* outputStream = nullptr;
+  FILE* commandFileStream = nullptr;
+
+  // Lines of text inputs and chunks of binary inputs: one input uses one of them at a time.
+  union {
+    char text[kLineBufferSize];
+    uint8_t bytes[kChunkSize];
+  } lineBuffer;
+  uint8_t inputBlock[kInputBlockSize];
+  uint8_t outputBuffer[kOutputBufferSize];
+
+  char commandFileLine[kCommandLineSize];
+  uint8_t commandBlock[kCommandBlockSize];
+  OptionSaveArea optionSaveArea;
+};
+
+#endif  // QUILLET_RUN_RUN_CONTEXT_H_

@@ -1,0 +1,18 @@
+#ifndef QUILLET_RUN_RUN_SEQUENCE_H_
+#define QUILLET_RUN_RUN_SEQUENCE_H_
+
+#include "run/run_context.h"
+
+// Runs the program once over the command line words (word 0 is the program's own path),
+// printing every message through context.sink. Returns the exit status: 0 or 255.
+int runQuillet(RunContext& context, int argc, char** argv);
+
+// The program's own name: word 0 without directory ("/" or "\") and without extension.
+// Sets *length to the name's length; the name is not terminated there.
+const char* deriveProgramName(const char* path, int* length);
+
+// Writes the default output name for firstWord into buffer (without a leading "@", its
+// extension replaced by ".BIN"). Returns 0, or -1 when it would not fit in size bytes.
+int deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size);
+
+#endif  // QUILLET_RUN_RUN_SEQUENCE_H_
