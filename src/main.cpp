@@ -9,7 +9,9 @@
 
 namespace {
 
-void writeToStdout(void*, const char* data, size_t length) { fwrite(data, 1, length, stdout); }
+void writeToStdout(void*, const char* data, size_t length) {
+  fwrite(data, 1, length, stdout);
+}
 
 }  // namespace
 

@@ -18,7 +18,9 @@ void releaseImage(ImageBuffer& image) {
   image.bytes = nullptr;
 }
 
-void fillImage(ImageBuffer& image, uint8_t fillByte) { memset(image.bytes, fillByte, kImageSize); }
+void fillImage(ImageBuffer& image, uint8_t fillByte) {
+  memset(image.bytes, fillByte, kImageSize);
+}
 
 void widenRange(AddressRange& range, uint16_t low, uint16_t high) {
   if (low < range.lowAddress) {

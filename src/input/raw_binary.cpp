@@ -4,7 +4,9 @@
 
 namespace {
 
-uint32_t chunkFor(uint32_t remaining) { return remaining < kChunkSize ? remaining : kChunkSize; }
+uint32_t chunkFor(uint32_t remaining) {
+  return remaining < kChunkSize ? remaining : kChunkSize;
+}
 
 }  // namespace
 

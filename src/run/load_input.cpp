@@ -18,8 +18,8 @@ int16_t loadInput(RunContext& context) {
                            context.lineBuffer.bytes, context.sink);
   } else {
     TextReader reader = textReader(source, context.inputBlock, sizeof context.inputBlock);
-    result = readHexFile(reader, context.inputName, context.settings, context.image,
-                         context.range, context.lineBuffer.text, context.sink);
+    result = readHexFile(reader, context.inputName, context.settings, context.image, context.range,
+                         context.lineBuffer.text, context.sink);
   }
   fclose(context.inputStream);
   context.inputStream = nullptr;

@@ -2,9 +2,13 @@
 
 namespace {
 
-char toLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char toLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-char toUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char toUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
@@ -30,7 +34,9 @@ uint16_t charPositionOrEnd(char c, const char* set) {
   return charPosition(c, set);
 }
 
-uint16_t isSeparator(char c) { return charPosition(c, " \t\n\r"); }
+uint16_t isSeparator(char c) {
+  return charPosition(c, " \t\n\r");
+}
 
 const char* skipSeparators(const char* text) {
   while (isSeparator(*text) != 0) {

@@ -2,7 +2,270 @@
 
 #include <gtest/gtest.h>
 
-TEST(ScanSmoke, DigitValue) {
-  EXPECT_EQ(digitValue('c'), 12);
-  EXPECT_EQ(digitValue('\0'), 16);
+#include <string>
+
+namespace {
+
+struct PositionCase {
+  char c;
+  const char* set;
+  uint16_t expected;
+};
+
+TEST(CharPosition, FindsFirstPlaceCountedFromOne) {
+  const PositionCase cases[] = {
+      {'=', "=:", 1},   {':', "=:", 2},       {'\0', "=:", 0},     {'x', "=:", 0},
+      {'a', "", 0},     {'\0', "", 0},        {'b', "abcb", 2},    {'B', "abcb", 0},
+      {'-', ":=+-", 4}, {'\xFF', "a\xFF", 2}, {'\x80', "\x80", 1},
+  };
+  for (const PositionCase& row : cases) {
+    SCOPED_TRACE(std::string("char ") + std::to_string(static_cast<unsigned char>(row.c)) +
+                 " in \"" + row.set + "\"");
+    EXPECT_EQ(charPosition(row.c, row.set), row.expected);
+  }
 }
+
+TEST(CharPositionOrEnd, TerminatorIsThePlaceAfterTheSet) {
+  const PositionCase cases[] = {
+      {'\0', ":=+-", 5},      {'+', "+-", 1}, {'-', "+-", 2},   {'x', "+-", 0},
+      {'\0', "+-", 3},        {'\0', "", 1},  {'=', ":=+-", 2}, {'\0', ", \t\n\r=", 7},
+      {'\r', ", \t\n\r=", 5}, {'y', "", 0},
+  };
+  for (const PositionCase& row : cases) {
+    SCOPED_TRACE(std::string("char ") + std::to_string(static_cast<unsigned char>(row.c)) +
+                 " in \"" + row.set + "\"");
+    EXPECT_EQ(charPositionOrEnd(row.c, row.set), row.expected);
+  }
+}
+
+TEST(IsSeparator, OnlySpaceTabLineFeedAndCarriageReturn) {
+  for (int code = 0; code < 256; ++code) {
+    char c = static_cast<char>(code);
+    uint16_t expected = 0;
+    switch (c) {
+      case ' ':
+        expected = 1;
+        break;
+      case '\t':
+        expected = 2;
+        break;
+      case '\n':
+        expected = 3;
+        break;
+      case '\r':
+        expected = 4;
+        break;
+      default:
+        break;
+    }
+    SCOPED_TRACE("code " + std::to_string(code));
+    EXPECT_EQ(isSeparator(c), expected);
+  }
+  EXPECT_EQ(isSeparator('\f'), 0);
+  EXPECT_EQ(isSeparator('\v'), 0);
+  EXPECT_EQ(isSeparator('\0'), 0);
+}
+
+struct SkipCase {
+  const char* name;
+  std::string text;  // may hold an embedded terminator
+  size_t expected;   // offset of the position given
+};
+
+TEST(SkipSeparators, StopsAtFirstNonSeparatorOrTerminator) {
+  const SkipCase cases[] = {
+      {"three spaces", "   ", 3},
+      {"empty", "", 0},
+      {"all four kinds", " \t\n\rX", 4},
+      {"nothing to skip", "X  ", 0},
+      {"form feed is no separator", "\f X", 0},
+      {"vertical tab is no separator", " \vX", 1},
+      {"embedded terminator stops", std::string(" \0 X", 4), 1},
+      {"8-bit character stops", " \xA0 ", 1},
+  };
+  for (const SkipCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    const char* text = row.text.c_str();
+    EXPECT_EQ(skipSeparators(text), text + row.expected);
+    std::string copy = row.text;
+    char* writable = copy.data();
+    EXPECT_EQ(skipSeparators(writable), writable + row.expected);
+  }
+}
+
+TEST(SkipToSeparator, StopsAtFirstSeparatorOrTerminator) {
+  const SkipCase cases[] = {
+      {"option then line feed", "-OV\n", 3},
+      {"option alone", "-OV", 3},
+      {"empty", "", 0},
+      {"separator first", " X", 0},
+      {"tab", "ab\tc", 2},
+      {"carriage return", "ab\rc", 2},
+      {"space", "-OV ; comment", 3},
+      {"form feed is no separator", "a\fb", 3},
+      {"vertical tab is no separator", "a\vb c", 3},
+      {"embedded terminator stops", std::string("ab\0 c", 5), 2},
+  };
+  for (const SkipCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    const char* text = row.text.c_str();
+    EXPECT_EQ(skipToSeparator(text), text + row.expected);
+    std::string copy = row.text;
+    char* writable = copy.data();
+    EXPECT_EQ(skipToSeparator(writable), writable + row.expected);
+  }
+}
+
+TEST(DigitValue, NamedCases) {
+  const struct {
+    char c;
+    int16_t expected;
+  } cases[] = {
+      {'7', 7},   {'c', 12}, {'C', 12}, {'G', -1}, {'$', -1}, {' ', -1},
+      {'\0', 16}, {'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'F', 15},
+      {'g', -1},  {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {'x', -1},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string("char '") + row.c + "'");
+    EXPECT_EQ(digitValue(row.c), row.expected);
+  }
+}
+
+TEST(DigitValue, EveryByte) {
+  for (int code = 0; code < 256; ++code) {
+    int16_t expected = -1;
+    if (code == 0) {
+      expected = 16;
+    } else if (code >= '0' && code <= '9') {
+      expected = static_cast<int16_t>(code - '0');
+    } else if (code >= 'A' && code <= 'F') {
+      expected = static_cast<int16_t>(code - 'A' + 10);
+    } else if (code >= 'a' && code <= 'f') {
+      expected = static_cast<int16_t>(code - 'a' + 10);
+    }
+    // Bytes 128 to 255 are never folded, so none of them can pass for a digit.
+    SCOPED_TRACE("code " + std::to_string(code));
+    EXPECT_EQ(digitValue(static_cast<char>(code)), expected);
+  }
+}
+
+TEST(ParseNumber, LeadingDigitsModulo65536) {
+  const struct {
+    const char* text;
+    int base;
+    uint16_t expected;
+  } cases[] = {
+      {"ff", 16, 255},
+      {"12345", 16, 0x2345},
+      {"1A", 10, 1},
+      {"", 16, 0},
+      {"", 10, 0},
+      {"$10", 16, 0},
+      {"FFFF", 16, 0xFFFF},
+      {"10000", 16, 0},
+      {"10001", 16, 1},
+      {"65535", 10, 65535},
+      {"65536", 10, 0},
+      {"65537", 10, 1},
+      {"999999", 10, 999999 % 65536},
+      {"101", 2, 5},
+      {"102", 2, 2},
+      {"777", 8, 511},
+      {"78", 8, 7},
+      {"aBcD", 16, 0xABCD},
+      {"12 34", 16, 0x12},
+      {" 12", 16, 0},
+      {"abc", 10, 0},
+      {"zz", 16, 0},
+      {"0012", 16, 0x12},
+      {"12g4", 16, 0x12},
+      {"1\xB1", 16, 1},
+      {"0x10", 16, 0},
+      {"-5", 10, 0},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string("\"") + row.text + "\" base " + std::to_string(row.base));
+    EXPECT_EQ(parseNumber(row.text, row.base), row.expected);
+  }
+}
+
+struct KeywordCase {
+  const char* word;
+  const char* list;
+  uint16_t expected;
+};
+
+void expectKeywords(const KeywordCase* begin, const KeywordCase* end) {
+  for (const KeywordCase* row = begin; row != end; ++row) {
+    SCOPED_TRACE(std::string("word \"") + row->word + "\" list \"" + row->list + "\"");
+    EXPECT_EQ(matchKeyword(row->word, row->list), row->expected);
+  }
+}
+
+TEST(MatchKeyword, ListWithoutLowerCaseNeedsWholeItem) {
+  const char* list = "S19 HEX DBG BIN";
+  const KeywordCase cases[] = {
+      {"hex", list, 2}, {"HEX", list, 2}, {"S19", list, 1},  {"s19", list, 1},  {"Bin", list, 4},
+      {"dBg", list, 3}, {"S1", list, 0},  {"HEXA", list, 0}, {"BINS", list, 0}, {"X", list, 0},
+      {"", list, 0},    {"19", list, 0},  {"HE", list, 0},   {"BIN ", list, 0},
+  };
+  expectKeywords(std::begin(cases), std::end(cases));
+}
+
+TEST(MatchKeyword, LowerCaseLetterMarksWhereWordMayEnd) {
+  const KeywordCase cases[] = {
+      {"he", "HEx", 1},
+      {"HEX", "HEx", 1},
+      {"hex", "HEx", 1},
+      {"H", "HEx", 0},
+      {"HEXX", "HEx", 0},
+      {"b", "Binary", 1},
+      {"BINARY", "Binary", 1},
+      {"bx", "Binary", 0},
+      {"", "Binary", 0},
+      {"", "abc", 1},
+      {"he", "HEX", 0},
+      // A digit is no lower-case letter.
+      {"S1", "S19", 0},
+      // The mark is the list character as written, where the word ends.
+      {"a", "AbC", 1},
+      {"ab", "AbC", 0},
+      {".BIN", ".bin", 1},
+      {".BIN", "xbin", 0},
+      {".BI", ".bin", 1},
+  };
+  expectKeywords(std::begin(cases), std::end(cases));
+}
+
+TEST(MatchKeyword, ItemsSeparatorsAndEmptyItems) {
+  const KeywordCase cases[] = {
+      {"B", "A  B", 3},
+      {"A", "A  B", 1},
+      {"", "A  B", 2},  // the empty word matches the empty item
+      {"two", "ONE~TWO", 2},
+      {"B", "A~~B", 3},
+      {"", "A~ B", 2},
+      {"x", "", 0},
+      {"", "", 0},
+      {"", " ", 1},
+      {"x", " ", 0},
+      // A trailing separator ends the list without a further empty item.
+      {"", "A ", 0},
+      // A mismatch on the separator itself steps over it to the next item.
+      {"hex", "HE HEX", 2},
+      {"hey", "HEX HEY", 2},
+      // First match wins.
+      {"ab", "AB AB", 1},
+      {"ab", "Abc AB", 1},
+      // Comparison goes on through a separator while the word lasts.
+      {"hex dbg", "HEX DBG BIN", 1},
+      {"BINX", "S19 HEX DBG BIN", 0},
+      // Only A to Z and a to z are folded.
+      {"\xE4", "\xC4", 0},
+      {"\xC4", "\xC4", 1},
+      {"[", "{", 0},
+  };
+  expectKeywords(std::begin(cases), std::end(cases));
+}
+
+}  // namespace

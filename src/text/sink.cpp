@@ -20,4 +20,6 @@ void sinkPrintf(Sink& sink, const char* format, ...) {
   sink.write(sink.context, buffer, size);
 }
 
-void sinkWrite(Sink& sink, const char* text) { sink.write(sink.context, text, strlen(text)); }
+void sinkWrite(Sink& sink, const char* text) {
+  sink.write(sink.context, text, strlen(text));
+}

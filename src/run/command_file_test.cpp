@@ -1,0 +1,314 @@
+#include "run/command_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "image/image.h"
+#include "run/run_context.h"
+#include "run/run_sequence.h"
+#include "support/process.h"
+#include "support/string_sink.h"
+
+namespace {
+
+using quillet_test::TempDir;
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+// Command files are reached through the run, as a user names them: "@name" among the input
+// words. Their names may be absolute, since the word begins with "@".
+Outcome runWords(const std::vector<std::string>& words) {
+  StringSink messages;
+  auto context = std::make_unique<RunContext>(messages.sink());
+  std::vector<std::string> copies = words;
+  std::vector<char*> argv;
+  for (std::string& word : copies) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  int status = runQuillet(*context, static_cast<int>(copies.size()), argv.data());
+  releaseImage(context->image);
+  return Outcome{status, messages.text};
+}
+
+const char kBanner[] =
+    "quillet - Quillet v2.00, S19, Intel HEX and DBG to binary image converter\n";
+
+std::string processing(const std::string& name) {
+  return "Processing indirect file \"" + name + "\".\n";
+}
+std::string accepted(const std::string& word) {
+  return "@ file option \"" + word + "\".\n";
+}
+std::string refused(const std::string& word, const std::string& reason) {
+  return "Bad @ file option/parameter \"" + word + "\" (" + reason + ")\n";
+}
+std::string emptyOutput(const std::string& name) {
+  return "Output file \"" + name + "\" has 0 bytes ($0000) from $FFFF to $0000.\n";
+}
+const char kSaveAreaFull[] = "Option/parameter save area's size (1024.) exceeded.\n";
+
+class CommandFileTest : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return dir_.file(name); }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
+    dir_.write(name, bytes);
+  }
+
+  bool exists(const std::string& name) const { return dir_.exists(name); }
+  std::string read(const std::string& name) const { return dir_.read(name); }
+
+  TempDir dir_;
+};
+
+// Intel HEX: three bytes at 0x0000.
+const char kLowHex[] = ":03000000010203F7\n:00000001FF\n";
+
+TEST_F(CommandFileTest, DefaultExtension) {
+  if (path("").find('.') != std::string::npos) {
+    GTEST_SKIP() << "the temporary folder's path holds a '.', which rules out the extension";
+  }
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string word;  // after the "@", relative to the folder
+    std::string expected;
+    int status;
+  } cases[] = {
+      {"name opened unchanged first",
+       {{"cmd", "-C\n"}, {"cmd.QLC", "-OV\n"}},
+       "cmd",
+       processing(path("cmd")) + accepted("-C") + emptyOutput(path("cmd.BIN")),
+       0},
+      {".QLC appended after the first open failed",
+       {{"cmd.QLC", "-OV\n"}},
+       "cmd",
+       processing(path("cmd.QLC")) + accepted("-OV") + emptyOutput(path("cmd.BIN")),
+       0},
+      {"not found shows the name with .QLC",
+       {},
+       "cmd",
+       "Indirect file \"" + path("cmd.QLC") + "\" not found.\n",
+       255},
+      {"lower-case extension is not tried",
+       {{"cmd.qlc", "-OV\n"}},
+       "cmd",
+       "Indirect file \"" + path("cmd.QLC") + "\" not found.\n",
+       255},
+      {"name with a dot opened",
+       {{"cmd.txt", "-C\n"}},
+       "cmd.txt",
+       processing(path("cmd.txt")) + accepted("-C") + emptyOutput(path("cmd.BIN")),
+       0},
+      {"name with a dot never extended",
+       {{"cmd.txt.QLC", "-OV\n"}},
+       "cmd.txt",
+       "Indirect file \"" + path("cmd.txt") + "\" not found.\n",
+       255},
+      {"dot in a directory part counts",
+       {{"sub.d/cmd.QLC", "-OV\n"}},
+       "sub.d/cmd",
+       "Indirect file \"" + path("sub.d/cmd") + "\" not found.\n",
+       255},
+      {"dot in a directory part, name opened unchanged",
+       {{"sub.d/cmd", "-C\n"}},
+       "sub.d/cmd",
+       processing(path("sub.d/cmd")) + accepted("-C") + emptyOutput(path("sub.d/cmd.BIN")),
+       0},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(path("sub.d"));
+    for (const char* name : {"cmd", "cmd.QLC", "cmd.qlc", "cmd.txt", "cmd.txt.QLC", "cmd.BIN"}) {
+      std::filesystem::remove(path(name));
+    }
+    for (const auto& file : row.files) {
+      write(file.first, file.second);
+    }
+    Outcome outcome = runWords({"quillet", "@" + path(row.word)});
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.out, kBanner + row.expected);
+    if (row.status != 0) {
+      EXPECT_FALSE(exists("cmd.BIN"));
+    }
+  }
+}
+
+TEST_F(CommandFileTest, Lines) {
+  const std::string c253(253, 'c');
+  const std::string c254(254, 'c');
+  const std::string x252(252, 'x');
+  const struct {
+    const char* name;
+    std::string content;
+    std::string messages;  // between the Processing line and the summary
+  } cases[] = {
+      {"empty file", "", ""},
+      {"comments and blank lines passed over",
+       "; comment\n   ; indented\n\t;after a tab\n\n   \n\t \n\r\n;last", ""},
+      {"option with a trailing comment", "-OV ; overwrite the output\n", accepted("-OV")},
+      {"leading separators and a tab after the word", "  \t-C\tjunk\n", accepted("-C")},
+      {"carriage returns dropped", "-OV\r\n-C\r\n", accepted("-OV") + accepted("-C")},
+      {"last line without a line feed", "-OV\n-C", accepted("-OV") + accepted("-C")},
+      {"Ctrl-Z ends the file", "-OV\n\x1A-C\n", accepted("-OV")},
+      {"refused option, reason still empty", "-X\n-OV\n", refused("-X", "") + accepted("-OV")},
+      {"reason kept for a later refusal", "-F=zz\n-Q\n-OV\n",
+       refused("-F=zz", "Bad digit") + refused("-Q", "Bad digit") + accepted("-OV")},
+      {"switch given a value", "-OV=1\n", refused("-OV=1", "")},
+      // The 256th character of a long line starts a piece of its own.
+      {"second piece starts with the 256th character", ";" + c254 + "-OV\n", accepted("-OV")},
+      {"line feed alone as the second piece", ";" + c254 + "\n-C\n", accepted("-C")},
+      {"line of 255 with its line feed is one line", ";" + c253 + "\n-C\n", accepted("-C")},
+      {"option word cut at the end of the piece", "-C=" + x252 + ";tail\n", accepted("-C=" + x252)},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(path("cmd.BIN"));
+    write("cmd", row.content);
+    Outcome outcome = runWords({"quillet", "@" + path("cmd")});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out,
+              kBanner + processing(path("cmd")) + row.messages + emptyOutput(path("cmd.BIN")));
+    EXPECT_EQ(read("cmd.BIN"), "");
+  }
+}
+
+TEST_F(CommandFileTest, LineBeginningWithAtIsAnInput) {
+  write("cmd", "@nothing-here\n-OV\n");
+  Outcome outcome = runWords({"quillet", "@" + path("cmd")});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out,
+            kBanner + processing(path("cmd")) + "Cannot open input file \"@nothing-here\".\n");
+  EXPECT_FALSE(exists("cmd.BIN"));
+}
+
+TEST_F(CommandFileTest, InputLinesAreLoaded) {
+  write("a.hex", kLowHex);
+  write("cmd", "  " + path("a.hex") + "  ; the rest is not part of the name\n-OV\n");
+  Outcome outcome = runWords({"quillet", "@" + path("cmd")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + "File \"" + path("a.hex") +
+                             "\" is HEX (Intel) format.\n" + "2 lines read from \"" +
+                             path("a.hex") + "\", range from $0000 to $0002\n" + accepted("-OV") +
+                             "Output file \"" + path("cmd.BIN") +
+                             "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(read("cmd.BIN"), std::string("\x01\x02\x03", 3));
+}
+
+TEST_F(CommandFileTest, OutputOptionOutlivesItsLine) {
+  write("a.hex", kLowHex);
+  // The lines after the option overwrite the line buffer; the saved copy keeps the name.
+  write("cmd", "-O=" + path("out.img") + "\n; a comment line that is longer than the name\n" +
+                   path("a.hex") + "\n");
+  Outcome outcome = runWords({"quillet", "@" + path("cmd")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + accepted("-O=" + path("out.img")) +
+                             "File \"" + path("a.hex") + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + path("a.hex") +
+                             "\", range from $0000 to $0002\n" + "Output file \"" +
+                             path("out.img") + "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(read("out.img"), std::string("\x01\x02\x03", 3));
+  EXPECT_FALSE(exists("cmd.BIN"));
+}
+
+TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
+  // Four words of 254 characters take 4 * 255 = 1020 bytes with their terminators.
+  const std::string w254 = "-C=" + std::string(251, 'a');
+  const std::string x254 = "-X" + std::string(252, 'a');
+  const std::string four = w254 + "\n" + w254 + "\n" + w254 + "\n" + w254 + "\n";
+  const std::string fourAccepted =
+      accepted(w254) + accepted(w254) + accepted(w254) + accepted(w254);
+  const std::string two = w254 + "\n" + w254 + "\n";
+  const std::string twoAccepted = accepted(w254) + accepted(w254);
+  // Five words of 200 characters with comments behind them take 1005 bytes.
+  const std::string w200 = "-C=" + std::string(197, 'b');
+  const std::string commented = w200 + " ; " + std::string(40, 'k') + "\n";
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> commandFiles;
+    std::string expected;  // between the banner and the summary
+    bool completes;
+  } cases[] = {
+      {"a word that exactly fits",
+       {{"c1", four + "-OV\n"}},
+       {"c1"},
+       processing(path("c1")) + fourAccepted + accepted("-OV"),
+       true},
+      {"one byte too many",
+       {{"c1", four + "-OVE\n"}},
+       {"c1"},
+       processing(path("c1")) + fourAccepted + kSaveAreaFull,
+       false},
+      {"a one-character word once the area is full",
+       {{"c1", four + "-OV\n-\n"}},
+       {"c1"},
+       processing(path("c1")) + fourAccepted + accepted("-OV") + kSaveAreaFull,
+       false},
+      {"refused words use the area too",
+       {{"c1", x254 + "\n" + x254 + "\n" + x254 + "\n" + x254 + "\n-OV\n-\n"}},
+       {"c1"},
+       processing(path("c1")) + refused(x254, "") + refused(x254, "") + refused(x254, "") +
+           refused(x254, "") + accepted("-OV") + kSaveAreaFull,
+       false},
+      {"shared across command files, fits",
+       {{"c1", two}, {"c2", two + "-OV\n"}},
+       {"c1", "c2"},
+       processing(path("c1")) + twoAccepted + processing(path("c2")) + twoAccepted +
+           accepted("-OV"),
+       true},
+      {"shared across command files, too many",
+       {{"c1", two}, {"c2", two + "-OVE\n"}},
+       {"c1", "c2"},
+       processing(path("c1")) + twoAccepted + processing(path("c2")) + twoAccepted + kSaveAreaFull,
+       false},
+      {"shared across readings of one file",
+       {{"c1", two}},
+       {"c1", "c1", "c1"},
+       processing(path("c1")) + twoAccepted + processing(path("c1")) + twoAccepted +
+           processing(path("c1")) + kSaveAreaFull,
+       false},
+      {"comments behind words take no room, fits",
+       {{"c1", commented + commented + commented + commented + commented +
+                   "-C=" + std::string(15, 'd') + "\n"}},
+       {"c1"},
+       processing(path("c1")) + accepted(w200) + accepted(w200) + accepted(w200) + accepted(w200) +
+           accepted(w200) + accepted("-C=" + std::string(15, 'd')),
+       true},
+      {"comments behind words take no room, too many",
+       {{"c1", commented + commented + commented + commented + commented +
+                   "-C=" + std::string(16, 'd') + "\n"}},
+       {"c1"},
+       processing(path("c1")) + accepted(w200) + accepted(w200) + accepted(w200) + accepted(w200) +
+           accepted(w200) + kSaveAreaFull,
+       false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(path("c1.BIN"));
+    for (const auto& file : row.files) {
+      write(file.first, file.second);
+    }
+    std::vector<std::string> words = {"quillet"};
+    for (const std::string& name : row.commandFiles) {
+      words.push_back("@" + path(name));
+    }
+    Outcome outcome = runWords(words);
+    EXPECT_EQ(outcome.status, row.completes ? 0 : 255);
+    EXPECT_EQ(outcome.out,
+              kBanner + row.expected + (row.completes ? emptyOutput(path("c1.BIN")) : ""));
+    EXPECT_EQ(exists("c1.BIN"), row.completes);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "run/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "run/run_context.h"
+#include "support/process.h"
+#include "support/string_sink.h"
+
+namespace {
+
+using quillet_test::TempDir;
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+// Runs the program in-process over words (word 0 is the program's path).
+Outcome runWords(const std::vector<std::string>& words) {
+  StringSink messages;
+  auto context = std::make_unique<RunContext>(messages.sink());
+  std::vector<std::string> copies = words;
+  std::vector<char*> argv;
+  for (std::string& word : copies) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  int status = runQuillet(*context, static_cast<int>(copies.size()), argv.data());
+  releaseImage(context->image);
+  return Outcome{status, messages.text};
+}
+
+// Input words on the command line may not begin with "/", so files in a temporary folder are
+// named by their path relative to the current folder.
+std::string relative(const std::string& absolute) {
+  std::string path = std::filesystem::relative(absolute).string();
+  EXPECT_NE(path[0], '/');
+  EXPECT_NE(path[0], '-');
+  return path;
+}
+
+// The path with its extension replaced, as the default output name has it.
+std::string withBin(const std::string& path) {
+  return path.substr(0, path.rfind('.')) + ".BIN";
+}
+
+std::string banner(const std::string& programName) {
+  return programName + " - Quillet v2.00, S19, Intel HEX and DBG to binary image converter\n";
+}
+
+std::string helpPage(const std::string& programName) {
+  const std::string lines[] = {
+      "",
+      "Usage: " + programName + " infile [file ..] -[option[=parameter] ... ]",
+      "",
+      " Options:  case is unimportant, uppercase letters indicate minimum required.",
+      "",
+      "  Binary              First file in list is of binary format.",
+      "  Convert=<type>      Convert from S19, HEX or DBG file, default is S19.",
+      "  Fill=<char>         Hex fill character for uninitialised data, default $00.",
+      "  Length=<length>     Length of output data, default length from input file.",
+      "  Output=<file>       Name of binary file produced, default <infile>.BIN.",
+      "  OVerwrite           Overwrite output file if it already exists.",
+      "  Startaddr=<addr>    Start address for output data, default from input file.",
+      "  ?                   Show this help page.",
+      "",
+      " Use @infile to process the command file infile (default extension \".QLC\").",
+      " Binary file's optional parameters:  infile=loadaddress,datalength,dataffset",
+      "",
+      " See the README and the manual page quillet(1) for the full description.",
+  };
+  std::string page;
+  for (const std::string& line : lines) {
+    page += line + "\n";
+  }
+  return page;
+}
+
+bool isEmptyFolder(const std::string& path) {
+  return std::filesystem::is_empty(std::filesystem::path(path));
+}
+
+// Intel HEX files: three bytes at 0x0000 and two at 0x0004.
+const char kLowHex[] = ":03000000010203F7\n:00000001FF\n";
+const char kHighHex[] = ":02000400AABB95\n:00000001FF\n";
+
+TEST(RunQuillet, HelpPage) {
+  TempDir dir;
+  const std::string missing = relative(dir.file("missing.hex"));
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    std::string programName;
+  } cases[] = {
+      {"no words", {"quillet"}, "quillet"},
+      {"help switch", {"quillet", "-?"}, "quillet"},
+      {"help switch with slash", {"/usr/local/bin/quillet", "/?"}, "quillet"},
+      {"input words before the help switch", {"quillet", missing, missing, "-?"}, "quillet"},
+      {"help after other options", {"quillet", "-OV", "-F=FF", "-?"}, "quillet"},
+      {"? after an option word is an option", {"quillet", "-OV", "?"}, "quillet"},
+      {"dash alone is the help switch", {"quillet", "-"}, "quillet"},
+      {"long option word accepted", {"quillet", "-O=" + std::string(4092, 'x'), "-?"}, "quillet"},
+      {"program name in both lines", {"C:\\TOOLS\\QUILLET.EXE", "-?"}, "QUILLET"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    Outcome outcome = runWords(row.words);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, banner(row.programName) + helpPage(row.programName));
+    EXPECT_TRUE(isEmptyFolder(dir.path())) << "no input read, no output written";
+  }
+}
+
+TEST(RunQuillet, RefusedOptionEndsTheRunWithoutLineEnd) {
+  TempDir dir;
+  const std::string input = relative(dir.file("a.hex"));
+  dir.write("a.hex", kLowHex);
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {"no row, reason still empty", {"quillet", "-X"}, "Option \"-X\" incorrect ()"},
+      {"bad digit", {"quillet", "-S=xyz"}, "Option \"-S=xyz\" incorrect (Bad digit)"},
+      {"switch given a value", {"quillet", "-OV=1"}, "Option \"-OV=1\" incorrect ()"},
+      {"first refusal only",
+       {"quillet", "-S=xyz", "-X"},
+       "Option \"-S=xyz\" incorrect (Bad digit)"},
+      {"later words not looked at", {"quillet", "-X", "-S=xyz"}, "Option \"-X\" incorrect ()"},
+      {"help before a refused option is not shown",
+       {"quillet", "-?", "-X"},
+       "Option \"-X\" incorrect ()"},
+      {"help after a refused option is not shown",
+       {"quillet", "-X", "-?"},
+       "Option \"-X\" incorrect ()"},
+      {"accepted options before the refusal",
+       {"quillet", "-S=1", "-OV", "-S=$1"},
+       "Option \"-S=$1\" incorrect (Bad digit)"},
+      {"a word after an option word is an option word",
+       {"quillet", input, "-OV", input},
+       "Option \"" + input + "\" incorrect ()"},
+      {"refused before any input is read", {"quillet", input, "-Q"}, "Option \"-Q\" incorrect ()"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    Outcome outcome = runWords(row.words);
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out, banner("quillet") + row.message);
+    EXPECT_FALSE(dir.exists("a.BIN"));
+  }
+}
+
+TEST(RunQuillet, TooLongWordIsRefused) {
+  const std::string longInput(4096, 'a');
+  const std::string longOption = "-O=" + std::string(4093, 'x');
+  const std::string veryLong(5000, 'b');
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {"input word of 4096",
+       {"quillet", longInput},
+       "Word \"" + std::string(32, 'a') + "...\" is too long (4096 characters, at most 4095).\n"},
+      {"option word of 4096",
+       {"quillet", "-OV", longOption},
+       "Word \"-O=" + std::string(29, 'x') +
+           "...\" is too long (4096 characters, at most 4095).\n"},
+      {"5000 characters",
+       {"quillet", veryLong},
+       "Word \"" + std::string(32, 'b') + "...\" is too long (5000 characters, at most 4095).\n"},
+      {"before the help page",
+       {"quillet", "-?", longOption},
+       "Word \"-O=" + std::string(29, 'x') +
+           "...\" is too long (4096 characters, at most 4095).\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    Outcome outcome = runWords(row.words);
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out, banner("quillet") + row.message);
+  }
+}
+
+TEST(RunQuillet, DefaultOutputNameTooLong) {
+  // 4091 characters and ".BIN" fill the 4096 bytes exactly; one more does not fit.
+  Outcome fits = runWords({"quillet", std::string(4091, 'n')});
+  EXPECT_EQ(fits.status, 255);
+  EXPECT_EQ(fits.out,
+            banner("quillet") + "Cannot open input file \"" + std::string(4091, 'n') + "\".\n");
+
+  Outcome tooLong = runWords({"quillet", std::string(4092, 'n')});
+  EXPECT_EQ(tooLong.status, 255);
+  EXPECT_EQ(tooLong.out, banner("quillet") + "Output name for \"" + std::string(32, 'n') +
+                             "...\" is too long (at most 4095 characters).\n");
+}
+
+TEST(RunQuillet, InputsInCommandLineOrderWithFill) {
+  TempDir dir;
+  dir.write("a.hex", kLowHex);
+  dir.write("b.hex", kHighHex);
+  const std::string a = relative(dir.file("a.hex"));
+  const std::string b = relative(dir.file("b.hex"));
+  // The fill byte is the low 8 bits of the value; the gap at 0x0003 holds it.
+  Outcome outcome = runWords({"quillet", a, b, "-F=1EE"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
+                             "File \"" + b + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + b + "\", range from $0004 to $0005\n" +
+                             "Output file \"" + withBin(a) +
+                             "\" has 6 bytes ($0006) from $0000 to $0005.\n");
+  EXPECT_EQ(dir.read("a.BIN"), std::string("\x01\x02\x03\xEE\xAA\xBB", 6));
+  EXPECT_FALSE(dir.exists("b.BIN"));
+}
+
+TEST(RunQuillet, WordsNamingNoFileArePassedOver) {
+  TempDir dir;
+  dir.write("a.hex", kLowHex);
+  const std::string a = relative(dir.file("a.hex"));
+  Outcome outcome = runWords({"quillet", a, "=100", ",5"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
+                             "Output file \"" + withBin(a) +
+                             "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(dir.read("a.BIN"), std::string("\x01\x02\x03", 3));
+}
+
+TEST(RunQuillet, OutputOptionNamesTheFile) {
+  TempDir dir;
+  dir.write("a.hex", kLowHex);
+  const std::string a = relative(dir.file("a.hex"));
+  const std::string out = relative(dir.file("Out.Img"));
+  Outcome outcome = runWords({"quillet", a, "-O=" + out});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
+                             "Output file \"" + out +
+                             "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(dir.read("Out.Img"), std::string("\x01\x02\x03", 3));
+  EXPECT_FALSE(dir.exists("a.BIN"));
+}
+
+TEST(RunQuillet, OutputOptionWithoutTextCannotCreate) {
+  TempDir dir;
+  dir.write("a.hex", kLowHex);
+  const std::string a = relative(dir.file("a.hex"));
+  Outcome outcome = runWords({"quillet", a, "-O"});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
+                             "Cannot create output file \"(null)\".\n");
+  EXPECT_FALSE(dir.exists("a.BIN"));
+}
+
+TEST(RunQuillet, ExistingOutputNeedsOverwrite) {
+  TempDir dir;
+  dir.write("a.hex", kLowHex);
+  dir.write("a.BIN", "old");
+  const std::string a = relative(dir.file("a.hex"));
+  const std::string loaded = "File \"" + a + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n";
+
+  Outcome refused = runWords({"quillet", a});
+  EXPECT_EQ(refused.status, 255);
+  EXPECT_EQ(refused.out, banner("quillet") + loaded + "Output file \"" + withBin(a) +
+                             "\" already exists (use -OV option).\n");
+  EXPECT_EQ(dir.read("a.BIN"), "old");
+
+  Outcome replaced = runWords({"quillet", a, "-ov"});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(replaced.out, banner("quillet") + loaded + "Output file \"" + withBin(a) +
+                              "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(dir.read("a.BIN"), std::string("\x01\x02\x03", 3));
+}
+
+TEST(RunQuillet, MissingInputEndsTheRun) {
+  TempDir dir;
+  dir.write("b.hex", kHighHex);
+  const std::string missing = relative(dir.file("missing.hex"));
+  const std::string b = relative(dir.file("b.hex"));
+  // The inputs before the failure are loaded, but no output is written.
+  Outcome outcome = runWords({"quillet", b, missing, "-OV"});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + b + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + b + "\", range from $0004 to $0005\n" +
+                             "Cannot open input file \"" + missing + "\".\n");
+  EXPECT_FALSE(dir.exists("b.BIN"));
+  EXPECT_FALSE(dir.exists("missing.BIN"));
+}
+
+TEST(DeriveProgramName, DropsDirectoryAndExtension) {
+  const struct {
+    const char* path;
+    size_t start;
+    int length;
+  } cases[] = {
+      {"/usr/bin/quillet", 9, 7},
+      {"C:\\TOOLS\\QUILLET.EXE", 9, 7},
+      {"./quillet", 2, 7},
+      {"quillet", 0, 7},
+      {"a.b/quillet", 4, 7},
+      {"x.y.exe", 0, 3},
+      {"a/b\\c.d", 4, 1},
+      {"C:\\q.exe", 3, 1},
+      {"dir/", 4, 0},
+      {"", 0, 0},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.path);
+    int length = -1;
+    const char* name = deriveProgramName(row.path, &length);
+    EXPECT_EQ(name, row.path + row.start);
+    EXPECT_EQ(length, row.length);
+  }
+}
+
+TEST(DeriveDefaultOutputName, Table) {
+  const struct {
+    const char* word;
+    const char* expected;
+  } cases[] = {
+      {"app.hex", "app.BIN"},
+      {"app", "app.BIN"},
+      {"app.", "app.BIN"},
+      {"app.BIN", "app.BIN"},
+      {"a.b.c", "a.b.BIN"},
+      {"dir.x\\app", "dir.x\\app.BIN"},
+      {"dir.x/app", "dir.x/app.BIN"},
+      {"dir.x\\app.s19", "dir.x\\app.BIN"},
+      {"dir.x/app.s19", "dir.x/app.BIN"},
+      {"./app", "./app.BIN"},
+      {"../app", "../app.BIN"},
+      {"@cmd.qlc", "cmd.BIN"},
+      {"@cmd", "cmd.BIN"},
+      {"@@x", "@x.BIN"},
+      {"@", ".BIN"},
+      {"", ".BIN"},
+      {"in.bin=100,20", "in.BIN"},
+      {"in=100,20", "in=100,20.BIN"},
+      {"dir.x/in=100", "dir.x/in=100.BIN"},
+      {"-OV", "-OV.BIN"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.word);
+    char buffer[kWordBufferSize];
+    ASSERT_EQ(deriveDefaultOutputName(row.word, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, row.expected);
+  }
+}
+
+TEST(DeriveDefaultOutputName, LimitOf4095Characters) {
+  const struct {
+    const char* name;
+    std::string word;
+    int result;
+    std::string expected;
+  } cases[] = {
+      {"4091 and .BIN fit", std::string(4091, 'n'), 0, std::string(4091, 'n') + ".BIN"},
+      {"4092 do not fit", std::string(4092, 'n'), -1, ""},
+      {"extension cut first", std::string(4091, 'n') + ".hex", 0, std::string(4091, 'n') + ".BIN"},
+      {"@ dropped first", "@" + std::string(4091, 'n'), 0, std::string(4091, 'n') + ".BIN"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<char> buffer(kWordBufferSize, '\x7F');
+    ASSERT_EQ(deriveDefaultOutputName(row.word.c_str(), buffer.data(), buffer.size()), row.result);
+    if (row.result == 0) {
+      EXPECT_EQ(std::string(buffer.data()), row.expected);
+    }
+  }
+  // The size given is what counts, terminator included.
+  char small[8];
+  EXPECT_EQ(deriveDefaultOutputName("abc", small, sizeof small), 0);
+  EXPECT_STREQ(small, "abc.BIN");
+  EXPECT_EQ(deriveDefaultOutputName("abcd", small, sizeof small), -1);
+}
+
+}  // namespace

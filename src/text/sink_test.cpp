@@ -1,0 +1,71 @@
+#include "text/sink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps every piece handed to the sink apart, so that tests see how a message arrives.
+struct PieceSink {
+  std::vector<std::string> pieces;
+
+  Sink sink() { return Sink{&PieceSink::append, this}; }
+
+  static void append(void* context, const char* data, size_t length) {
+    static_cast<PieceSink*>(context)->pieces.emplace_back(data, length);
+  }
+};
+
+TEST(SinkPrintf, FormatsIntoOnePiece) {
+  PieceSink collector;
+  Sink sink = collector.sink();
+  sinkPrintf(sink, "Output file \"%s\" has %lu bytes ($%04lX) from $%04X to $%04X.\n", "a.BIN",
+             65536UL, 65536UL, 0u, 0xFFFFu);
+  ASSERT_EQ(collector.pieces.size(), 1u);
+  EXPECT_EQ(collector.pieces[0],
+            "Output file \"a.BIN\" has 65536 bytes ($10000) from $0000 to $FFFF.\n");
+}
+
+TEST(SinkPrintf, KeepsBytesAbove127AndNoLineEndIsAdded) {
+  PieceSink collector;
+  Sink sink = collector.sink();
+  sinkPrintf(sink, "Option \"%s\" incorrect (%s)", "-\xE9", "");
+  ASSERT_EQ(collector.pieces.size(), 1u);
+  EXPECT_EQ(collector.pieces[0], "Option \"-\xE9\" incorrect ()");
+}
+
+TEST(SinkPrintf, LongResultIsCutAt8191Bytes) {
+  const struct {
+    size_t length;
+    size_t delivered;
+  } cases[] = {{8190, 8190}, {8191, 8191}, {8192, 8191}, {10000, 8191}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE("length " + std::to_string(row.length));
+    PieceSink collector;
+    Sink sink = collector.sink();
+    std::string text(row.length, 'x');
+    sinkPrintf(sink, "%s", text.c_str());
+    ASSERT_EQ(collector.pieces.size(), 1u);
+    EXPECT_EQ(collector.pieces[0], text.substr(0, row.delivered));
+  }
+}
+
+TEST(SinkPrintf, EmptyResultDeliversNothing) {
+  PieceSink collector;
+  Sink sink = collector.sink();
+  sinkPrintf(sink, "%s", "");
+  EXPECT_TRUE(collector.pieces.empty());
+}
+
+TEST(SinkWrite, HandsTextOverUnchanged) {
+  PieceSink collector;
+  Sink sink = collector.sink();
+  // No formatting: a "%" in the text stays as it is.
+  sinkWrite(sink, "100% \"%s\"\n");
+  ASSERT_EQ(collector.pieces.size(), 1u);
+  EXPECT_EQ(collector.pieces[0], "100% \"%s\"\n");
+}
+
+}  // namespace
