@@ -1,0 +1,478 @@
+// Command files: how they are found, their comment, option and input lines, long lines, line
+// ends, the option save area, and the moment at which each option of a command file counts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace {
+
+using quillet_test::existsLine;
+using quillet_test::formatLine;
+using quillet_test::InputFile;
+using quillet_test::kPreviousOutput;
+using quillet_test::outputLine;
+using quillet_test::patternBytes;
+using quillet_test::RunCase;
+using quillet_test::runCase;
+using quillet_test::s1;
+using quillet_test::summaryLine;
+
+const std::string kS19 = "S19 (Motorola)";
+
+std::string aData() {
+  return patternBytes(16, 51);
+}
+std::string bData() {
+  return patternBytes(16, 52);
+}
+InputFile aFile() {
+  return {"a.s19", s1(0x100, aData()) + "\n"};
+}
+InputFile bFile() {
+  return {"b.s19", s1(0x120, bData()) + "\n"};
+}
+std::string loaded(const std::string& name, unsigned low) {
+  return formatLine(name, kS19) + summaryLine(1, name, low, low + 15);
+}
+std::string aLoaded() {
+  return loaded("a.s19", 0x100);
+}
+std::string bLoaded() {
+  return loaded("b.s19", 0x120);
+}
+std::string processing(const std::string& name) {
+  return "Processing indirect file \"" + name + "\".\n";
+}
+std::string accepted(const std::string& word) {
+  return "@ file option \"" + word + "\".\n";
+}
+std::string refused(const std::string& word, const std::string& reason) {
+  return "Bad @ file option/parameter \"" + word + "\" (" + reason + ")\n";
+}
+std::string aOutput(const std::string& name) {
+  return outputLine(name, 16, 0x100, 0x10F);
+}
+std::string abImage(char gap) {
+  return aData() + std::string(16, gap) + bData();
+}
+std::string abOutput(const std::string& name) {
+  return outputLine(name, 0x30, 0x100, 0x12F);
+}
+
+std::vector<RunCase> findingCases() {
+  std::vector<RunCase> cases;
+  cases.push_back({"name without extension opened unchanged",
+                   {{"list", "a.s19\n"}, {"list.QLC", "b.s19\n"}, aFile(), bFile()},
+                   {"@list"},
+                   processing("list") + aLoaded() + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  cases.push_back({".QLC appended when the name does not open",
+                   {{"build.QLC", "a.s19\n"}, aFile()},
+                   {"@build"},
+                   processing("build.QLC") + aLoaded() + aOutput("build.BIN"),
+                   0,
+                   "build.BIN",
+                   aData()});
+  cases.push_back({"name with an extension is opened as given",
+                   {{"cmd.qlc", "a.s19\n"}, aFile()},
+                   {"@cmd.qlc"},
+                   processing("cmd.qlc") + aLoaded() + aOutput("cmd.BIN"),
+                   0,
+                   "cmd.BIN",
+                   aData()});
+  cases.push_back({"command file in a folder",
+                   {{"sub/list.QLC", "a.s19\n"}, aFile()},
+                   {"@sub/list"},
+                   processing("sub/list.QLC") + aLoaded() + aOutput("sub/list.BIN"),
+                   0,
+                   "sub/list.BIN",
+                   aData()});
+  cases.push_back({"not found: the message shows the name with .QLC",
+                   {aFile()},
+                   {"@nothing"},
+                   "Indirect file \"nothing.QLC\" not found.\n",
+                   255,
+                   "nothing.BIN",
+                   ""});
+  cases.push_back({"a name with a dot never gets .QLC",
+                   {{"my.list.QLC", "a.s19\n"}, aFile()},
+                   {"@my.list"},
+                   "Indirect file \"my.list\" not found.\n",
+                   255,
+                   "my.BIN",
+                   ""});
+  cases.push_back({"a dot in a folder part counts as well",
+                   {{"d.d/list.QLC", "a.s19\n"}, aFile()},
+                   {"@d.d/list"},
+                   "Indirect file \"d.d/list\" not found.\n",
+                   255,
+                   "d.d/list.BIN",
+                   ""});
+  cases.push_back({"a missing second command file after a loaded one",
+                   {{"one", "a.s19\n"}, aFile()},
+                   {"@one", "@two"},
+                   processing("one") + aLoaded() + "Indirect file \"two.QLC\" not found.\n",
+                   255,
+                   "one.BIN",
+                   ""});
+  return cases;
+}
+
+TEST(CommandFile, Finding) {
+  for (const RunCase& row : findingCases()) {
+    runCase(row);
+  }
+}
+
+std::vector<RunCase> lineCases() {
+  const std::string a = aLoaded();
+  std::vector<RunCase> cases;
+  cases.push_back(
+      {"comments, empty lines and separators only",
+       {{"list", "; comment\n\n   \n\t\n  ; indented comment\n \t a.s19\n;\n"}, aFile()},
+       {"@list"},
+       processing("list") + a + aOutput("list.BIN"),
+       0,
+       "list.BIN",
+       aData()});
+  cases.push_back({"an option line with a trailing comment",
+                   {{"list", "-OV ; replace an existing output\na.s19\n"},
+                    aFile(),
+                    {"list.BIN", kPreviousOutput}},
+                   {"@list"},
+                   processing("list") + accepted("-OV") + a + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  cases.push_back({"option words after leading separators and before a tab",
+                   {{"list", "   -O=tab.img\tignored words\na.s19\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + accepted("-O=tab.img") + a + aOutput("tab.img"),
+                   0,
+                   "tab.img",
+                   aData()});
+  // A refusal leaves its flag set and its reason in place for the next refusal without one.
+  cases.push_back({"refused option lines are reported and the run goes on",
+                   {{"list", "-X\na.s19\n-S=$1\n-OV=1 no value allowed\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + refused("-X", "") + a + refused("-S=$1", "Bad digit") +
+                       refused("-OV=1", "Bad digit") + outputLine("list.BIN", 0x110, 0, 0x10F),
+                   0,
+                   "list.BIN",
+                   std::string(0x100, '\0') + aData()});
+  cases.push_back({"CR LF line ends",
+                   {{"list", "; built on DOS\r\n-O=crlf.img\r\n  a.s19\r\n\r\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + accepted("-O=crlf.img") + a + aOutput("crlf.img"),
+                   0,
+                   "crlf.img",
+                   aData()});
+  cases.push_back({"last line without a line feed",
+                   {{"list", "b.s19\na.s19"}, aFile(), bFile()},
+                   {"@list"},
+                   processing("list") + bLoaded() + a + abOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   abImage('\0')});
+  cases.push_back({"last option line without a line feed",
+                   {{"list", "a.s19\n-O=last.img"}, aFile()},
+                   {"@list"},
+                   processing("list") + a + accepted("-O=last.img") + aOutput("last.img"),
+                   0,
+                   "last.img",
+                   aData()});
+  cases.push_back({"ctrl-z ends a command file",
+                   {{"list", "a.s19\n\x1A" + std::string("b.s19\n")}, aFile(), bFile()},
+                   {"@list"},
+                   processing("list") + a + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  cases.push_back({"a line beginning with @ names an input file",
+                   {{"list", "@data.s19\n"}, {"@data.s19", s1(0x100, aData()) + "\n"}},
+                   {"@list"},
+                   processing("list") + loaded("@data.s19", 0x100) + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  cases.push_back({"a line beginning with @ does not nest command files",
+                   {{"list", "@other\n"}, {"other", "a.s19\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + "Cannot open input file \"@other\".\n",
+                   255,
+                   "list.BIN",
+                   ""});
+  cases.push_back({"binary input line with spaces around its parameters",
+                   {{"list", "rom.img = 100 , 4\n"}, {"rom.img", "WXYZ"}},
+                   {"@list"},
+                   processing("list") +
+                       "File \"rom.img\" is BINary, load = $0100, (length = $0004, offset = "
+                       "$0000).\n--> inBinMAxAddr =  $0104.\nBIN read of $0004.\n" +
+                       outputLine("list.BIN", 4, 0x100, 0x103),
+                   0,
+                   "list.BIN",
+                   "WXYZ"});
+  cases.push_back(
+      {"command-line inputs around a command file, in order",
+       {{"list", "b.s19\n"}, {"c.s19", s1(0x108, "zz") + "\n"}, aFile(), bFile()},
+       {"a.s19", "@list", "c.s19"},
+       a + processing("list") + bLoaded() + formatLine("c.s19", kS19) +
+           summaryLine(1, "c.s19", 0x108, 0x109) + abOutput("a.BIN"),
+       0,
+       "a.BIN",
+       aData().substr(0, 8) + "zz" + aData().substr(10) + std::string(16, '\0') + bData()});
+  cases.push_back(
+      {"a refused input line ends the run",
+       {{"list", "a.s19\nrom.img=FFFF,2\nb.s19\n"}, aFile(), bFile(), {"rom.img", "ab"}},
+       {"@list"},
+       processing("list") + a +
+           "Length $0002 (file \"rom.img\"), would cause buffer wrap around.\n",
+       255,
+       "list.BIN",
+       ""});
+  cases.push_back({"an input line that cannot be opened ends the run",
+                   {{"list", "a.s19\n  gone.s19  \nb.s19\n"}, aFile(), bFile()},
+                   {"@list", "-OV"},
+                   processing("list") + a + "Cannot open input file \"gone.s19\".\n",
+                   255,
+                   "list.BIN",
+                   ""});
+  cases.push_back(
+      {"an input line that fails to load ends the run",
+       {{"list", "a.s19\nbad.s19\n"}, aFile(), {"bad.s19", s1(0x10, "ok") + "\nS\n"}},
+       {"@list"},
+       processing("list") + a + formatLine("bad.s19", kS19) + "Invalid S19 format at line 1.\n",
+       255,
+       "list.BIN",
+       ""});
+  return cases;
+}
+
+TEST(CommandFile, Lines) {
+  for (const RunCase& row : lineCases()) {
+    runCase(row);
+  }
+}
+
+TEST(CommandFile, LongLinesArriveInPiecesOf255) {
+  const std::string x253(253, 'x');
+  std::vector<RunCase> cases;
+  // ";" and 254 characters fill the first piece; "-OV" begins the second.
+  cases.push_back({"second piece is an option line",
+                   {{"list", ";" + x253 + "x-OV\na.s19\n"}, aFile(), {"list.BIN", kPreviousOutput}},
+                   {"@list"},
+                   processing("list") + accepted("-OV") + aLoaded() + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  // One character less in front: the "-" ends the first piece, "OV" is an input line.
+  cases.push_back({"second piece starts with the 256th character",
+                   {{"list", ";" + x253 + "-OV\na.s19\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + "Cannot open input file \"OV\".\n",
+                   255,
+                   "list.BIN",
+                   ""});
+  // 254 characters and the line feed make one piece of 255: the "-O" stays in the comment.
+  cases.push_back({"a line of 255 with its line feed is one line",
+                   {{"list", ";" + std::string(251, 'x') + "-O\na.s19\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + aLoaded() + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  // A dropped carriage return does not count towards the 255.
+  cases.push_back(
+      {"carriage returns do not count",
+       {{"list", ";" + x253 + "\rx-OV\r\na.s19\r\n"}, aFile(), {"list.BIN", kPreviousOutput}},
+       {"@list"},
+       processing("list") + accepted("-OV") + aLoaded() + aOutput("list.BIN"),
+       0,
+       "list.BIN",
+       aData()});
+  for (const RunCase& row : cases) {
+    runCase(row);
+  }
+}
+
+// Option words of exactly 100 characters, one accepted and one refused kind.
+std::string outputWord(char c) {
+  return "-O=" + std::string(97, c);
+}
+std::string refusedWord(char c) {
+  return "-Z" + std::string(98, c);
+}
+
+TEST(CommandFile, OptionSaveAreaIsSharedByAllCommandFiles) {
+  // Ten words of 100 characters and their terminators take 1010 of the 1024 bytes.
+  std::string first;
+  std::string firstOut;
+  for (char c : {'a', 'b', 'c', 'd', 'e', 'f'}) {
+    first += outputWord(c) + "\n";
+    firstOut += accepted(outputWord(c));
+  }
+  std::string second;
+  std::string secondOut;
+  for (char c : {'g', 'h'}) {
+    second += outputWord(c) + "\n" + refusedWord(c) + "\n";
+    secondOut += accepted(outputWord(c)) + refused(refusedWord(c), "");
+  }
+  const std::string prefix = processing("one") + firstOut + processing("two") + secondOut;
+  const std::string exceeded = "Option/parameter save area's size (1024.) exceeded.\n";
+  std::vector<RunCase> cases;
+  // 13 characters and the terminator fill the area to the last byte.
+  cases.push_back({"the last word that fits",
+                   {{"one", first}, {"two", second + "-O=out789.img\na.s19\n"}, aFile()},
+                   {"@one", "@two"},
+                   prefix + accepted("-O=out789.img") + aLoaded() + aOutput("out789.img"),
+                   0,
+                   "out789.img",
+                   aData()});
+  cases.push_back({"one character more does not fit",
+                   {{"one", first}, {"two", second + "-O=out7890.img\na.s19\n"}, aFile()},
+                   {"@one", "@two"},
+                   prefix + exceeded,
+                   255,
+                   "one.BIN",
+                   ""});
+  cases.push_back(
+      {"a full area refuses even a one-character word",
+       {{"one", first}, {"two", second + "-O=out789.img\na.s19\n"}, {"three", "-\n"}, aFile()},
+       {"@one", "@two", "@three"},
+       prefix + accepted("-O=out789.img") + aLoaded() + processing("three") + exceeded,
+       255,
+       "one.BIN",
+       ""});
+  // Every reading of the same file uses the area again: 4 words of 101 bytes a reading.
+  std::string four;
+  std::string fourOut;
+  for (char c : {'p', 'q', 'r', 's'}) {
+    four += outputWord(c) + "\n";
+    fourOut += accepted(outputWord(c));
+  }
+  cases.push_back({"reading one file three times",
+                   {{"four", four}},
+                   {"@four", "@four", "@four"},
+                   processing("four") + fourOut + processing("four") + fourOut +
+                       processing("four") + accepted(outputWord('p')) + accepted(outputWord('q')) +
+                       exceeded,
+                   255,
+                   "four.BIN",
+                   ""});
+  for (const RunCase& row : cases) {
+    runCase(row);
+  }
+}
+
+// Each setting counts from the moment at which the run reads it.
+std::vector<RunCase> timingCases() {
+  const std::string a = aLoaded();
+  const std::string b = bLoaded();
+  std::vector<RunCase> cases;
+  cases.push_back({"Output replaces the default name",
+                   {{"list", "a.s19\n-O=late.img\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + a + accepted("-O=late.img") + aOutput("late.img"),
+                   0,
+                   "late.img",
+                   aData()});
+  cases.push_back({"Output of the command file wins over the command line's",
+                   {{"list", "-O=file.img\na.s19\n"}, aFile()},
+                   {"@list", "-O=cmdline.img"},
+                   processing("list") + accepted("-O=file.img") + a + aOutput("file.img"),
+                   0,
+                   "file.img",
+                   aData()});
+  cases.push_back({"OVerwrite after the last input still counts",
+                   {{"list", "a.s19\n-overwrite\n"}, aFile(), {"list.BIN", kPreviousOutput}},
+                   {"@list"},
+                   processing("list") + a + accepted("-overwrite") + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  cases.push_back({"Startaddr, Length and Verbose count for the output",
+                   {{"list", "a.s19\n-S=104\n-L=8\n-V\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + a + accepted("-S=104") + accepted("-L=8") + accepted("-V") +
+                       "Writing \"list.BIN\" - low address = $0104, high address = $010B\n" +
+                       outputLine("list.BIN", 8, 0x104, 0x10B),
+                   0,
+                   "list.BIN",
+                   aData().substr(4, 8)});
+  cases.push_back({"Fill in a command file has no effect",
+                   {{"list", "-F=FF\na.s19\nb.s19\n"}, aFile(), bFile()},
+                   {"@list"},
+                   processing("list") + accepted("-F=FF") + a + b + abOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   abImage('\0')});
+  cases.push_back({"Fill on the command line fills",
+                   {{"list", "a.s19\nb.s19\n"}, aFile(), bFile()},
+                   {"@list", "-F=FF"},
+                   processing("list") + a + b + abOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   abImage('\xFF')});
+  cases.push_back({"Fill in a command file does not undo the command line's",
+                   {{"list", "-F=0\na.s19\nb.s19\n"}, aFile(), bFile()},
+                   {"@list", "-F=EE"},
+                   processing("list") + accepted("-F=0") + a + b + abOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   abImage('\xEE')});
+  cases.push_back({"Convert counts only for the inputs after its line",
+                   {{"list", "a.s19\n-C=xyz\nb.s19\n"}, aFile(), bFile()},
+                   {"@list"},
+                   processing("list") + a + accepted("-C=xyz") + formatLine("b.s19", "Invalid") +
+                       summaryLine(1, "b.s19", 0xFFFF, 0) + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  cases.push_back({"Convert in one command file counts for the next one",
+                   {{"one", "-C=HEX\n"}, {"two", "a.s19\n"}, aFile()},
+                   {"@one", "@two"},
+                   processing("one") + accepted("-C=HEX") + processing("two") +
+                       formatLine("a.s19", "HEX (Intel)") + "Invalid HEX format at line 0.\n",
+                   255,
+                   "one.BIN",
+                   ""});
+  cases.push_back({"Convert- in a command file ends the command line's",
+                   {{"list", "-C-\na.s19\n"}, aFile()},
+                   {"@list", "-C=DBG"},
+                   processing("list") + accepted("-C-") + a + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  cases.push_back({"the help switch in a command file has no effect",
+                   {{"list", "-?\na.s19\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + accepted("-?") + a + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  return cases;
+}
+
+TEST(CommandFile, OverwriteSwitchedOffInACommandFile) {
+  quillet_test::TempDir dir;
+  quillet_test::writeFiles(dir,
+                           {{"list", "a.s19\n-OV-\n"}, aFile(), {"list.BIN", kPreviousOutput}});
+  quillet_test::expectRun(
+      quillet_test::runQuillet(dir, {"@list", "-OV"}), 255,
+      processing("list") + aLoaded() + accepted("-OV-") + existsLine("list.BIN"));
+  EXPECT_EQ(dir.read("list.BIN"), kPreviousOutput);
+}
+
+TEST(CommandFile, SettingsTakeEffectWhenTheirLineIsRead) {
+  for (const RunCase& row : timingCases()) {
+    runCase(row);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The shipped examples: copies of examples/ are converted in a temporary folder and must give
+// the committed images byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace {
+
+using quillet_test::expectRun;
+using quillet_test::formatLine;
+using quillet_test::outputLine;
+using quillet_test::runQuillet;
+using quillet_test::summaryLine;
+using quillet_test::TempDir;
+
+const std::string kExamples = std::string(QUILLET_SOURCE_DIR) + "/examples";
+
+std::string readExample(const std::string& name) {
+  std::ifstream stream(kExamples + "/" + name, std::ios::binary);
+  EXPECT_TRUE(stream.good()) << "examples/" << name << " is missing";
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+struct Example {
+  std::string name;
+  std::vector<std::string> copies;  // files of examples/ the run needs
+  std::vector<std::string> args;
+  std::string out;  // after the banner line
+  std::string outputName;
+  std::string expected;  // the committed image in examples/
+};
+
+std::vector<Example> examples() {
+  return {
+      {"blink.s19",
+       {"blink.s19"},
+       {"blink.s19", "-O=blink.out"},
+       formatLine("blink.s19", "S19 (Motorola)") + summaryLine(6, "blink.s19", 0x2000, 0x2038) +
+           outputLine("blink.out", 57, 0x2000, 0x2038),
+       "blink.out",
+       "blink.s19.bin"},
+      {"blink.s19 with the default output name",
+       {"blink.s19"},
+       {"blink.s19"},
+       formatLine("blink.s19", "S19 (Motorola)") + summaryLine(6, "blink.s19", 0x2000, 0x2038) +
+           outputLine("blink.BIN", 57, 0x2000, 0x2038),
+       "blink.BIN",
+       "blink.s19.bin"},
+      {"blink.hex",
+       {"blink.hex"},
+       {"blink.hex", "-O=blink.out", "-OV"},
+       formatLine("blink.hex", "HEX (Intel)") + summaryLine(5, "blink.hex", 0, 0x103) +
+           outputLine("blink.out", 260, 0, 0x103),
+       "blink.out",
+       "blink.hex.bin"},
+      {"blink.dbg",
+       {"blink.dbg"},
+       {"blink.dbg", "-O=blink.out", "-OV"},
+       formatLine("blink.dbg", "DBG (Microsoft)") + summaryLine(2, "blink.dbg", 0, 0x1F) +
+           outputLine("blink.out", 32, 0, 0x1F),
+       "blink.out",
+       "blink.dbg.bin"},
+      {"build.qlc",
+       {"build.qlc", "blink.hex", "logo.img"},
+       {"@build.qlc", "-F=FF"},
+       "Processing indirect file \"build.qlc\".\n"
+       "@ file option \"-O=build.img\".\n"
+       "@ file option \"-OV\".\n" +
+           formatLine("blink.hex", "HEX (Intel)") + summaryLine(5, "blink.hex", 0, 0x103) +
+           "File \"logo.img\" is BINary, load = $0200, (length = $0020, offset = $0010).\n"
+           "--> inBinMAxAddr =  $0220.\n"
+           "BIN skip of $0010.\n"
+           "BIN read of $0020.\n"
+           "@ file option \"-V\".\n"
+           "Writing \"build.img\" - low address = $0000, high address = $021F\n" +
+           outputLine("build.img", 544, 0, 0x21F),
+       "build.img",
+       "build.img"},
+  };
+}
+
+TEST(Examples, EveryExampleGivesItsCommittedImage) {
+  ASSERT_TRUE(std::filesystem::is_directory(kExamples)) << kExamples;
+  for (const Example& example : examples()) {
+    SCOPED_TRACE(example.name);
+    TempDir dir;
+    for (const std::string& name : example.copies) {
+      dir.write(name, readExample(name));
+    }
+    expectRun(runQuillet(dir, example.args), 0, example.out);
+    ASSERT_TRUE(dir.exists(example.outputName));
+    EXPECT_TRUE(dir.read(example.outputName) == readExample(example.expected))
+        << example.outputName << " differs from examples/" << example.expected;
+  }
+}
+
+}  // namespace
