@@ -100,11 +100,14 @@ TEST_F(CommandFileTest, DefaultExtension) {
        "cmd",
        "Indirect file \"" + path("cmd.QLC") + "\" not found.\n",
        255},
+#ifndef _WIN32
+      // Windows file names ignore case, so there cmd.QLC opens cmd.qlc.
       {"lower-case extension is not tried",
        {{"cmd.qlc", "-OV\n"}},
        "cmd",
        "Indirect file \"" + path("cmd.QLC") + "\" not found.\n",
        255},
+#endif
       {"name with a dot opened",
        {{"cmd.txt", "-C\n"}},
        "cmd.txt",

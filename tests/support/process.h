@@ -3,12 +3,16 @@
 
 // Runs the real executable for end-to-end tests and gives temporary folders to run it in.
 
+#include <stdlib.h>
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +22,9 @@
 
 namespace quillet_test {
 
+#ifndef _WIN32
+// Starting the program needs fork and exec; the Windows build runs only the unit tests, which
+// use TempDir alone.
 struct RunResult {
   std::string out;
   std::string err;
@@ -103,14 +110,35 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+#endif  // _WIN32
 
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: numbered names are tried until one is created fresh. Tests name files by
+    // paths relative to the current folder, which do not exist across drives, so the folder
+    // goes to the current drive when the temporary folder is on another.
+    static unsigned counter = 0;
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    if (base.root_name() != std::filesystem::current_path().root_name()) {
+      base = std::filesystem::current_path();
+    }
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::filesystem::path candidate =
+          base / ("quillet-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate.string();
+      }
+    }
+#else
     std::string pattern =
         (std::filesystem::temp_directory_path() / "quillet-test-XXXXXX").string();
     path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+#endif
   }
   ~TempDir() {
     std::error_code ignored;

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Cross-builds Quillet and its unit tests for 64-bit Windows with MinGW-w64, checks that the
+# executables run alone, and runs them under wine where wine is installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-windows
+fail() {
+  echo "windows: $*" >&2
+  exit 1
+}
+
+# The tool chain file counts only when the build folder is configured for the first time.
+if [[ -f $build/CMakeCache.txt ]]; then
+  cmake -S . -B "$build" > /dev/null
+else
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake > /dev/null
+fi
+cmake --build "$build" -j "$(nproc)" > /dev/null
+program=$build/quillet.exe
+tests=$build/tests/quillet_unit_tests.exe
+[[ -f $program && -f $tests ]] || fail "$program or $tests was not built"
+
+# Every runtime is linked in: an .exe that needs the tool chain's DLLs would not start on a
+# plain Windows machine.
+for exe in "$program" "$tests"; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+  if grep -iqE 'libstdc\+\+|libgcc|libwinpthread' <<< "$dlls"; then
+    fail "$exe needs MinGW DLLs:"$'\n'"$dlls"
+  fi
+done
+echo "windows: $program and $tests built"
+
+wine=""
+for candidate in wine64 /usr/lib/wine/wine64 wine; do
+  if command -v "$candidate" > /dev/null 2>&1; then
+    wine=$(command -v "$candidate")
+    break
+  fi
+done
+if [[ -z $wine ]]; then
+  echo "windows: wine is not installed; the Windows executables were built but not run"
+  exit 0
+fi
+
+export WINEDEBUG=-all
+export WINEARCH=win64
+export WINEPREFIX=${QUILLET_WINEPREFIX:-/tmp/quillet-wine-$(id -u)}
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  # The first start creates the prefix; its chatter is of no interest.
+  "$wine" wineboot --init > /dev/null 2>&1 || true
+fi
+
+echo "windows: unit tests under $wine"
+# From a folder on drive C:, where wine keeps the temporary folders too: tests that name their
+# files by relative paths (with "\" separators here) can reach them only from the same drive.
+testsExe=$(cd "$(dirname "$tests")" && pwd)/$(basename "$tests")
+(cd "$WINEPREFIX/drive_c" && "$wine" "$testsExe" --gtest_brief=1) \
+  || fail "the unit tests failed under wine"
+
+# The program itself: a CRLF file ended by a Ctrl-Z, named with a backslash path whose folder
+# has a dot, gives the same messages, bytes and default output name as on Linux.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/sub.dir"
+printf 'S107100001020304DE\r\nS10510081122AF\r\nS9030000FC\r\n\x1aS1 not read\r\n' \
+  > "$work/sub.dir/prog"
+exe=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+status=0
+# Standard output is a text stream on Windows: its line ends arrive as CRLF.
+out=$(cd "$work" && "$wine" "$exe" 'sub.dir\prog' -F=FF | tr -d '\r') || status=$?
+expected='quillet - Quillet v2.00, S19, Intel HEX and DBG to binary image converter
+File "sub.dir\prog" is S19 (Motorola) format.
+3 lines read from "sub.dir\prog", range from $1000 to $1009
+Output file "sub.dir\prog.BIN" has 10 bytes ($000A) from $1000 to $1009.'
+[[ $status == 0 ]] || fail "quillet.exe exited with $status"
+[[ $out == "$expected" ]] || fail "unexpected output of quillet.exe:"$'\n'"$out"
+[[ -f $work/sub.dir/prog.BIN ]] || fail "no default output sub.dir\\prog.BIN"
+[[ $(od -An -tx1 "$work/sub.dir/prog.BIN" | tr -s ' \n' ' ') == " 01 02 03 04 ff ff ff ff 11 22 " ]] \
+  || fail "unexpected bytes in sub.dir\\prog.BIN"
+
+# A failure reaches the caller as exit status 255, and leaves no output file.
+status=0
+out=$(cd "$work" && "$wine" "$exe" missing.s19 | tr -d '\r') || status=$?
+[[ $status == 255 ]] || fail "a missing input gave exit status $status, not 255"
+[[ $out == *'Cannot open input file "missing.s19".' ]] || fail "unexpected output:"$'\n'"$out"
+[[ ! -e $work/missing.BIN ]] || fail "a failed run left missing.BIN"
+echo "windows: quillet.exe runs under wine"

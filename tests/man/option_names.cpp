@@ -1,0 +1,12 @@
+// Prints the name of every row of the program's option table, one a line, so that the manual
+// page test checks the page against the table the program really uses.
+#include <stdio.h>
+
+#include "options/option_parser.h"
+
+int main() {
+  for (const OptionEntry* row = optionTable; row->kind != kNoValue; ++row) {
+    printf("%s\n", row->name);
+  }
+  return 0;
+}
