@@ -50,12 +50,13 @@ int64_t sourceSize(ByteSource& source) {
   }
 #if defined(_WIN32)
   struct _stat64 status;
-  if (_fstat64(_fileno(source.file), &status) != 0) {
+  if (_fstat64(_fileno(source.file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
     return -1;
   }
 #else
   struct stat status;
-  if (fstat(fileno(source.file), &status) != 0) {
+  // Only a regular file's size is its length: a folder's is not, and a pipe has none.
+  if (fstat(fileno(source.file), &status) != 0 || !S_ISREG(status.st_mode)) {
     return -1;
   }
 #endif

@@ -25,7 +25,8 @@ ByteSource memorySource(const void* data, size_t size);
 // end of the input or a read error (then failed is set).
 size_t readBytes(ByteSource& source, uint8_t* buffer, size_t count);
 
-// The total size of the input in bytes, or -1 when it cannot be told.
+// The total size of the input in bytes, or -1 when it cannot be told beforehand (anything but
+// a regular file or memory).
 int64_t sourceSize(ByteSource& source);
 
 #endif  // QUILLET_INPUT_BYTE_SOURCE_H_

@@ -8,14 +8,41 @@ uint32_t chunkFor(uint32_t remaining) {
   return remaining < kChunkSize ? remaining : kChunkSize;
 }
 
+// Reads a stream whose size cannot be told beforehand (a pipe, a device) to its end, storing
+// its first 64 KiB into the image from address 0, where a name-only input goes. Returns the
+// number of bytes the stream held.
+int64_t loadWholeStream(ByteSource& source, ImageBuffer& image, uint8_t (&buffer)[kChunkSize]) {
+  int64_t total = 0;
+  for (;;) {
+    size_t got = readBytes(source, buffer, kChunkSize);
+    if (total < static_cast<int64_t>(kImageSize)) {
+      size_t room = static_cast<size_t>(kImageSize - total);
+      memcpy(image.bytes + total, buffer, got < room ? got : room);
+    }
+    total += static_cast<int64_t>(got);
+    if (got < kChunkSize) {
+      return total;
+    }
+  }
+}
+
 }  // namespace
 
 int16_t loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec,
                       ImageBuffer& image, AddressRange& range, uint8_t (&buffer)[kChunkSize],
                       Sink& sink) {
+  bool preloaded = false;
   if (spec.dataLength == 0) {
     // A name alone loads the whole file at its load address; its size decides the length.
     int64_t size = sourceSize(source);
+    if (size < 0) {
+      size = loadWholeStream(source, image, buffer);
+      preloaded = true;
+      if (source.failed) {
+        sinkPrintf(sink, "Cannot read input file \"%s\".\n", inputName);
+        return -1;
+      }
+    }
     if (size > static_cast<int64_t>(kImageSize)) {
       sinkPrintf(sink, "Length $%04llX (file \"%s\"), would cause buffer wrap around.\n",
                  static_cast<unsigned long long>(size), inputName);
@@ -51,6 +78,10 @@ int16_t loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spe
   while (position < dataEnd) {
     uint32_t chunk = chunkFor(dataEnd - position);
     sinkPrintf(sink, "BIN read of $%04X.\n", static_cast<unsigned>(chunk));
+    if (preloaded) {
+      position += chunk;
+      continue;
+    }
     size_t got = readBytes(source, buffer, chunk);
     // Copied in two parts where the image end would be crossed, so no store leaves the image.
     size_t first = got < kImageSize - address ? got : kImageSize - address;
