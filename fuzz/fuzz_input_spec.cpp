@@ -1,0 +1,123 @@
+// parseInputSpec on arbitrary words. Each word is parsed twice: at the end of an exactly sized
+// heap block, where a read past its terminator is caught, and in a 4096-byte buffer whose bytes
+// behind the terminator hold "=1,2,3", which must change nothing.
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "input/input_spec.h"
+#include "support/string_sink.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 4096;
+
+struct Parsed {
+  int16_t result;
+  BinarySpec spec;
+  std::string word;  // the buffer's bytes up to the word's original length, after the call
+  std::string output;
+};
+
+[[noreturn]] void fail(const char* what, const std::string& word, const Parsed& parsed) {
+  fprintf(stderr, "input spec: %s\nword: \"%.200s\" result %d\noutput: %.2000s\n", what,
+          word.c_str(), parsed.result, parsed.output.c_str());
+  abort();
+}
+
+Parsed parse(char* buffer, size_t length) {
+  Parsed parsed;
+  StringSink output;
+  Sink sink = output.sink();
+  // A value left from the word before must never be taken for this one's.
+  parsed.spec.inBinMAxAddr = 0x1234;
+  parsed.result = parseInputSpec(buffer, parsed.spec, sink);
+  parsed.word.assign(buffer, length + 1);
+  parsed.output = output.text;
+  return parsed;
+}
+
+bool sameSpec(const BinarySpec& a, const BinarySpec& b) {
+  return a.isBinary == b.isBinary && a.loadAddress == b.loadAddress &&
+         a.dataLength == b.dataLength && a.dataOffset == b.dataOffset &&
+         a.inBinMAxAddr == b.inBinMAxAddr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const void* nul = memchr(data, '\0', size);
+  size_t length =
+      nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : size;
+  if (length >= kBufferSize) {
+    length = kBufferSize - 1;
+  }
+  const std::string word(reinterpret_cast<const char*>(data), length);
+
+  char* exact = static_cast<char*>(malloc(length + 1));
+  memcpy(exact, word.c_str(), length + 1);
+  Parsed tight = parse(exact, length);
+  free(exact);
+
+  char* roomy = static_cast<char*>(malloc(kBufferSize));
+  memset(roomy, ',', kBufferSize);
+  memcpy(roomy, word.c_str(), length + 1);
+  if (length + 7 < kBufferSize) {
+    memcpy(roomy + length + 1, "=1,2,3", 7);
+  }
+  Parsed loose = parse(roomy, length);
+  free(roomy);
+
+  if (tight.result != loose.result || !sameSpec(tight.spec, loose.spec) ||
+      tight.word != loose.word || tight.output != loose.output) {
+    fail("bytes behind the terminator changed the outcome", word, tight);
+  }
+  const Parsed& p = tight;
+  const BinarySpec& spec = p.spec;
+  if (spec.inBinMAxAddr != 0x1234) {
+    fail("the end address was touched", word, p);
+  }
+  if (spec.isBinary > 1 || spec.dataLength < 0 || spec.dataLength > 0x10000) {
+    fail("a field is out of its range", word, p);
+  }
+  if (p.result == 0) {
+    if (p.word != word + std::string(1, '\0') || spec.isBinary != 0 || spec.dataLength != 0 ||
+        spec.loadAddress != 0 || spec.dataOffset != 0 || !p.output.empty()) {
+      fail("an empty name changed something", word, p);
+    }
+    return 0;
+  }
+  // The name is cut in place: it is a leading part of the word, and its terminator stands
+  // where the delimiter stood.
+  size_t nameLength = strlen(p.word.c_str());
+  if (nameLength == 0 || nameLength >= length + 1 ||
+      p.word.compare(0, nameLength, word, 0, nameLength) != 0 ||
+      (nameLength < length && strchr(", \t\n\r=", word[nameLength]) == nullptr)) {
+    fail("the name is not the word cut at its delimiter", word, p);
+  }
+  if (p.result < 0) {
+    if (p.result != -1 || spec.isBinary != 1 ||
+        static_cast<int32_t>(spec.loadAddress) + spec.dataLength <= 0x10000 ||
+        p.output.find("would cause buffer wrap around.\n") == std::string::npos) {
+      fail("a refusal without its reason", word, p);
+    }
+    return 0;
+  }
+  if (static_cast<size_t>(p.result) > length + 1) {
+    fail("the count runs past the word", word, p);
+  }
+  if (static_cast<int32_t>(spec.loadAddress) + spec.dataLength > 0x10000) {
+    fail("an accepted word wraps the image", word, p);
+  }
+  // At most the default length line, and only for a word with parameters.
+  if (!p.output.empty() && (spec.isBinary != 1 || p.output.size() > 14 ||
+                            p.output.compare(0, 8, "Length $") != 0 || p.output.back() != '\n')) {
+    fail("unexpected output", word, p);
+  }
+  return 0;
+}

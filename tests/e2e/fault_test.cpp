@@ -1,0 +1,593 @@
+// Faults from outside the program: full or unwritable outputs, folders and missing files where
+// files are expected, huge files, endless lines, random bytes and NUL bytes. Each must end
+// with its message and status, and a failed run must leave an existing output file as it was.
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/process.h"
+
+namespace {
+
+using quillet_test::expectConversion;
+using quillet_test::expectFailure;
+using quillet_test::expectRun;
+using quillet_test::formatLine;
+using quillet_test::hexByte;
+using quillet_test::ihex;
+using quillet_test::kBanner;
+using quillet_test::kHexEnd;
+using quillet_test::kPreviousOutput;
+using quillet_test::outputLine;
+using quillet_test::RunResult;
+using quillet_test::s1;
+using quillet_test::summaryLine;
+using quillet_test::TempDir;
+
+const std::string kRecord = s1(0x0100, "ABC") + "\n";  // stores 41 42 43 at 0x0100
+
+std::string loadedLines(const std::string& name) {
+  return formatLine(name, "S19 (Motorola)") + summaryLine(1, name, 0x0100, 0x0102);
+}
+
+std::string readLine(const std::string& name) {
+  return "Cannot read input file \"" + name + "\".\n";
+}
+
+std::string createLine(const std::string& name) {
+  return "Cannot create output file \"" + name + "\".\n";
+}
+
+// The last line of a run's output, line end included.
+std::string lastLine(const std::string& out) {
+  size_t end = out.size() >= 2 ? out.rfind('\n', out.size() - 2) : std::string::npos;
+  return end == std::string::npos ? out : out.substr(end + 1);
+}
+
+bool isEmptyFolder(const std::string& path) {
+  return std::filesystem::is_directory(path) && std::filesystem::is_empty(path);
+}
+
+// ---- the output cannot be written ----
+
+TEST(OutputFaultTest, FullDeviceReportsTheWriteErrorAndStillPrintsTheSummary) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full on this system";
+  }
+  TempDir dir;
+  dir.write("a.s19", kRecord);
+  expectRun(quillet_test::runQuillet(dir, {"a.s19", "-O=/dev/full", "-OV"}), 255,
+            loadedLines("a.s19") + "WRITE error \"No space left on device\".\n" +
+                outputLine("/dev/full", 3, 0x0100, 0x0102));
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+TEST(OutputFaultTest, FullDeviceWithoutOverwriteStopsAtTheExistenceTest) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full on this system";
+  }
+  TempDir dir;
+  dir.write("a.s19", kRecord);
+  expectRun(quillet_test::runQuillet(dir, {"a.s19", "-O=/dev/full"}), 255,
+            loadedLines("a.s19") + quillet_test::existsLine("/dev/full"));
+}
+
+TEST(OutputFaultTest, FullDeviceMeetsTheErrorAtTheFirstOfManyChunks) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full on this system";
+  }
+  TempDir dir;
+  dir.write("whole.bin", quillet_test::patternBytes(0x10000, 3));
+  std::string reads;
+  for (int i = 0; i < 16; ++i) {
+    reads += "BIN read of $1000.\n";
+  }
+  expectRun(quillet_test::runQuillet(dir, {"whole.bin", "-O=/dev/full", "-OV"}), 255,
+            "File \"whole.bin\" is BINary, load = $0000, (length = $10000, offset = $0000).\n"
+            "--> inBinMAxAddr =  $10000.\n" +
+                reads + "WRITE error \"No space left on device\".\n" +
+                outputLine("/dev/full", 1024, 0x0000, 0xFFFF));
+}
+
+// A file size limit makes the write fail part way into a regular file, which must then go:
+// a cut-off image is worse than none.
+TEST(OutputFaultTest, PartlyWrittenFileIsRemoved) {
+  TempDir dir;
+  dir.write("whole.bin", quillet_test::patternBytes(0x10000, 4));
+  dir.write("out.img", kPreviousOutput);
+  // One block of 512 bytes may be written; SIGXFSZ ignored turns the excess into an error.
+  std::string script =
+      "trap '' XFSZ; ulimit -f 1; exec '" + std::string(QUILLET_EXE) + "' whole.bin -O=out.img -OV";
+  RunResult result = quillet_test::runProgram("/bin/sh", {"-c", script}, dir.path());
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.compare(0, kBanner.size(), kBanner), 0) << result.out;
+  EXPECT_NE(result.out.find("WRITE error \"File too large\".\n"), std::string::npos) << result.out;
+  EXPECT_EQ(lastLine(result.out), outputLine("out.img", 1024, 0x0000, 0xFFFF));
+  EXPECT_FALSE(dir.exists("out.img")) << "a partly written output stayed behind";
+}
+
+TEST(OutputFaultTest, OutputNamedLikeAFolder) {
+  TempDir dir;
+  dir.write("a.s19", kRecord);
+  std::filesystem::create_directory(dir.file("folder"));
+  {
+    SCOPED_TRACE("with -OV the creation fails");
+    expectRun(quillet_test::runQuillet(dir, {"a.s19", "-O=folder", "-OV"}), 255,
+              loadedLines("a.s19") + createLine("folder"));
+    EXPECT_TRUE(isEmptyFolder(dir.file("folder")));
+  }
+  {
+    SCOPED_TRACE("without -OV the existence test refuses it");
+    expectRun(quillet_test::runQuillet(dir, {"a.s19", "-O=folder"}), 255,
+              loadedLines("a.s19") + quillet_test::existsLine("folder"));
+    EXPECT_TRUE(isEmptyFolder(dir.file("folder")));
+  }
+  {
+    SCOPED_TRACE("a default name that is a folder");
+    std::filesystem::create_directory(dir.file("a.BIN"));
+    expectRun(quillet_test::runQuillet(dir, {"a.s19", "-OV"}), 255,
+              loadedLines("a.s19") + createLine("a.BIN"));
+    EXPECT_TRUE(isEmptyFolder(dir.file("a.BIN")));
+  }
+}
+
+TEST(OutputFaultTest, OutputInAMissingFolder) {
+  TempDir dir;
+  dir.write("a.s19", kRecord);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"a.s19", "-O=missing/out.bin"},
+        std::vector<std::string>{"a.s19", "-O=missing/out.bin", "-OV"}}) {
+    SCOPED_TRACE(args.size() == 3 ? "with -OV" : "without -OV");
+    expectRun(quillet_test::runQuillet(dir, args), 255,
+              loadedLines("a.s19") + createLine("missing/out.bin"));
+    EXPECT_FALSE(dir.exists("missing"));
+  }
+}
+
+// ---- inputs and command files that cannot be read ----
+
+struct InputFault {
+  std::string name;
+  std::vector<std::string> folders;  // made before the run
+  std::vector<quillet_test::InputFile> files;
+  std::vector<std::string> args;
+  std::string out;  // after the banner
+  std::string outputName;
+};
+
+class InputFaultTest : public ::testing::TestWithParam<InputFault> {};
+
+TEST_P(InputFaultTest, FailsAndLeavesTheOutputAlone) {
+  const InputFault& row = GetParam();
+  TempDir dir;
+  for (const std::string& folder : row.folders) {
+    std::filesystem::create_directories(dir.file(folder));
+  }
+  quillet_test::writeFiles(dir, row.files);
+  expectFailure(dir, row.args, row.out, row.outputName);
+  for (const std::string& folder : row.folders) {
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file(folder))) << folder;
+  }
+}
+
+const std::string kCmdBinary =
+    "File \"folder\" is BINary, load = $0000, (length = $0010, offset = $0000).\n"
+    "--> inBinMAxAddr =  $0010.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, InputFaultTest,
+    ::testing::Values(
+        InputFault{
+            "FolderAsTextInput", {"folder"}, {}, {"folder"}, readLine("folder"), "folder.BIN"},
+        InputFault{"FolderAsTextInputAfterAGoodOne",
+                   {"folder"},
+                   {{"a.s19", kRecord}},
+                   {"a.s19", "folder"},
+                   loadedLines("a.s19") + readLine("folder"),
+                   "a.BIN"},
+        InputFault{"FolderAsBinaryInput",
+                   {"folder"},
+                   {},
+                   {"folder=0,10", "-O=out.bin"},
+                   kCmdBinary + "BIN read of $0010.\n" + readLine("folder"),
+                   "out.bin"},
+        InputFault{"FolderAsBinaryInputWithOffset",
+                   {"folder"},
+                   {},
+                   {"folder=0,10,20", "-O=out.bin"},
+                   "File \"folder\" is BINary, load = $0000, (length = $0010, offset = $0020).\n"
+                   "--> inBinMAxAddr =  $0010.\n"
+                   "BIN skip of $0020.\n" +
+                       readLine("folder"),
+                   "out.bin"},
+        InputFault{"MissingInput",
+                   {},
+                   {{"a.s19", kRecord}},
+                   {"a.s19", "missing.s19"},
+                   loadedLines("a.s19") + "Cannot open input file \"missing.s19\".\n",
+                   "a.BIN"},
+        InputFault{"MissingBinaryInput",
+                   {},
+                   {},
+                   {"missing.img=100,10"},
+                   "Cannot open input file \"missing.img\".\n",
+                   "missing.BIN"},
+        InputFault{"MissingCommandFile",
+                   {},
+                   {},
+                   {"@missing"},
+                   "Indirect file \"missing.QLC\" not found.\n",
+                   "missing.BIN"},
+        InputFault{"MissingCommandFileWithExtension",
+                   {},
+                   {},
+                   {"@missing.cmd"},
+                   "Indirect file \"missing.cmd\" not found.\n",
+                   "missing.BIN"},
+        InputFault{"CommandFileIsAFolder",
+                   {"cmds"},
+                   {},
+                   {"@cmds"},
+                   "Processing indirect file \"cmds\".\n" + readLine("cmds"),
+                   "cmds.BIN"},
+        InputFault{"CommandFileFoundAsFolderWithExtension",
+                   {"cmds.QLC"},
+                   {},
+                   {"@cmds"},
+                   "Processing indirect file \"cmds.QLC\".\n" + readLine("cmds.QLC"),
+                   "cmds.BIN"},
+        InputFault{
+            "CommandFileNamesAFolder",
+            {"folder"},
+            {{"list.qlc", "a.s19\nfolder\n"}, {"a.s19", kRecord}},
+            {"@list.qlc"},
+            "Processing indirect file \"list.qlc\".\n" + loadedLines("a.s19") + readLine("folder"),
+            "list.BIN"},
+        InputFault{"CommandFileNamesAMissingInput",
+                   {},
+                   {{"list.qlc", "-OV\nmissing.hex\n"}},
+                   {"@list.qlc"},
+                   "Processing indirect file \"list.qlc\".\n@ file option \"-OV\".\n"
+                   "Cannot open input file \"missing.hex\".\n",
+                   "list.BIN"}),
+    [](const ::testing::TestParamInfo<InputFault>& info) { return info.param.name; });
+
+// A folder named like a binary file has no length to take: whatever size the file system
+// reports for it, the run ends with the read error, and the output stays as it was.
+TEST(FolderAsBinaryFileTest, EndsWithTheReadError) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("dir.bin"));
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "with an existing output file" : "without an output file");
+    if (existing) {
+      dir.write("out.img", kPreviousOutput);
+    }
+    RunResult result = quillet_test::runQuillet(dir, {"dir.bin", "-O=out.img"});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.compare(0, kBanner.size(), kBanner), 0) << result.out;
+    EXPECT_EQ(lastLine(result.out), readLine("dir.bin"));
+    if (existing) {
+      EXPECT_EQ(dir.read("out.img"), kPreviousOutput);
+    } else {
+      EXPECT_FALSE(dir.exists("out.img"));
+    }
+  }
+}
+
+// A folder with many entries reports a size beyond 64 KiB on common file systems; taking that
+// for the file's length gives a wrap-around refusal for a file that was never read. Enable
+// once the loader takes the length of regular files only.
+TEST(FolderAsBinaryFileTest, LargeFolderIsAReadErrorNotALength) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("dir.bin"));
+  for (int i = 0; i < 3000; ++i) {
+    dir.write("dir.bin/entry_with_a_rather_long_name_" + std::to_string(i), "");
+  }
+  expectFailure(dir, {"dir.bin", "-O=out.img"}, readLine("dir.bin"), "out.img");
+}
+
+// ---- huge files ----
+
+// 200,000 records cycle through the whole image three times; every address ends up holding
+// the byte of the last record that wrote it.
+struct HugeFile {
+  std::string text;
+  std::string image;
+};
+
+HugeFile hugeRecords(bool intel) {
+  HugeFile file;
+  file.image.assign(0x10000, '\0');
+  const unsigned records = intel ? 199999 : 200000;  // Intel HEX adds its end record
+  file.text.reserve(records * 44);
+  for (unsigned i = 0; i < records; ++i) {
+    unsigned address = (i * 16) & 0xFFFF;
+    std::string data;
+    for (unsigned k = 0; k < 16; ++k) {
+      data += static_cast<char>((i * 7 + k * 13) & 0xFF);
+    }
+    file.image.replace(address, 16, data);
+    file.text += (intel ? ihex(address, data) : s1(address, data)) + "\n";
+  }
+  if (intel) {
+    file.text += kHexEnd + "\n";
+  }
+  return file;
+}
+
+TEST(HugeFileTest, TwoHundredThousandS19Lines) {
+  TempDir dir;
+  HugeFile file = hugeRecords(false);
+  dir.write("big.s19", file.text);
+  expectConversion(dir, {"big.s19"},
+                   formatLine("big.s19", "S19 (Motorola)") +
+                       summaryLine(200000, "big.s19", 0x0000, 0xFFFF) +
+                       outputLine("big.BIN", 0x10000, 0x0000, 0xFFFF),
+                   "big.BIN", file.image);
+}
+
+TEST(HugeFileTest, TwoHundredThousandIntelHexLines) {
+  TempDir dir;
+  HugeFile file = hugeRecords(true);
+  dir.write("big.hex", file.text);
+  expectConversion(dir, {"big.hex"},
+                   formatLine("big.hex", "HEX (Intel)") +
+                       summaryLine(200000, "big.hex", 0x0000, 0xFFFF) +
+                       outputLine("big.BIN", 0x10000, 0x0000, 0xFFFF),
+                   "big.BIN", file.image);
+}
+
+// Line numbers past 65,535 are shown whole in messages.
+TEST(HugeFileTest, ChecksumErrorFarDownAFileNamesItsTrueLine) {
+  TempDir dir;
+  std::string text;
+  for (unsigned i = 0; i < 150000; ++i) {
+    text += s1((i * 4) & 0xFFFF, "abcd") + "\n";
+  }
+  std::string bad = s1(0x1234, "x");
+  bad.replace(bad.size() - 2, 2, "00");
+  text += bad + "\n" + s1(0, "y") + "\n";
+  dir.write("big.s19", text);
+  const unsigned sum = 4 + 0x12 + 0x34 + 'x';
+  expectFailure(dir, {"big.s19"},
+                formatLine("big.s19", "S19 (Motorola)") +
+                    "Checksum error line 150000 (calculated $" + hexByte(~sum & 0xFF) +
+                    ", read $00).\n",
+                "big.BIN");
+}
+
+// ---- endless lines ----
+
+TEST(LongLineTest, HundredThousandCharacterLineIsReadInPieces) {
+  TempDir dir;
+  // 100,000 characters and the line feed: 24 pieces of 4,095 and one of 1,721.
+  dir.write("long.txt", std::string(100000, 'x') + "\n");
+  expectConversion(dir, {"long.txt"},
+                   formatLine("long.txt", "Invalid") + summaryLine(25, "long.txt", 0xFFFF, 0x0000) +
+                       outputLine("long.BIN", 0, 0xFFFF, 0x0000),
+                   "long.BIN", "");
+}
+
+TEST(LongLineTest, EveryPieceOfALongLineIsARecordOfItsOwn) {
+  TempDir dir;
+  // Each piece of 4,095 characters begins with "S9", which is passed over; the line after it
+  // is counted as line 26.
+  std::string line(100000, 'Z');
+  for (size_t at = 0; at < line.size(); at += 4095) {
+    line.replace(at, 2, "S9");
+  }
+  dir.write("long.s19", kRecord + line + "\n" + s1(0x0103, "D") + "\n");
+  expectConversion(dir, {"long.s19"},
+                   formatLine("long.s19", "S19 (Motorola)") +
+                       summaryLine(27, "long.s19", 0x0100, 0x0103) +
+                       outputLine("long.BIN", 4, 0x0100, 0x0103),
+                   "long.BIN", "ABCD");
+}
+
+TEST(LongLineTest, SecondPieceOfALongRecordLineFailsTheFormatTest) {
+  TempDir dir;
+  dir.write("long.s19", kRecord + "S5" + std::string(99998, 'Z') + "\n");
+  expectFailure(dir, {"long.s19"},
+                formatLine("long.s19", "S19 (Motorola)") + "Invalid S19 format at line 2.\n",
+                "long.BIN");
+}
+
+TEST(LongLineTest, LongCommandFileLineIsReadInPiecesOf255) {
+  TempDir dir;
+  dir.write("list.qlc", std::string(100000, 'n') + "\n");
+  expectFailure(dir, {"@list.qlc"},
+                "Processing indirect file \"list.qlc\".\nCannot open input file \"" +
+                    std::string(255, 'n') + "\".\n",
+                "list.BIN");
+}
+
+TEST(LongLineTest, HundredThousandCharacterWordIsRefused) {
+  TempDir dir;
+  std::string word = "a" + std::string(99999, 'b');
+  expectFailure(
+      dir, {word},
+      "Word \"" + word.substr(0, 32) + "...\" is too long (100000 characters, at most 4095).\n",
+      "a.BIN");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// ---- random bytes given as each format ----
+
+std::string randomBytes(size_t count, uint32_t seed) {
+  std::mt19937 engine(seed);
+  std::string bytes;
+  bytes.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    bytes += static_cast<char>(engine() & 0xFF);
+  }
+  return bytes;
+}
+
+struct RandomCase {
+  std::string name;
+  std::string fileName;
+  std::vector<std::string> options;
+  int status;
+  std::string lastLine;  // the expected error line, or the output's summary
+  std::string outputName;
+};
+
+class RandomBytesTest : public ::testing::TestWithParam<RandomCase> {};
+
+const uint32_t kSeed = 20240611;
+
+TEST_P(RandomBytesTest, EndsWithItsErrorOrSummary) {
+  const RandomCase& row = GetParam();
+  const std::string bytes = randomBytes(0x10000, kSeed);
+  TempDir dir;
+  dir.write(row.fileName, bytes);
+  std::vector<std::string> args = {row.fileName};
+  args.insert(args.end(), row.options.begin(), row.options.end());
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "with an existing output file" : "without an output file");
+    std::filesystem::remove(dir.file(row.outputName));
+    if (existing) {
+      dir.write(row.outputName, kPreviousOutput);
+      args.push_back("-OV");
+    }
+    RunResult result = quillet_test::runQuillet(dir, args);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.compare(0, kBanner.size(), kBanner), 0) << result.out.substr(0, 200);
+    EXPECT_EQ(lastLine(result.out), row.lastLine);
+    if (row.status != 0) {
+      if (existing) {
+        EXPECT_EQ(dir.read(row.outputName), kPreviousOutput);
+      } else {
+        EXPECT_FALSE(dir.exists(row.outputName));
+      }
+    } else if (row.fileName == "random.bin") {
+      EXPECT_EQ(dir.read(row.outputName), bytes);
+    } else {
+      EXPECT_TRUE(dir.exists(row.outputName));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RandomBytesTest,
+    ::testing::Values(RandomCase{"AsS19ByName",
+                                 "random.s19",
+                                 {},
+                                 0,
+                                 outputLine("random.BIN", 0, 0xFFFF, 0x0000),
+                                 "random.BIN"},
+                      RandomCase{"AsHexByName",
+                                 "random.hex",
+                                 {},
+                                 0,
+                                 outputLine("random.BIN", 0, 0xFFFF, 0x0000),
+                                 "random.BIN"},
+                      RandomCase{"AsDbgByOption",
+                                 "random.dat",
+                                 {"-C=DBG"},
+                                 255,
+                                 "Invalid DBG format at line 0.\n",
+                                 "random.BIN"},
+                      RandomCase{"AsS19ByOption",
+                                 "random.dat",
+                                 {"-C=S19"},
+                                 255,
+                                 "Invalid S19 format at line 0.\n",
+                                 "random.BIN"},
+                      RandomCase{"AsHexByOption",
+                                 "random.dat",
+                                 {"-C=HEX"},
+                                 255,
+                                 "Invalid HEX format at line 0.\n",
+                                 "random.BIN"},
+                      RandomCase{"AsBinByName",
+                                 "random.bin",
+                                 {"-O=out.img"},
+                                 0,
+                                 outputLine("out.img", 0x10000, 0x0000, 0xFFFF),
+                                 "out.img"}),
+    [](const ::testing::TestParamInfo<RandomCase>& info) { return info.param.name; });
+
+// ---- NUL bytes ----
+
+TEST(NulByteTest, NulEndsTheTextOfARecordLine) {
+  TempDir dir;
+  dir.write("nul.s19",
+            s1(0x0100, "AB") + std::string("\0trailing garbage\n", 18) + s1(0x0102, "C") + "\n");
+  expectConversion(dir, {"nul.s19"},
+                   formatLine("nul.s19", "S19 (Motorola)") +
+                       summaryLine(2, "nul.s19", 0x0100, 0x0102) +
+                       outputLine("nul.BIN", 3, 0x0100, 0x0102),
+                   "nul.BIN", "ABC");
+}
+
+TEST(NulByteTest, NulInsideARecordCutsIt) {
+  TempDir dir;
+  std::string line = ihex(0x0010, "XYZ");
+  line[9] = '\0';  // the first data digit
+  dir.write("nul.hex", line + "\n");
+  // The three data bytes and the checksum all meet the end of the text.
+  expectFailure(dir, {"nul.hex"},
+                formatLine("nul.hex", "HEX (Intel)") +
+                    "Invalid data file - expecting HEX digit.\n"
+                    "Invalid data file - expecting HEX digit.\n"
+                    "Invalid data file - expecting HEX digit.\n"
+                    "Invalid data file - expecting HEX digit.\n"
+                    "Checksum error line 0 (calculated $" +
+                    hexByte((0x100 - ((3 + 0x00 + 0x10 + 0) & 0xFF)) & 0xFF) + ", read $00).\n",
+                "nul.BIN");
+}
+
+TEST(NulByteTest, FileOfNulBytes) {
+  TempDir dir;
+  // 5,000 NUL bytes and no line feed: pieces of 4,095 and 905 characters, each with an empty
+  // text, so the file is of no format and every piece is only counted.
+  dir.write("zeros.s19", std::string(5000, '\0'));
+  expectConversion(dir, {"zeros.s19"},
+                   formatLine("zeros.s19", "Invalid") +
+                       summaryLine(2, "zeros.s19", 0xFFFF, 0x0000) +
+                       outputLine("zeros.BIN", 0, 0xFFFF, 0x0000),
+                   "zeros.BIN", "");
+}
+
+TEST(NulByteTest, FileOfNulBytesReadAsS19Fails) {
+  TempDir dir;
+  dir.write("zeros.dat", std::string(5000, '\0'));
+  expectFailure(dir, {"zeros.dat", "-C=S19"},
+                formatLine("zeros.dat", "S19 (Motorola)") + "Invalid S19 format at line 0.\n",
+                "zeros.BIN");
+}
+
+TEST(NulByteTest, NulBytesOfABinaryInputAreData) {
+  TempDir dir;
+  std::string data = std::string("\0\0\x1A\r\n\0", 6);
+  dir.write("zeros.bin", data);
+  expectConversion(dir, {"zeros.bin", "-O=out.img"},
+                   "File \"zeros.bin\" is BINary, load = $0000, (length = $0006, offset = "
+                   "$0000).\n--> inBinMAxAddr =  $0006.\nBIN read of $0006.\n" +
+                       outputLine("out.img", 6, 0x0000, 0x0005),
+                   "out.img", data);
+}
+
+TEST(NulByteTest, NulInACommandFileLineEndsIt) {
+  TempDir dir;
+  dir.write("a.s19", kRecord);
+  dir.write("list.qlc", std::string("a.s19\0ignored\n-OV\0x\n", 20));
+  dir.write("list.BIN", kPreviousOutput);
+  expectConversion(dir, {"@list.qlc"},
+                   "Processing indirect file \"list.qlc\".\n" + loadedLines("a.s19") +
+                       "@ file option \"-OV\".\n" + outputLine("list.BIN", 3, 0x0100, 0x0102),
+                   "list.BIN", "ABC");
+}
+
+}  // namespace
