@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/scan.h"
 
 namespace {
@@ -31,7 +35,9 @@ constexpr HexTable kHex = makeHexTable();
 
 constexpr char kCtrlZ = 0x1A;
 
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The value of the digit at the cursor, stepping past it; 0xFF for a character that is not a
 // hex digit (also stepped past) or for the end of the line (not stepped past).
@@ -84,8 +90,7 @@ inline void storeBytes(RecordLine& line, uint16_t start, uint32_t count, ImageBu
 int16_t finishRecord(const Record& record, uint32_t lineNumber, AddressRange& fileRange,
                      Sink& sink) {
   if (record.stored > 0) {
-    widenRange(fileRange, record.start,
-               static_cast<uint16_t>(record.start + record.stored - 1));
+    widenRange(fileRange, record.start, static_cast<uint16_t>(record.start + record.stored - 1));
   }
   if (record.hasChecksum && record.computed != record.read) {
     sinkPrintf(sink, "Checksum error line %lu (calculated $%02X, read $%02X).\n",
@@ -193,9 +198,247 @@ uint8_t chooseFormat(const char* text, const char* end, const RunSettings& setti
   return kFormatInvalid;
 }
 
+// The fast path. Nearly every line of a real file is a well-formed record that lies whole in
+// the reader's block: the functions below take such a line straight from the block, decoding
+// its digits without per-byte bounds checks or messages, and find its line feed by looking
+// right behind the record first. They decline (return 0, having changed nothing but image
+// bytes that the general path then writes again) whenever anything is out of the ordinary: a
+// character that is not a hex digit where one is read, a line that does not end in the block
+// or runs past the 4095 characters of a line piece, a failed checksum, an address that wraps
+// past 0xFFFF. The general path then takes the same line from the same place, with the same
+// result as if the fast path did not exist; it alone prints messages.
+
+constexpr size_t kLinePieceLimit = kLineBufferSize - 1;
+
+// Decodes the two digits at text; their table values are or-ed into bad, which so stays
+// below 0x10 while every digit was a hex digit.
+inline uint32_t pairAt(const char* text, uint32_t& bad) {
+  uint32_t high = kHex.value[static_cast<uint8_t>(text[0])];
+  uint32_t low = kHex.value[static_cast<uint8_t>(text[1])];
+  bad |= high | low;
+  return high << 4 | low;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes from the 32 digits at text into out, sixteen characters to a register: every
+// character is tested and turned into its value at once, and the pairs are joined by shifts.
+// Returns the bytes' sum; a character that is not a hex digit sets bad.
+inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint32_t& bad) {
+  const __m128i below0 = _mm_set1_epi8('0' - 1);
+  const __m128i above9 = _mm_set1_epi8('9' + 1);
+  const __m128i belowA = _mm_set1_epi8('a' - 1);
+  const __m128i aboveF = _mm_set1_epi8('f' + 1);
+  const __m128i lowerCase = _mm_set1_epi8(0x20);
+  const __m128i lowNibble = _mm_set1_epi8(0x0F);
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i lowByte = _mm_set1_epi16(0x00FF);
+  __m128i joined[2];
+  int valid = 0xFFFF;
+  for (int half = 0; half < 2; ++half) {
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * half));
+    // Signed compares: characters from 0x80 on are negative and fall outside both ranges.
+    __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, below0), _mm_cmpgt_epi8(above9, c));
+    __m128i folded = _mm_or_si128(c, lowerCase);
+    __m128i isLetter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, belowA), _mm_cmpgt_epi8(aboveF, folded));
+    valid &= _mm_movemask_epi8(_mm_or_si128(isDigit, isLetter));
+    // '0' to '9' keep their low nibble; 'A' to 'F' and 'a' to 'f' have 1 to 6 there.
+    __m128i value = _mm_add_epi8(_mm_and_si128(c, lowNibble), _mm_and_si128(isLetter, nine));
+    // Each 16-bit lane holds a pair, its first digit in the low byte.
+    joined[half] =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, lowByte), 4), _mm_srli_epi16(value, 8));
+  }
+  __m128i bytes = _mm_packus_epi16(joined[0], joined[1]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  if (valid != 0xFFFF) {
+    bad |= 0xFF;
+  }
+  __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+}
+#endif
+
+// Decodes count bytes from the digits at text into out; returns their sum.
+inline uint32_t decodeRun(const char* text, uint32_t count, uint8_t* out, uint32_t& bad) {
+  uint32_t sum = 0;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    sum += decodeSixteen(text + 2 * i, out + i, bad);
+  }
+#endif
+  for (; i < count; ++i) {
+    uint32_t byte = pairAt(text + 2 * i, bad);
+    out[i] = static_cast<uint8_t>(byte);
+    sum += byte;
+  }
+  return sum;
+}
+
+// Widening as widenRange does it, kept here so that it stays in the loop.
+inline void widen(AddressRange& range, uint32_t low, uint32_t high) {
+  if (low < range.lowAddress) {
+    range.lowAddress = static_cast<uint16_t>(low);
+  }
+  if (high > range.highAddress) {
+    range.highAddress = static_cast<uint16_t>(high);
+  }
+}
+
+// The length, with its line feed, of the line whose examined part ends at column from: the line
+// feed must lie in the block and make a line of at most 4095 characters. 0 when it does not.
+// Nothing behind column from is examined, so what lies there (a NUL included) changes nothing.
+inline size_t lineEndFrom(const char* text, size_t from, size_t available) {
+  if (from < available && text[from] == '\n') {
+    return from + 1;
+  }
+  size_t limit = available < kLinePieceLimit ? available : kLinePieceLimit;
+  if (from >= limit) {
+    return 0;
+  }
+  const void* feed = memchr(text + from, '\n', limit - from);
+  return feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - text) + 1 : 0;
+}
+
+// ":CCAAAATT<data>SS" and whatever follows up to the line feed.
+size_t fastHexLine(const char* text, size_t available, uint8_t* image, AddressRange& fileRange) {
+  // The shortest record line, ":CCAAAATT" and its line feed, has 10 characters; 12 are asked
+  // for so that the checks below need no further bound.
+  if (available < 12 || text[0] != ':' || !isDecimalDigit(text[1])) {
+    return 0;
+  }
+  uint32_t bad = 0;
+  uint32_t count = pairAt(text + 1, bad);
+  uint32_t high = pairAt(text + 3, bad);
+  uint32_t low = pairAt(text + 5, bad);
+  uint32_t type = pairAt(text + 7, bad);
+  if (bad > 0x0F) {
+    return 0;
+  }
+  if (type != 0) {
+    return lineEndFrom(text, 9, available);
+  }
+  size_t last = 11 + 2 * static_cast<size_t>(count);
+  size_t length = lineEndFrom(text, last, available);
+  uint32_t start = high << 8 | low;
+  if (length == 0 || start + count > kImageSize) {
+    return 0;
+  }
+  uint32_t sum = count + high + low + decodeRun(text + 9, count, image + start, bad);
+  sum += pairAt(text + 9 + 2 * count, bad);
+  if (bad > 0x0F || (sum & 0xFF) != 0) {
+    return 0;
+  }
+  if (count > 0) {
+    widen(fileRange, start, start + count - 1);
+  }
+  return length;
+}
+
+// "S1CCAAAA<data>SS", or "S" and another digit, and whatever follows up to the line feed.
+size_t fastS19Line(const char* text, size_t available, uint8_t* image, AddressRange& fileRange) {
+  // The shortest type 1 line, "S1CCAAAASS" and its line feed, has 11 characters.
+  if (available < 11 || text[0] != 'S' || !isDecimalDigit(text[1])) {
+    return 0;
+  }
+  if (text[1] != '1') {
+    return lineEndFrom(text, 2, available);
+  }
+  uint32_t bad = 0;
+  uint32_t count = pairAt(text + 2, bad);
+  uint32_t high = pairAt(text + 4, bad);
+  uint32_t low = pairAt(text + 6, bad);
+  if (bad > 0x0F) {
+    return 0;
+  }
+  uint32_t stored = count >= 3 ? count - 3 : 0;
+  size_t last = 10 + 2 * static_cast<size_t>(stored);
+  size_t length = lineEndFrom(text, last, available);
+  uint32_t start = high << 8 | low;
+  if (length == 0 || start + stored > kImageSize) {
+    return 0;
+  }
+  uint32_t sum = count + high + low + decodeRun(text + 8, stored, image + start, bad);
+  sum += pairAt(text + 8 + 2 * stored, bad);
+  // The checksum is the complement of the sum, so with it the sum's low byte is all ones.
+  if (bad > 0x0F || (sum & 0xFF) != 0xFF) {
+    return 0;
+  }
+  if (stored > 0) {
+    widen(fileRange, start, start + stored - 1);
+  }
+  return length;
+}
+
+// A character that is not examined may be anything but what would end the line or its text.
+inline bool passes(char c) {
+  return c != '\n' && c != '\0';
+}
+
+// "SSSS:OOOO  b0 b1 ... b15<anything>\n": the bytes sit at columns 11 + 3k and 12 + 3k.
+size_t fastDbgLine(const char* text, size_t available, uint8_t* image, AddressRange& fileRange) {
+  constexpr size_t kDataEnd = 58;
+  if (available <= kDataEnd || text[4] != ':' || !isDecimalDigit(text[0]) || !passes(text[1]) ||
+      !passes(text[2]) || !passes(text[3]) || !passes(text[9]) || !passes(text[10])) {
+    return 0;
+  }
+  uint32_t bad = 0;
+  uint32_t offset = pairAt(text + 5, bad) << 8;
+  offset |= pairAt(text + 7, bad);
+  uint32_t start = (offset - 0x100) & 0xFFFF;
+  if (bad > 0x0F || start + 16 > kImageSize) {
+    return 0;
+  }
+  bool separatorsPass = true;
+  for (size_t k = 0; k < 15; ++k) {
+    separatorsPass &= passes(text[13 + 3 * k]);
+  }
+  if (!separatorsPass) {
+    return 0;
+  }
+  size_t length = lineEndFrom(text, kDataEnd, available);
+  if (length == 0) {
+    return 0;
+  }
+  uint8_t* out = image + start;
+  for (size_t k = 0; k < 16; ++k) {
+    out[k] = static_cast<uint8_t>(pairAt(text + 11 + 3 * k, bad));
+  }
+  if (bad > 0x0F) {
+    return 0;
+  }
+  widen(fileRange, start, start + 15);
+  return length;
+}
+
+using FastLine = size_t (*)(const char*, size_t, uint8_t*, AddressRange&);
+
+// Takes as many lines as the fast path accepts from the reader's block, exactly as readLine
+// would deliver them (each lies whole in the block and ends at its first line feed), and
+// counts them.
+template <FastLine fastLine>
+uint32_t takeFastLines(TextReader& reader, uint32_t lineNumber, ImageBuffer& image,
+                       AddressRange& fileRange) {
+  const char* block = reinterpret_cast<const char*>(reader.block);
+  size_t begin = reader.begin;
+  const size_t end = reader.end;
+  while (begin < end) {
+    size_t taken = fastLine(block + begin, end - begin, image.bytes, fileRange);
+    if (taken == 0) {
+      break;
+    }
+    begin += taken;
+    ++lineNumber;
+  }
+  reader.begin = begin;
+  return lineNumber;
+}
+
 }  // namespace
 
-uint8_t readHexByte(RecordLine& line, Sink& sink) { return hexByte(line, sink); }
+uint8_t readHexByte(RecordLine& line, Sink& sink) {
+  return hexByte(line, sink);
+}
 
 int16_t readHexFile(TextReader& reader, const char* inputName, RunSettings& settings,
                     ImageBuffer& image, AddressRange& range, char (&lineBuffer)[kLineBufferSize],
@@ -203,6 +446,21 @@ int16_t readHexFile(TextReader& reader, const char* inputName, RunSettings& sett
   uint32_t lineNumber = 0;
   AddressRange fileRange;
   for (;;) {
+    if (lineNumber != 0) {
+      switch (settings.inputFormat) {
+        case kFormatS19:
+          lineNumber = takeFastLines<fastS19Line>(reader, lineNumber, image, fileRange);
+          break;
+        case kFormatHex:
+          lineNumber = takeFastLines<fastHexLine>(reader, lineNumber, image, fileRange);
+          break;
+        case kFormatDbg:
+          lineNumber = takeFastLines<fastDbgLine>(reader, lineNumber, image, fileRange);
+          break;
+        default:
+          break;
+      }
+    }
     const char* text;
     size_t length;
     LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &text, &length);

@@ -15,6 +15,8 @@ struct TextReader {
   size_t begin = 0;
   size_t end = 0;
   bool atEnd = false;
+  // A Ctrl-Z was met: the text ends there, so a read error in the bytes behind it never counts.
+  bool stopped = false;
 };
 
 enum LineStatus { kLineRead, kLineEnd, kLineError };

@@ -1,0 +1,178 @@
+// Throughput of readHexFile on a 64 KiB image held in memory, for each text format: the
+// input bytes per second, with no file system and no process start in the way.
+
+#include <benchmark/benchmark.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "input/byte_source.h"
+#include "input/record_reader.h"
+#include "input/text_reader.h"
+#include "options/run_settings.h"
+#include "text/sink.h"
+
+namespace {
+
+constexpr size_t kBlockSize = 65536;
+
+// The same deterministic bytes on every run, so that figures compare across builds.
+std::vector<uint8_t> imageBytes() {
+  std::vector<uint8_t> bytes(kImageSize);
+  uint32_t state = 12345;
+  for (uint8_t& byte : bytes) {
+    state = (state * 1103515245u + 12345u) & 0x7FFFFFFFu;
+    byte = static_cast<uint8_t>(state >> 16);
+  }
+  return bytes;
+}
+
+void appendByte(std::string& text, uint32_t byte) {
+  char digits[3];
+  snprintf(digits, sizeof digits, "%02X", byte & 0xFF);
+  text += digits;
+}
+
+// 16-byte data records and an end-of-file record; trailer is put behind every data record.
+std::string hexText(const std::vector<uint8_t>& image, const char* trailer) {
+  std::string text;
+  for (uint32_t address = 0; address < kImageSize; address += 16) {
+    uint32_t sum = 16 + (address >> 8) + (address & 0xFF);
+    text += ":10";
+    appendByte(text, address >> 8);
+    appendByte(text, address);
+    text += "00";
+    for (uint32_t i = 0; i < 16; ++i) {
+      appendByte(text, image[address + i]);
+      sum += image[address + i];
+    }
+    appendByte(text, 0x100 - (sum & 0xFF));
+    text += trailer;
+    text += '\n';
+  }
+  text += ":00000001FF\n";
+  return text;
+}
+
+std::string s19Text(const std::vector<uint8_t>& image) {
+  std::string text = "S00600004844521B\n";
+  for (uint32_t address = 0; address < kImageSize; address += 16) {
+    uint32_t sum = 19 + (address >> 8) + (address & 0xFF);
+    text += "S113";
+    appendByte(text, address >> 8);
+    appendByte(text, address);
+    for (uint32_t i = 0; i < 16; ++i) {
+      appendByte(text, image[address + i]);
+      sum += image[address + i];
+    }
+    appendByte(text, ~sum);
+    text += '\n';
+  }
+  text += "S9030000FC\n";
+  return text;
+}
+
+// A debugger's dump: segment:offset, 16 bytes with a hyphen in the middle, then characters.
+std::string dbgText(const std::vector<uint8_t>& image) {
+  std::string text;
+  for (uint32_t address = 0; address < kImageSize; address += 16) {
+    char head[16];
+    snprintf(head, sizeof head, "1234:%04X  ", (address + 0x100) & 0xFFFF);
+    text += head;
+    for (uint32_t i = 0; i < 16; ++i) {
+      if (i > 0) {
+        text += i == 8 ? '-' : ' ';
+      }
+      appendByte(text, image[address + i]);
+    }
+    text += "   ";
+    for (uint32_t i = 0; i < 16; ++i) {
+      uint8_t byte = image[address + i];
+      text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+void discard(void*, const char*, size_t) {}
+
+// Reads text as one input per iteration; the image is obtained and filled once, as a run does.
+void readText(benchmark::State& state, const std::string& text) {
+  Sink sink{discard, nullptr};
+  ImageBuffer image = allocateImage("binary", sink);
+  fillImage(image, 0);
+  std::vector<uint8_t> block(kBlockSize);
+  static char lineBuffer[kLineBufferSize];
+  RunSettings settings;
+  {
+    // A figure for a reader that fails part way would be worth nothing.
+    AddressRange range;
+    ByteSource source = memorySource(text.data(), text.size());
+    TextReader reader = textReader(source, block.data(), block.size());
+    if (readHexFile(reader, "bench", settings, image, range, lineBuffer, sink) != 0 ||
+        range.lowAddress != 0 || range.highAddress != 0xFFFF) {
+      state.SkipWithError("the input was not read whole");
+    }
+  }
+  for (auto _ : state) {
+    AddressRange range;
+    ByteSource source = memorySource(text.data(), text.size());
+    TextReader reader = textReader(source, block.data(), block.size());
+    int16_t result = readHexFile(reader, "bench", settings, image, range, lineBuffer, sink);
+    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(range);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+  releaseImage(image);
+}
+
+void BM_ReadIntelHex(benchmark::State& state) {
+  static const std::string text = hexText(imageBytes(), "");
+  readText(state, text);
+}
+
+void BM_ReadS19(benchmark::State& state) {
+  static const std::string text = s19Text(imageBytes());
+  readText(state, text);
+}
+
+void BM_ReadDbg(benchmark::State& state) {
+  static const std::string text = dbgText(imageBytes());
+  readText(state, text);
+}
+
+// Carriage returns, dropped while a block is read, as files from DOS tool chains have them.
+void BM_ReadIntelHexCrLf(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string lf = hexText(imageBytes(), "");
+    std::string crlf;
+    for (char c : lf) {
+      if (c == '\n') {
+        crlf += '\r';
+      }
+      crlf += c;
+    }
+    return crlf;
+  }();
+  readText(state, text);
+}
+
+// Records followed by blanks: every line goes through the general, per-byte path.
+void BM_ReadIntelHexTrailingBlanks(benchmark::State& state) {
+  static const std::string text = hexText(imageBytes(), "  ");
+  readText(state, text);
+}
+
+BENCHMARK(BM_ReadIntelHex);
+BENCHMARK(BM_ReadS19);
+BENCHMARK(BM_ReadDbg);
+BENCHMARK(BM_ReadIntelHexCrLf);
+BENCHMARK(BM_ReadIntelHexTrailingBlanks);
+
+}  // namespace
