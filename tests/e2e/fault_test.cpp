@@ -163,6 +163,9 @@ struct InputFault {
   std::string outputName;
 };
 
+// Rows show in test output by their names alone.
+void PrintTo(const InputFault& row, std::ostream* os) { *os << row.name; }
+
 class InputFaultTest : public ::testing::TestWithParam<InputFault> {};
 
 TEST_P(InputFaultTest, FailsAndLeavesTheOutputAlone) {
@@ -440,6 +443,8 @@ struct RandomCase {
   std::string lastLine;  // the expected error line, or the output's summary
   std::string outputName;
 };
+
+void PrintTo(const RandomCase& row, std::ostream* os) { *os << row.name; }
 
 class RandomBytesTest : public ::testing::TestWithParam<RandomCase> {};
 
