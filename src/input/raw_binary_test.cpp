@@ -1,0 +1,295 @@
+#include "input/raw_binary.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "input/byte_source.h"
+#include "input/input_spec.h"
+#include "support/string_sink.h"
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xEE;
+
+using Bytes = std::vector<uint8_t>;
+
+// File contents in which no two nearby positions, and no positions 256 apart, hold the same
+// byte pattern, so that a byte taken from the wrong position shows.
+Bytes fileOf(size_t size) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 8) * 17 + (i >> 16) * 5 + 3);
+  }
+  return bytes;
+}
+
+std::string hex4(unsigned long value) {
+  char text[16];
+  snprintf(text, sizeof text, "%04lX", value);
+  return text;
+}
+
+std::string opening(unsigned load, unsigned long length, unsigned offset) {
+  return "File \"rom.img\" is BINary, load = $" + hex4(load) + ", (length = $" + hex4(length) +
+         ", offset = $" + hex4(offset) + ").\n--> inBinMAxAddr =  $" + hex4(load + length) + ".\n";
+}
+
+std::string skips(unsigned chunk, unsigned times = 1) {
+  std::string lines;
+  for (unsigned i = 0; i < times; ++i) {
+    lines += "BIN skip of $" + hex4(chunk) + ".\n";
+  }
+  return lines;
+}
+
+std::string reads(unsigned chunk, unsigned times = 1) {
+  std::string lines;
+  for (unsigned i = 0; i < times; ++i) {
+    lines += "BIN read of $" + hex4(chunk) + ".\n";
+  }
+  return lines;
+}
+
+std::string shorter(unsigned reached, unsigned offset) {
+  return "Binary file is shorter ($" + hex4(reached) + ") than specified offset ($" + hex4(offset) +
+         ").\n";
+}
+
+std::string shorterThanStart(unsigned reached, unsigned offset) {
+  return "Binary file is shorter ($" + hex4(reached) + ") than specified start offset ($" +
+         hex4(offset) + ").\n";
+}
+
+const char* const kCannotRead = "Cannot read input file \"rom.img\".\n";
+
+struct Loaded {
+  int16_t result = 0;
+  std::string messages;
+  BinarySpec spec;
+  AddressRange range;
+  Bytes image;
+};
+
+Loaded loadBinary(BinarySpec spec, const Bytes& file, AddressRange range = AddressRange(),
+                  size_t failAt = static_cast<size_t>(-1)) {
+  StringSink out;
+  Sink sink = out.sink();
+  ImageBuffer image = allocateImage("test", sink);
+  fillImage(image, kUntouched);
+  ByteSource source = memorySource(file.data(), file.size());
+  source.failAt = failAt;
+  static uint8_t buffer[kChunkSize];
+  Loaded loaded;
+  loaded.range = range;
+  loaded.result = loadRawBinary(source, "rom.img", spec, image, loaded.range, buffer, sink);
+  loaded.messages = out.text;
+  loaded.spec = spec;
+  loaded.image.assign(image.bytes, image.bytes + kImageSize);
+  releaseImage(image);
+  return loaded;
+}
+
+// The image holds file bytes [from, from + count) at load (modulo 64 KiB) and nothing else.
+void expectStored(const Loaded& loaded, const Bytes& file, unsigned load, size_t from,
+                  size_t count) {
+  Bytes want(kImageSize, kUntouched);
+  for (size_t i = 0; i < count; ++i) {
+    want[(load + i) & 0xFFFF] = file[from + i];
+  }
+  int reported = 0;
+  for (size_t a = 0; a < kImageSize; ++a) {
+    if (loaded.image[a] != want[a] && reported++ < 8) {
+      ADD_FAILURE() << "address $" << hex4(a) << ": expected " << unsigned(want[a]) << ", got "
+                    << unsigned(loaded.image[a]);
+    }
+  }
+}
+
+BinarySpec specOf(uint16_t load, int32_t length, uint16_t offset) {
+  BinarySpec spec;
+  spec.isBinary = 1;
+  spec.loadAddress = load;
+  spec.dataLength = length;
+  spec.dataOffset = offset;
+  spec.inBinMAxAddr = 0x7777;  // left from an earlier input
+  return spec;
+}
+
+struct BinaryCase {
+  const char* name;
+  uint16_t load;
+  int32_t length;
+  uint16_t offset;
+  size_t fileSize;
+  std::string lines;  // after the two opening lines
+  int16_t result;
+};
+
+TEST(LoadRawBinary, ChunksMessagesAndStoredBytes) {
+  const BinaryCase cases[] = {
+      {"whole image", 0, 0x10000, 0, 0x10000, reads(0x1000, 16), 1},
+      {"whole image from a short file", 0, 0x10000, 0, 0x2345,
+       reads(0x1000, 3) + shorter(0x3000, 0), -1},
+      {"offset, then the length", 0x100, 0x200, 0x80, 0x1000, skips(0x80) + reads(0x200), 1},
+      {"offset and length past the file end", 0x100, 0x200, 0x80, 0x100,
+       skips(0x80) + reads(0x200) + shorter(0x280, 0x80), -1},
+      {"offset beyond the load address", 0, 0x10, 0x1800, 0x2000,
+       skips(0x1000) + skips(0x800) + reads(0x10), 1},
+      {"file shorter than the offset", 0, 0x10, 0x2800, 0x1800,
+       skips(0x1000, 2) + shorterThanStart(0x2000, 0x2800), -1},
+      {"last address", 0xFFFF, 1, 0, 0x10000, reads(1), 1},
+      {"skip chunks", 0x10, 0x20, 0x2345, 0x3000, skips(0x1000, 2) + skips(0x345) + reads(0x20), 1},
+      {"read chunks, file exactly long enough", 0, 0x2345, 0, 0x2345,
+       reads(0x1000, 2) + reads(0x345), 1},
+      {"one byte short", 0, 0x2345, 0, 0x2344, reads(0x1000, 2) + reads(0x345) + shorter(0x2345, 0),
+       -1},
+      {"offset FFFF in a small file", 0, 1, 0xFFFF, 0x10,
+       skips(0x1000) + shorterThanStart(0x1000, 0xFFFF), -1},
+      // Positions are shown by their low 16 bits.
+      {"the read was to reach 0x10000", 0, 0x10000, 0, 0xF000,
+       reads(0x1000, 16) + shorter(0x0000, 0), -1},
+      {"the read was to reach 0x10800", 0, 0x10000, 0x800, 0x10000,
+       skips(0x800) + reads(0x1000, 16) + shorter(0x0800, 0x800), -1},
+      {"offset and length up to the image end", 0x8000, 0x8000, 0x10, 0x8010,
+       skips(0x10) + reads(0x1000, 8), 1},
+  };
+  for (const BinaryCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    const Bytes file = fileOf(row.fileSize);
+    AddressRange before{0x4000, 0x4000};
+    Loaded loaded = loadBinary(specOf(row.load, row.length, row.offset), file, before);
+    EXPECT_EQ(loaded.result, row.result);
+    EXPECT_EQ(loaded.messages,
+              opening(row.load, static_cast<unsigned long>(row.length), row.offset) + row.lines);
+    EXPECT_EQ(loaded.spec.inBinMAxAddr, row.load + row.length);
+    if (row.result > 0) {
+      expectStored(loaded, file, row.load, row.offset, static_cast<size_t>(row.length));
+      unsigned high = (row.load + row.length - 1) & 0xFFFF;
+      EXPECT_EQ(loaded.range.lowAddress, row.load < 0x4000 ? row.load : 0x4000);
+      EXPECT_EQ(loaded.range.highAddress, high > 0x4000 ? high : 0x4000);
+    } else {
+      EXPECT_EQ(loaded.range.lowAddress, 0x4000);
+      EXPECT_EQ(loaded.range.highAddress, 0x4000);
+    }
+  }
+}
+
+TEST(LoadRawBinary, LineEndsAndCtrlZAreOrdinaryBytes) {
+  Bytes file;
+  for (int i = 0; i < 0x100; ++i) {
+    static const uint8_t special[] = {'\r', '\n', 0x1A, 0x00};
+    file.push_back(i % 3 == 0 ? special[(i / 3) % 4] : static_cast<uint8_t>(i));
+  }
+  Loaded loaded = loadBinary(specOf(0, 0x100, 0), file);
+  EXPECT_EQ(loaded.result, 1);
+  EXPECT_EQ(loaded.messages, opening(0, 0x100, 0) + reads(0x100));
+  expectStored(loaded, file, 0, 0, 0x100);
+  EXPECT_EQ(loaded.range.lowAddress, 0x0000);
+  EXPECT_EQ(loaded.range.highAddress, 0x00FF);
+}
+
+TEST(LoadRawBinary, NameAloneLoadsTheWholeFileAtZero) {
+  struct Row {
+    size_t size;
+    std::string lines;
+  } rows[] = {
+      {0x1234, reads(0x1000) + reads(0x234)},
+      {1, reads(1)},
+      {0x10000, reads(0x1000, 16)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("file of " + std::to_string(row.size) + " bytes");
+    const Bytes file = fileOf(row.size);
+    Loaded loaded = loadBinary(specOf(0, 0, 0), file);
+    EXPECT_EQ(loaded.result, 1);
+    EXPECT_EQ(loaded.messages, opening(0, row.size, 0) + row.lines);
+    EXPECT_EQ(loaded.spec.dataLength, static_cast<int32_t>(row.size));
+    EXPECT_EQ(loaded.spec.inBinMAxAddr, static_cast<int32_t>(row.size));
+    expectStored(loaded, file, 0, 0, row.size);
+    EXPECT_EQ(loaded.range.lowAddress, 0);
+    EXPECT_EQ(loaded.range.highAddress, row.size - 1);
+  }
+}
+
+TEST(LoadRawBinary, NameAloneWithAnEmptyFileLoadsNothing) {
+  Loaded loaded = loadBinary(specOf(0, 0, 0), Bytes(), AddressRange{0x1000, 0x2000});
+  EXPECT_EQ(loaded.result, 1);
+  EXPECT_EQ(loaded.messages, opening(0, 0, 0));
+  EXPECT_EQ(loaded.spec.inBinMAxAddr, 0);
+  expectStored(loaded, Bytes(), 0, 0, 0);
+  EXPECT_EQ(loaded.range.lowAddress, 0x1000);
+  EXPECT_EQ(loaded.range.highAddress, 0x2000);
+}
+
+TEST(LoadRawBinary, NameAloneRefusesAFileLargerThanTheImage) {
+  Loaded loaded = loadBinary(specOf(0, 0, 0), fileOf(0x10001));
+  EXPECT_EQ(loaded.result, -1);
+  EXPECT_EQ(loaded.messages, "Length $10001 (file \"rom.img\"), would cause buffer wrap around.\n");
+  EXPECT_EQ(loaded.range.lowAddress, 0xFFFF);
+  EXPECT_EQ(loaded.range.highAddress, 0x0000);
+  expectStored(loaded, Bytes(), 0, 0, 0);
+}
+
+TEST(LoadRawBinary, WidensEachEndOfTheRangeOnItsOwn) {
+  struct Row {
+    uint16_t load;
+    int32_t length;
+    AddressRange before;
+    uint16_t low, high;
+  } rows[] = {
+      {0x0100, 0x10, {0x0200, 0x0300}, 0x0100, 0x0300},
+      {0x0400, 0x10, {0x0200, 0x0300}, 0x0200, 0x040F},
+      {0x0250, 0x10, {0x0200, 0x0300}, 0x0200, 0x0300},
+      {0x0250, 0x10, {0xFFFF, 0x0000}, 0x0250, 0x025F},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("load " + hex4(row.load));
+    Loaded loaded = loadBinary(specOf(row.load, row.length, 0), fileOf(0x1000), row.before);
+    EXPECT_EQ(loaded.result, 1);
+    EXPECT_EQ(loaded.range.lowAddress, row.low);
+    EXPECT_EQ(loaded.range.highAddress, row.high);
+  }
+}
+
+TEST(LoadRawBinary, StoresStayInsideTheImage) {
+  // The parser refuses such a word; the loader still keeps every store inside the image.
+  const Bytes file = fileOf(0x40);
+  Loaded loaded = loadBinary(specOf(0xFFF0, 0x20, 0x10), file);
+  EXPECT_EQ(loaded.result, 1);
+  expectStored(loaded, file, 0xFFF0, 0x10, 0x20);
+}
+
+TEST(LoadRawBinary, ReadErrorIsReported) {
+  struct Row {
+    const char* name;
+    BinarySpec spec;
+    size_t failAt;
+    std::string lines;
+  } rows[] = {
+      {"in the skip", specOf(0, 0x100, 0x80), 0x40, skips(0x80) + kCannotRead},
+      {"in the read", specOf(0, 0x100, 0x80), 0x100, skips(0x80) + reads(0x100) + kCannotRead},
+      {"at the first byte", specOf(0x10, 0x10, 0), 0, reads(0x10) + kCannotRead},
+      {"in a later chunk", specOf(0, 0x3000, 0), 0x2FFF, reads(0x1000, 3) + kCannotRead},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Loaded loaded = loadBinary(row.spec, fileOf(0x4000), AddressRange{0x4000, 0x4000}, row.failAt);
+    EXPECT_EQ(loaded.result, -1);
+    EXPECT_EQ(loaded.messages,
+              opening(row.spec.loadAddress, static_cast<unsigned long>(row.spec.dataLength),
+                      row.spec.dataOffset) +
+                  row.lines);
+    EXPECT_EQ(loaded.range.lowAddress, 0x4000);
+    EXPECT_EQ(loaded.range.highAddress, 0x4000);
+  }
+  // A name alone: the length comes from the file, the failure from its reading.
+  Loaded whole = loadBinary(specOf(0, 0, 0), fileOf(0x1800), AddressRange(), 0x1200);
+  EXPECT_EQ(whole.result, -1);
+  EXPECT_EQ(whole.messages, opening(0, 0x1800, 0) + reads(0x1000) + reads(0x800) + kCannotRead);
+}
+
+}  // namespace
