@@ -81,6 +81,9 @@ TEST(Options, HelpPage) {
 }
 
 TEST(Options, ProgramNameInBannerAndHelp) {
+  if (!quillet_test::wrapperWords().empty()) {
+    GTEST_SKIP() << "a wrapper such as valgrind starts the program under its own word 0";
+  }
   struct Row {
     std::string argv0;
     std::string programName;
