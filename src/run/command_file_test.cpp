@@ -11,34 +11,18 @@
 #include "image/image.h"
 #include "run/run_context.h"
 #include "run/run_sequence.h"
+#include "support/in_process_run.h"
 #include "support/process.h"
 #include "support/string_sink.h"
 
 namespace {
 
+using quillet_test::Outcome;
+using quillet_test::runWords;
 using quillet_test::TempDir;
-
-struct Outcome {
-  int status;
-  std::string out;
-};
 
 // Command files are reached through the run, as a user names them: "@name" among the input
 // words. Their names may be absolute, since the word begins with "@".
-Outcome runWords(const std::vector<std::string>& words) {
-  StringSink messages;
-  auto context = std::make_unique<RunContext>(messages.sink());
-  std::vector<std::string> copies = words;
-  std::vector<char*> argv;
-  for (std::string& word : copies) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  int status = runQuillet(*context, static_cast<int>(copies.size()), argv.data());
-  releaseImage(context->image);
-  return Outcome{status, messages.text};
-}
-
 const char kBanner[] =
     "quillet - Quillet v2.00, S19, Intel HEX and DBG to binary image converter\n";
 

@@ -9,6 +9,7 @@
 
 #include "image/image.h"
 #include "run/run_context.h"
+#include "support/in_process_run.h"
 #include "support/process.h"
 #include "support/string_sink.h"
 
@@ -16,25 +17,8 @@ namespace {
 
 using quillet_test::TempDir;
 
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-// Runs the program in-process over words (word 0 is the program's path).
-Outcome runWords(const std::vector<std::string>& words) {
-  StringSink messages;
-  auto context = std::make_unique<RunContext>(messages.sink());
-  std::vector<std::string> copies = words;
-  std::vector<char*> argv;
-  for (std::string& word : copies) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  int status = runQuillet(*context, static_cast<int>(copies.size()), argv.data());
-  releaseImage(context->image);
-  return Outcome{status, messages.text};
-}
+using quillet_test::Outcome;
+using quillet_test::runWords;
 
 // Input words on the command line may not begin with "/", so files in a temporary folder are
 // named by their path relative to the current folder.
