@@ -42,7 +42,7 @@ struct RunContext {
   char inputWord[kWordBufferSize];
   const char* inputName = nullptr;
   char defaultOutputName[kWordBufferSize];
-  // Set once the first input specification of the run has been handled (Binary option).
+  // Set once the first input word that names a file has been handled (Binary option).
   bool firstInputSeen = false;
 
   FILE* inputStream = nullptr;
