@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <string.h>
 
-const char* shownName(const char* name) { return name != nullptr ? name : "(null)"; }
+const char* shownName(const char* name) {
+  return name != nullptr ? name : "(null)";
+}
 
 void reportWriteError(int errorNumber, Sink& sink) {
   sinkPrintf(sink, "WRITE error \"%s\".\n", strerror(errorNumber));

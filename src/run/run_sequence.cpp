@@ -37,9 +37,13 @@ constexpr char kHelpPage[] =
     "\n"
     " See the README and the manual page quillet(1) for the full description.\n";
 
-bool isDirectorySeparator(char c) { return c == '\\' || c == '/'; }
+bool isDirectorySeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
-bool isOptionStart(char c) { return c == '-' || c == '/'; }
+bool isOptionStart(char c) {
+  return c == '-' || c == '/';
+}
 
 bool isRegularFile(const char* name) {
   struct stat status;
@@ -150,8 +154,9 @@ int runSteps(RunContext& context, int argc, char** argv) {
   if (context.settings.outputFlag == 0) {
     if (deriveDefaultOutputName(argv[1], context.defaultOutputName,
                                 sizeof context.defaultOutputName) < 0) {
-      sinkPrintf(context.sink, "Output name for \"%.32s...\" is too long (at most %d characters).\n",
-                 argv[1], kWordBufferSize - 1);
+      sinkPrintf(context.sink,
+                 "Output name for \"%.32s...\" is too long (at most %d characters).\n", argv[1],
+                 kWordBufferSize - 1);
       return kFailure;
     }
     context.settings.outputName = context.defaultOutputName;

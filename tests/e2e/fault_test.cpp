@@ -164,7 +164,9 @@ struct InputFault {
 };
 
 // Rows show in test output by their names alone.
-void PrintTo(const InputFault& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const InputFault& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class InputFaultTest : public ::testing::TestWithParam<InputFault> {};
 
@@ -444,7 +446,9 @@ struct RandomCase {
   std::string outputName;
 };
 
-void PrintTo(const RandomCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const RandomCase& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class RandomBytesTest : public ::testing::TestWithParam<RandomCase> {};
 

@@ -135,8 +135,7 @@ class TempDir {
       }
     }
 #else
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quillet-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillet-test-XXXXXX").string();
     path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 #endif
   }
@@ -147,8 +146,12 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const {
+    return path_;
+  }
+  std::string file(const std::string& name) const {
+    return path_ + "/" + name;
+  }
 
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream stream(file(name), std::ios::binary);
@@ -158,7 +161,9 @@ class TempDir {
     std::ifstream stream(file(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
   }
-  bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+  bool exists(const std::string& name) const {
+    return std::filesystem::exists(file(name));
+  }
 
  private:
   std::string path_;
