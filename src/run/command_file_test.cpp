@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "run/run_context.h"
 #include "run/run_sequence.h"
+#include "support/command_file_messages.h"
 #include "support/in_process_run.h"
 #include "support/process.h"
 #include "support/string_sink.h"
@@ -26,15 +27,9 @@ using quillet_test::TempDir;
 const char kBanner[] =
     "quillet - Quillet v2.00, S19, Intel HEX and DBG to binary image converter\n";
 
-std::string processing(const std::string& name) {
-  return "Processing indirect file \"" + name + "\".\n";
-}
-std::string accepted(const std::string& word) {
-  return "@ file option \"" + word + "\".\n";
-}
-std::string refused(const std::string& word, const std::string& reason) {
-  return "Bad @ file option/parameter \"" + word + "\" (" + reason + ")\n";
-}
+using quillet_test::accepted;
+using quillet_test::processing;
+using quillet_test::refused;
 std::string emptyOutput(const std::string& name) {
   return "Output file \"" + name + "\" has 0 bytes ($0000) from $FFFF to $0000.\n";
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_file_messages.h"
 #include "support/e2e.h"
 
 namespace {
@@ -44,15 +45,9 @@ std::string aLoaded() {
 std::string bLoaded() {
   return loaded("b.s19", 0x120);
 }
-std::string processing(const std::string& name) {
-  return "Processing indirect file \"" + name + "\".\n";
-}
-std::string accepted(const std::string& word) {
-  return "@ file option \"" + word + "\".\n";
-}
-std::string refused(const std::string& word, const std::string& reason) {
-  return "Bad @ file option/parameter \"" + word + "\" (" + reason + ")\n";
-}
+using quillet_test::accepted;
+using quillet_test::processing;
+using quillet_test::refused;
 std::string aOutput(const std::string& name) {
   return outputLine(name, 16, 0x100, 0x10F);
 }
