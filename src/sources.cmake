@@ -1,0 +1,17 @@
+# The core library's sources, in the order of the subsystems from the bottom up.
+set(QUILLET_CORE_SOURCES
+  src/text/scan.cpp
+  src/text/sink.cpp
+  src/options/run_settings.cpp
+  src/options/option_parser.cpp
+  src/image/image.cpp
+  src/image/output_writer.cpp
+  src/input/byte_source.cpp
+  src/input/text_reader.cpp
+  src/input/input_spec.cpp
+  src/input/record_reader.cpp
+  src/input/raw_binary.cpp
+  src/run/load_input.cpp
+  src/run/command_file.cpp
+  src/run/run_sequence.cpp
+)
