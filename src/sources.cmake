@@ -13,5 +13,6 @@ set(QUILLET_CORE_SOURCES
   src/input/raw_binary.cpp
   src/run/load_input.cpp
   src/run/command_file.cpp
+  src/run/output_file.cpp
   src/run/run_sequence.cpp
 )

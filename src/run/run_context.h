@@ -46,7 +46,6 @@ struct RunContext {
   bool firstInputSeen = false;
 
   FILE* inputStream = nullptr;
-  FILE* outputStream = nullptr;
   FILE* commandFileStream = nullptr;
 
   // Lines of text inputs and chunks of binary inputs: one input uses one of them at a time.

@@ -1,14 +1,13 @@
 #include "run/run_sequence.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include "image/output_writer.h"
 #include "options/option_parser.h"
 #include "run/command_file.h"
 #include "run/load_input.h"
+#include "run/output_file.h"
 
 namespace {
 
@@ -45,11 +44,6 @@ bool isOptionStart(char c) {
   return c == '-' || c == '/';
 }
 
-bool isRegularFile(const char* name) {
-  struct stat status;
-  return stat(name, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // A run is refused before anything is written when a word would not fit our buffers.
 bool checkWordLengths(RunContext& context, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -63,46 +57,16 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
   return true;
 }
 
-// Creates the output file, honouring the existence test; prints why when it cannot.
-bool createOutputFile(RunContext& context) {
-  const char* name = context.settings.outputName;
-  if (context.settings.overwriteFlag == 0 && name != nullptr) {
-    FILE* existing = fopen(name, "r");
-    if (existing != nullptr) {
-      fclose(existing);
-      sinkPrintf(context.sink, "Output file \"%s\" already exists (use -OV option).\n", name);
-      return false;
-    }
-  }
-  context.outputStream = name != nullptr ? fopen(name, "wb") : nullptr;
-  if (context.outputStream == nullptr) {
-    sinkPrintf(context.sink, "Cannot create output file \"%s\".\n", shownName(name));
+// Creates the output, has the image written to it and completes it.
+bool writeOutput(RunContext& context) {
+  OutputFile output;
+  if (!createOutputFile(output, context.settings.outputName, context.settings.overwriteFlag != 0,
+                        context.sink)) {
     return false;
   }
-  // Unbuffered, so that a write error shows at the chunk that met it rather than at close.
-  setvbuf(context.outputStream, nullptr, _IONBF, 0);
-  return true;
-}
-
-// Writes the image and closes the output; a failure anywhere fails the run, and a partly
-// written regular file is removed so that no wrong output stays behind.
-bool writeAndCloseOutput(RunContext& context) {
-  const char* name = context.settings.outputName;
-  bool written = writeOutputFile(context.outputStream, name, context.image, context.range,
+  bool written = writeOutputFile(output.stream, output.name, context.image, context.range,
                                  context.settings, context.outputBuffer, context.sink) == 0;
-  errno = 0;
-  bool closed = fclose(context.outputStream) == 0;
-  context.outputStream = nullptr;
-  if (written && !closed) {
-    reportWriteError(errno != 0 ? errno : EIO, context.sink);
-  }
-  if (written && closed) {
-    return true;
-  }
-  if (isRegularFile(name)) {
-    remove(name);
-  }
-  return false;
+  return finishOutputFile(output, written, context.sink);
 }
 
 int handleInputWords(RunContext& context, int inputCount, char** argv) {
@@ -165,10 +129,7 @@ int runSteps(RunContext& context, int argc, char** argv) {
   if (handleInputWords(context, inputCount, argv) < 0) {
     return kFailure;
   }
-  if (!createOutputFile(context)) {
-    return kFailure;
-  }
-  return writeAndCloseOutput(context) ? kSuccess : kFailure;
+  return writeOutput(context) ? kSuccess : kFailure;
 }
 
 }  // namespace
@@ -212,10 +173,5 @@ int deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size) {
 }
 
 int runQuillet(RunContext& context, int argc, char** argv) {
-  int status = runSteps(context, argc, argv);
-  if (context.outputStream != nullptr) {
-    fclose(context.outputStream);
-    context.outputStream = nullptr;
-  }
-  return status;
+  return runSteps(context, argc, argv);
 }
