@@ -1,8 +1,8 @@
 #ifndef QUILLET_TESTS_SUPPORT_E2E_H_
 #define QUILLET_TESTS_SUPPORT_E2E_H_
 
-// Small helpers shared by the end-to-end tests: the banner line, record builders whose
-// checksums are computed here, and the checks every run of the real program must pass.
+// Small helpers shared by the end-to-end tests: the banner line, the expected message lines,
+// and the checks every run of the real program must pass.
 
 #include <gtest/gtest.h>
 #include <stdint.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/records.h"
 
 namespace quillet_test {
 
@@ -29,87 +30,6 @@ struct InputFile {
   std::string name;
   std::string bytes;
 };
-
-inline std::string hexByte(unsigned value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  text += kDigits[(value >> 4) & 0xF];
-  text += kDigits[value & 0xF];
-  return text;
-}
-
-inline std::string hexWord(unsigned value) {
-  return hexByte(value >> 8) + hexByte(value);
-}
-
-inline std::string bytes(std::initializer_list<int> values) {
-  std::string text;
-  for (int v : values) {
-    text += static_cast<char>(v);
-  }
-  return text;
-}
-
-// Deterministic, varied bytes: no two neighbouring runs of a pattern look alike.
-inline std::string patternBytes(size_t count, unsigned seed) {
-  std::string text;
-  uint32_t state = seed * 2654435761u + 12345u;
-  for (size_t i = 0; i < count; ++i) {
-    state = state * 1103515245u + 12345u;
-    text += static_cast<char>((state >> 16) & 0xFF);
-  }
-  return text;
-}
-
-// One S-record line (no line end) of the given type, with its count and checksum computed.
-inline std::string sRecord(char type, unsigned address, const std::string& data) {
-  unsigned count = static_cast<unsigned>(data.size()) + 3;
-  unsigned sum = count + ((address >> 8) & 0xFF) + (address & 0xFF);
-  std::string text = std::string("S") + type + hexByte(count) + hexWord(address);
-  for (char c : data) {
-    text += hexByte(static_cast<uint8_t>(c));
-    sum += static_cast<uint8_t>(c);
-  }
-  return text + hexByte(~sum & 0xFF);
-}
-
-inline std::string s1(unsigned address, const std::string& data) {
-  return sRecord('1', address, data);
-}
-
-// One Intel HEX line (no line end) with its count and checksum computed.
-inline std::string hexRecord(unsigned type, unsigned address, const std::string& data) {
-  unsigned count = static_cast<unsigned>(data.size());
-  unsigned sum = count + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
-  std::string text = ":" + hexByte(count) + hexWord(address) + hexByte(type);
-  for (char c : data) {
-    text += hexByte(static_cast<uint8_t>(c));
-    sum += static_cast<uint8_t>(c);
-  }
-  return text + hexByte((0x100 - (sum & 0xFF)) & 0xFF);
-}
-
-inline std::string ihex(unsigned address, const std::string& data) {
-  return hexRecord(0, address, data);
-}
-
-inline const std::string kHexEnd = ":00000001FF";
-
-// One line of a debugger's memory dump (no line end): 16 bytes at segment:offset, a hyphen
-// between the eighth and ninth byte, and the character column.
-inline std::string dbgLine(unsigned segment, unsigned offset, const std::string& data16) {
-  std::string text = hexWord(segment) + ":" + hexWord(offset) + "  ";
-  std::string shown;
-  for (size_t k = 0; k < data16.size(); ++k) {
-    if (k > 0) {
-      text += k == 8 ? "-" : " ";
-    }
-    uint8_t c = static_cast<uint8_t>(data16[k]);
-    text += hexByte(c);
-    shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
-  }
-  return text + "   " + shown;
-}
 
 inline std::string joinLines(const std::vector<std::string>& lines, const std::string& end) {
   std::string text;
