@@ -3,15 +3,20 @@
 # its seed corpus. Fails on any crash, leak, sanitizer report, timeout or memory blow-up; the
 # input that caused it is kept in fuzz/artifacts/ for reproduction
 # (build-fuzz/fuzz/<target> fuzz/artifacts/<file>).
+# Usage: .ci/fuzz.sh [seconds per target]   (default 60; .ci/run gives 15; hours for a deep run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${QUILLET_FUZZ_BUILD:-build-fuzz}
-seconds=${QUILLET_FUZZ_SECONDS:-60}
+seconds=${1:-${QUILLET_FUZZ_SECONDS:-60}}
+if [[ ! $seconds =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz: the seconds per target must be a positive number, not \"$seconds\"" >&2
+  exit 2
+fi
 targets=(fuzz_record_reader fuzz_input_spec fuzz_option fuzz_run)
 
 cmake -S . -B "$build" -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF -DQUILLET_BENCH=OFF \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  -DQUILLET_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 scratch=$(mktemp -d)

@@ -11,12 +11,14 @@ fail() {
 }
 
 # The tool chain file counts only when the build folder is configured for the first time.
+options=(-DQUILLET_TESTS=ON -DQUILLET_WERROR=ON)
 if [[ -f $build/CMakeCache.txt ]]; then
-  cmake -S . -B "$build" > /dev/null
+  cmake -S . -B "$build" "${options[@]}" > /dev/null
 else
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake > /dev/null
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "${options[@]}" \
+    > /dev/null
 fi
-cmake --build "$build" -j "$(nproc)" > /dev/null
+cmake --build "$build" -j "$(nproc)" --target quillet quillet_unit_tests > /dev/null
 program=$build/quillet.exe
 tests=$build/tests/quillet_unit_tests.exe
 [[ -f $program && -f $tests ]] || fail "$program or $tests was not built"

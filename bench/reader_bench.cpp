@@ -12,7 +12,6 @@
 #include "input/byte_source.h"
 #include "input/record_reader.h"
 #include "input/text_reader.h"
-#include "options/run_settings.h"
 #include "text/sink.h"
 
 namespace {
@@ -107,23 +106,25 @@ void readText(benchmark::State& state, const std::string& text) {
   fillImage(image, 0);
   std::vector<uint8_t> block(kBlockSize);
   static char lineBuffer[kLineBufferSize];
-  RunSettings settings;
+  const FormatChoice byContent;
   {
     // A figure for a reader that fails part way would be worth nothing.
     AddressRange range;
+    AddressArea area;
     ByteSource source = memorySource(text.data(), text.size());
     TextReader reader = textReader(source, block.data(), block.size());
-    if (readHexFile(reader, "bench", settings, image, range, lineBuffer, sink) != 0 ||
+    if (!readHexFile(reader, "bench", byContent, image, range, area, lineBuffer, sink) ||
         range.lowAddress != 0 || range.highAddress != 0xFFFF) {
       state.SkipWithError("the input was not read whole");
     }
   }
   for (auto _ : state) {
     AddressRange range;
+    AddressArea area;
     ByteSource source = memorySource(text.data(), text.size());
     TextReader reader = textReader(source, block.data(), block.size());
-    int16_t result = readHexFile(reader, "bench", settings, image, range, lineBuffer, sink);
-    benchmark::DoNotOptimize(result);
+    bool read = readHexFile(reader, "bench", byContent, image, range, area, lineBuffer, sink);
+    benchmark::DoNotOptimize(read);
     benchmark::DoNotOptimize(range);
     benchmark::ClobberMemory();
   }
@@ -163,7 +164,7 @@ void BM_ReadIntelHexCrLf(benchmark::State& state) {
   readText(state, text);
 }
 
-// Records followed by blanks: every line goes through the general, per-byte path.
+// Records followed by blanks: the line end is looked for behind each record.
 void BM_ReadIntelHexTrailingBlanks(benchmark::State& state) {
   static const std::string text = hexText(imageBytes(), "  ");
   readText(state, text);

@@ -1,10 +1,6 @@
-# Install rules beyond the executable, and the packages that CPack builds from them:
-#   cmake --install build --prefix /usr/local     bin/quillet, share/man/man1/quillet.1
+# The packages that CPack builds from the install rules (cmake/Install.cmake):
 #   (cd build && cpack -G DEB)                     quillet_<version>_<arch>.deb
-
-if(NOT WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/quillet.1 DESTINATION share/man/man1)
-endif()
+# .ci/package.sh builds the Debian package, runs lintian on it and runs the program from it.
 
 set(QUILLET_MAINTAINER "Quillet maintainers <maintainers@quillet.example.org>"
     CACHE STRING "Maintainer named in the packages")
@@ -13,15 +9,23 @@ set(CPACK_PACKAGE_NAME quillet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quillet")
 set(CPACK_PACKAGE_CONTACT ${QUILLET_MAINTAINER})
+# Lintian wants the synopsis and every line of the extended description within 80 columns;
+# CPack indents each line of the description by one space.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "convert S19, Intel HEX, DBG and binary files into one binary image")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quillet reads Motorola S-records with 16-bit addresses (S19), Intel HEX files, DBG\n\
-debugger memory dumps and raw binary files placed at a load address, and writes one\n\
-raw binary image of a 64 KiB address space. Inputs and options may come from command\n\
-files; every error names its file and line, and a failed run leaves no output behind.")
+    "convert S-record, Intel HEX and DBG files into a binary image")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Quillet turns the text files in which cross-assemblers, compilers and
+device programmers exchange memory contents (Motorola S-records, Intel HEX
+and DBG debugger memory dumps), plus raw binary files placed at a load
+address, into one raw binary image of a 64 KiB address space.
+.
+Inputs and options may also come from command files. Every error names its
+file and line, and a failed run leaves no wrong output file behind.]=])
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
+# Whatever the umask of the machine that builds the package.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -34,8 +38,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILLET_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The control file's description: CPack puts the summary line before
-# CPACK_PACKAGE_DESCRIPTION.
 
 # The package's architecture is the one dpkg builds for; without dpkg, the processor's name in
 # Debian's spelling.
@@ -61,14 +63,19 @@ if(NOT QUILLET_DEB_ARCHITECTURE)
 endif()
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUILLET_DEB_ARCHITECTURE})
 
-# A statically linked program needs no other package; a dynamically linked one (for instance
-# with -DQUILLET_STATIC=OFF) takes its dependencies from dpkg-shlibdeps.
-get_target_property(QUILLET_LINK_OPTIONS quillet LINK_OPTIONS)
-if(QUILLET_LINK_OPTIONS AND "-static" IN_LIST QUILLET_LINK_OPTIONS)
+# A statically linked program needs no other package; a dynamically linked one (with
+# -DQUILLET_STATIC=OFF) takes its dependency on libc6 from dpkg-shlibdeps (package dpkg-dev).
+# Lintian flags every static executable; this one is static on purpose (see the link options
+# in CMakeLists.txt), and the override file that goes into the Debian package alone says why.
+if(QUILLET_LINKED_STATICALLY)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  set(CPACK_QUILLET_LINTIAN_OVERRIDES
+      ${PROJECT_SOURCE_DIR}/packaging/debian/quillet.lintian-overrides)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+set(CPACK_QUILLET_DEBIAN_FILES ${PROJECT_SOURCE_DIR}/cmake/DebianFiles.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
 
 include(CPack)

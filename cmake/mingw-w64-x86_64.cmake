@@ -1,7 +1,7 @@
 # Cross build for 64-bit Windows with the MinGW-w64 tool chain (Debian: g++-mingw-w64-x86-64):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-# The warning flags come from the project itself (QUILLET_WARNINGS), so this build is held to
-# the same -Wall -Wextra -Wpedantic -Werror as the native one.
+# The warning flags come from the project itself (the quillet_warnings target), so this build
+# is held to the same warnings as the native one; .ci/windows.sh adds -DQUILLET_WERROR=ON.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

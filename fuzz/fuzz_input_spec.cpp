@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "input/input_spec.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr size_t kBufferSize = 4096;
 
 struct Parsed {
-  int16_t result;
+  InputSpecResult result;
   BinarySpec spec;
   std::string word;  // the buffer's bytes up to the word's original length, after the call
   std::string output;
@@ -26,7 +27,7 @@ struct Parsed {
 
 [[noreturn]] void fail(const char* what, const std::string& word, const Parsed& parsed) {
   fprintf(stderr, "input spec: %s\nword: \"%.200s\" result %d\noutput: %.2000s\n", what,
-          word.c_str(), parsed.result, parsed.output.c_str());
+          word.c_str(), static_cast<int>(parsed.result), parsed.output.c_str());
   abort();
 }
 
@@ -43,9 +44,9 @@ Parsed parse(char* buffer, size_t length) {
 }
 
 bool sameSpec(const BinarySpec& a, const BinarySpec& b) {
-  return a.isBinary == b.isBinary && a.loadAddress == b.loadAddress &&
-         a.dataLength == b.dataLength && a.dataOffset == b.dataOffset &&
-         a.inBinMAxAddr == b.inBinMAxAddr;
+  return a.isBinary == b.isBinary && a.hasParameters == b.hasParameters &&
+         a.loadAddress == b.loadAddress && a.dataLength == b.dataLength &&
+         a.dataOffset == b.dataOffset && a.inBinMAxAddr == b.inBinMAxAddr;
 }
 
 }  // namespace
@@ -82,12 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (spec.inBinMAxAddr != 0x1234) {
     fail("the end address was touched", word, p);
   }
-  if (spec.isBinary > 1 || spec.dataLength < 0 || spec.dataLength > 0x10000) {
+  if (spec.dataLength < 0 || spec.dataLength > 0x10000 || (spec.hasParameters && !spec.isBinary)) {
     fail("a field is out of its range", word, p);
   }
-  if (p.result == 0) {
-    if (p.word != word + std::string(1, '\0') || spec.isBinary != 0 || spec.dataLength != 0 ||
-        spec.loadAddress != 0 || spec.dataOffset != 0 || !p.output.empty()) {
+  if (p.result == InputSpecResult::kNoName) {
+    if (p.word != word + std::string(1, '\0') || spec.isBinary || spec.hasParameters ||
+        spec.dataLength != 0 || spec.loadAddress != 0 || spec.dataOffset != 0 ||
+        !p.output.empty()) {
       fail("an empty name changed something", word, p);
     }
     return 0;
@@ -100,23 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (nameLength < length && strchr(", \t\n\r=", word[nameLength]) == nullptr)) {
     fail("the name is not the word cut at its delimiter", word, p);
   }
-  if (p.result < 0) {
-    if (p.result != -1 || spec.isBinary != 1 ||
-        static_cast<int32_t>(spec.loadAddress) + spec.dataLength <= 0x10000 ||
-        p.output.find("would cause buffer wrap around.\n") == std::string::npos) {
+  if (p.result == InputSpecResult::kRefused) {
+    const bool wraps = p.output.find("would cause buffer wrap around.\n") != std::string::npos &&
+                       static_cast<int32_t>(spec.loadAddress) + spec.dataLength > 0x10000;
+    const bool invalid = p.output.compare(0, 19, "Invalid parameter \"") == 0;
+    if (!spec.isBinary || !spec.hasParameters || (!wraps && !invalid) ||
+        std::count(p.output.begin(), p.output.end(), '\n') != 1 || p.output.back() != '\n') {
       fail("a refusal without its reason", word, p);
     }
     return 0;
   }
-  if (static_cast<size_t>(p.result) > length + 1) {
-    fail("the count runs past the word", word, p);
-  }
   if (static_cast<int32_t>(spec.loadAddress) + spec.dataLength > 0x10000) {
     fail("an accepted word wraps the image", word, p);
   }
-  // At most the default length line, and only for a word with parameters.
-  if (!p.output.empty() && (spec.isBinary != 1 || p.output.size() > 14 ||
-                            p.output.compare(0, 8, "Length $") != 0 || p.output.back() != '\n')) {
+  // An accepted word prints nothing: the length of a word without one is told once the file is
+  // open.
+  if (!p.output.empty()) {
     fail("unexpected output", word, p);
   }
   return 0;

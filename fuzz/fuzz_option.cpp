@@ -12,6 +12,7 @@
 
 #include "options/option_parser.h"
 #include "options/run_settings.h"
+#include "text/scan.h"
 
 namespace {
 
@@ -31,15 +32,9 @@ bool inside(const char* text, const std::vector<char*>& words, const std::vector
   return false;
 }
 
-bool flagsValid(const RunSettings& s) {
-  const uint16_t flags[] = {s.binaryFlag, s.convertFlag, s.fillFlag, s.outputFlag, s.overwriteFlag,
-                            s.startFlag,  s.lengthFlag,  s.helpFlag, s.verboseFlag};
-  for (uint16_t flag : flags) {
-    if (flag > 1) {
-      return false;
-    }
-  }
-  return true;
+// The values the table lets through: Startaddr to FFFF, Length to 10000, Fill to FF.
+bool valuesValid(const RunSettings& s) {
+  return s.startAddress <= 0xFFFF && s.outputLength <= 0x10000 && s.fillValue <= 0xFF;
 }
 
 }  // namespace
@@ -61,21 +56,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
   }
 
+  // The first byte chooses where the words come from: the command line or a command file.
+  const OptionPlace place =
+      size > 0 && (data[0] & 1) != 0 ? OptionPlace::kCommandFile : OptionPlace::kCommandLine;
   RunSettings settings;
   for (char* word : words) {
     const RunSettings before = settings;
-    int16_t result = parseOption(word, optionTable, settings);
-    if (result < 0 || result > kSwitchOrCharacter) {
-      fail("result out of range", word);
-    }
-    if (!flagsValid(settings)) {
-      fail("a flag is neither 0 nor 1", word);
-    }
-    if (settings.inputFormat != before.inputFormat) {
-      fail("an option changed the input format", word);
+    bool taken = parseOption(word, optionTable, settings, place);
+    if (!valuesValid(settings)) {
+      fail("a value larger than its option can hold", word);
     }
     if (settings.optionErrorText == nullptr) {
       fail("no reason text", word);
+    }
+    if (!taken && settings.optionErrorText[0] == '\0') {
+      fail("a refusal without a reason", word);
+    }
+    if (place == OptionPlace::kCommandFile &&
+        (settings.fillValue != before.fillValue || settings.versionFlag)) {
+      fail("a command-line-only option took effect in a command file", word);
+    }
+    if (settings.convertText != nullptr && settings.convertText != before.convertText &&
+        matchKeyword(settings.convertText, kConvertKeywords) == 0) {
+      fail("a Convert text that names no format", word);
     }
     // Every text still readable, and inside one of the words.
     for (const char* text : {settings.convertText, settings.outputName}) {

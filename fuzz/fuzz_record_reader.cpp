@@ -1,7 +1,14 @@
-// The record reader on arbitrary file contents. The first byte picks how the format is chosen
-// (by content, or by a Convert text that names S19, HEX, DBG, BIN or nothing valid), whether
-// the source fails part way as a disk would, and whether the text reader works through a tiny
-// block; the rest is the file.
+// The record reader on arbitrary file contents, read twice: through a block of 7 bytes, where
+// nearly every line is cut by the block and read whole, and through the program's block of
+// 64 KiB, where records are read straight from the block. Both must give the same outcome.
+//
+// The first byte sets up the run:
+//   bits 0-2  how the format is chosen: 1 S19, 2 HEX, 3 DBG, 4 Invalid forced; else by content
+//   bits 3-4  the area the run holds already: none, 0, 1 or FFFF
+//   bit 5     the rest is several files of one run, each ended by a byte FF
+//   bit 6     the run's range holds 4000-40FF already, as after an earlier input
+//   bit 7     the last file's source fails half way, as a disk would
+// The rest is the file (or the files).
 
 #include <stddef.h>
 #include <stdint.h>
@@ -10,36 +17,135 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "image/image.h"
 #include "input/byte_source.h"
 #include "input/record_reader.h"
 #include "input/text_reader.h"
-#include "options/run_settings.h"
 #include "support/string_sink.h"
 
 namespace {
 
 constexpr const char* kInputName = "in.hex";
-
-// Convert texts that match no keyword, as a user might type them.
-const char* const kJunkTexts[] = {nullptr, "", "S1", "HEXA", "x", "s19 ", "BINS", "DB"};
-
-const char* const kConvertTexts[] = {nullptr, "S19", "hex", "DbG", "BIN"};
+constexpr uint8_t kUntouched = 0xEE;
+constexpr uint8_t kFileEnd = 0xFF;
 
 [[noreturn]] void fail(const char* what, const std::string& output) {
   fprintf(stderr, "record reader: %s\n--- output ---\n%.4000s\n", what, output.c_str());
-  abort();
+  __builtin_trap();
 }
 
-// The highest count a summary line may show: every byte of the file could end a line, and a
-// line too long for the buffer is counted in pieces.
-size_t lineBound(size_t size) {
-  return size + 1;
+struct Run {
+  FormatChoice choice;
+  AddressRange range;
+  AddressArea area;
+  std::vector<std::vector<uint8_t>> files;
+  bool failing = false;
+};
+
+struct Outcome {
+  bool ok = true;
+  size_t filesRead = 0;
+  std::string messages;
+  AddressRange range;
+  AddressArea area;
+  FormatId chosen = static_cast<FormatId>(0xEE);
+  std::vector<uint8_t> image;
+};
+
+Run runOf(const uint8_t* data, size_t size) {
+  Run run;
+  const uint8_t control = data[0];
+  switch (control & 7) {
+    case 1:
+      run.choice = {true, FormatId::kS19};
+      break;
+    case 2:
+      run.choice = {true, FormatId::kHex};
+      break;
+    case 3:
+      run.choice = {true, FormatId::kDbg};
+      break;
+    case 4:
+      run.choice = {true, FormatId::kInvalid};
+      break;
+    default:
+      break;
+  }
+  const uint64_t areas[] = {0, 0, 1, 0xFFFF};
+  const int area = (control >> 3) & 3;
+  run.area = {area != 0, areas[area]};
+  if ((control & 0x40) != 0) {
+    run.range = {0x4000, 0x40FF};
+  }
+  run.failing = (control & 0x80) != 0;
+  const uint8_t* text = data + 1;
+  const uint8_t* end = data + size;
+  if ((control & 0x20) == 0) {
+    run.files.emplace_back(text, end);
+    return run;
+  }
+  while (text < end) {
+    const uint8_t* stop = static_cast<const uint8_t*>(memchr(text, kFileEnd, end - text));
+    const uint8_t* fileEnd = stop != nullptr ? stop : end;
+    run.files.emplace_back(text, fileEnd);
+    text = stop != nullptr ? stop + 1 : end;
+  }
+  if (run.files.empty()) {
+    run.files.emplace_back();
+  }
+  return run;
 }
 
-// Every message the reader prints is one short line; the longest is the summary with the name.
-void checkLines(const std::string& output, size_t fileSize) {
+// Reads the files in order, as a run does, through one block of blockSize bytes.
+Outcome read(const Run& run, ImageBuffer& image, size_t blockSize) {
+  fillImage(image, kUntouched);
+  StringSink output;
+  Sink sink = output.sink();
+  Outcome outcome;
+  outcome.range = run.range;
+  outcome.area = run.area;
+  uint8_t* block = static_cast<uint8_t*>(malloc(blockSize));
+  auto* lineBuffer = static_cast<char(*)[kLineBufferSize]>(malloc(sizeof(char[kLineBufferSize])));
+  for (size_t i = 0; i < run.files.size() && outcome.ok; ++i) {
+    const std::vector<uint8_t>& file = run.files[i];
+    // Each file lies at the end of an exactly sized heap block, so any read past it is caught.
+    uint8_t* copy = static_cast<uint8_t*>(malloc(file.size() > 0 ? file.size() : 1));
+    if (!file.empty()) {
+      memcpy(copy, file.data(), file.size());
+    }
+    ByteSource source = memorySource(copy, file.size());
+    if (run.failing && i + 1 == run.files.size()) {
+      source.failAt = file.size() / 2;
+    }
+    TextReader reader = textReader(source, block, blockSize);
+    ++outcome.filesRead;
+    const AddressRange before = outcome.range;
+    outcome.chosen = static_cast<FormatId>(0xEE);
+    outcome.ok = readHexFile(reader, kInputName, run.choice, image, outcome.range, outcome.area,
+                             *lineBuffer, sink, &outcome.chosen);
+    free(copy);
+    if (!outcome.ok && (outcome.range.lowAddress != before.lowAddress ||
+                        outcome.range.highAddress != before.highAddress)) {
+      fail("a failed file changed the run's range", output.text);
+    }
+    if (outcome.ok && (outcome.range.lowAddress > before.lowAddress ||
+                       outcome.range.highAddress < before.highAddress)) {
+      fail("the range shrank", output.text);
+    }
+  }
+  free(lineBuffer);
+  free(block);
+  outcome.messages = output.text;
+  outcome.image.assign(image.bytes, image.bytes + kImageSize);
+  return outcome;
+}
+
+// Every message is one short line, and a file prints at most two: its format line, then its
+// summary or the one message that ended it.
+void checkMessages(const Outcome& outcome) {
+  const std::string& output = outcome.messages;
   size_t lines = 0;
   size_t start = 0;
   while (start < output.size()) {
@@ -53,10 +159,57 @@ void checkLines(const std::string& output, size_t fileSize) {
     ++lines;
     start = end + 1;
   }
-  // Per line of the file at most one message per hex byte it can ask for (a count of 255 plus
-  // address and checksum), plus the format line and the summary.
-  if (lines > 2 + lineBound(fileSize) * 262) {
-    fail("more messages than the file can cause", output);
+  if (lines > 2 * outcome.filesRead) {
+    fail("more messages than the files can cause", output);
+  }
+  if (outcome.filesRead > 0 && outcome.chosen != static_cast<FormatId>(0xEE) &&
+      static_cast<uint8_t>(outcome.chosen) > static_cast<uint8_t>(FormatId::kDbg)) {
+    fail("the chosen format is out of range", output);
+  }
+  if (!outcome.ok) {
+    return;
+  }
+  // A loaded file ends with its summary, which names the file's own range.
+  size_t last = output.rfind('\n', output.size() - 2);
+  std::string summary = output.substr(last == std::string::npos ? 0 : last + 1);
+  unsigned long count = 0;
+  unsigned low = 0;
+  unsigned high = 0;
+  char name[32];
+  if (sscanf(summary.c_str(), "%lu lines read from \"%31[^\"]\", range from $%4X to $%4X\n", &count,
+             name, &low, &high) != 4 ||
+      strcmp(name, kInputName) != 0) {
+    fail("a loaded file does not end with its summary line", output);
+  }
+}
+
+void expectSame(const Outcome& small, const Outcome& large) {
+  std::string both =
+      "--- block 7 ---\n" + small.messages + "--- block 65536 ---\n" + large.messages;
+  if (small.ok != large.ok || small.filesRead != large.filesRead) {
+    fail("the result depends on the block size", both);
+  }
+  if (small.messages != large.messages) {
+    fail("the messages depend on the block size", both);
+  }
+  if (small.range.lowAddress != large.range.lowAddress ||
+      small.range.highAddress != large.range.highAddress) {
+    fail("the range depends on the block size", both);
+  }
+  if (small.chosen != large.chosen) {
+    fail("the chosen format depends on the block size", both);
+  }
+  // A failed file ends the run without an output, so what it left in the image and the area
+  // shows nowhere: a record may be decoded in part before it fails, and one read from the
+  // block may be stored before a read error cuts its line.
+  if (!small.ok) {
+    return;
+  }
+  if (small.area.known != large.area.known || small.area.value != large.area.value) {
+    fail("the area depends on the block size", both);
+  }
+  if (small.image != large.image) {
+    fail("the image depends on the block size", both);
   }
 }
 
@@ -71,84 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Sink sink = quiet.sink();
     return allocateImage("binary", sink);
   }();
-
-  const uint8_t control = data[0];
-  const uint8_t* file = data + 1;
-  const size_t fileSize = size - 1;
-
-  RunSettings settings;
-  const int mode = control % 6;
-  if (mode >= 1 && mode <= 4) {
-    settings.convertFlag = 1;
-    settings.convertText = kConvertTexts[mode];
-  } else if (mode == 5) {
-    settings.convertFlag = 1;
-    settings.convertText = kJunkTexts[(control / 6) % 8];
-  }
-  // Some runs start with a range already holding something, as a second input would.
-  AddressRange range;
-  if ((control & 0x40) != 0) {
-    range.lowAddress = 0x4000;
-    range.highAddress = 0x40FF;
-  }
-  const AddressRange before = range;
-
-  // The file lies at the end of an exactly sized heap block, so any read past it is caught.
-  uint8_t* copy = static_cast<uint8_t*>(malloc(fileSize > 0 ? fileSize : 1));
-  memcpy(copy, file, fileSize);
-  ByteSource source = memorySource(copy, fileSize);
-  const bool failing = (control & 0x80) != 0;
-  if (failing) {
-    source.failAt = fileSize / 2;
-  }
-  const size_t blockSize = (control & 0x20) != 0 ? 7 : 65536;
-  uint8_t* block = static_cast<uint8_t*>(malloc(blockSize));
-  TextReader reader = textReader(source, block, blockSize);
-  auto* lineBuffer = static_cast<char(*)[kLineBufferSize]>(malloc(sizeof(char[kLineBufferSize])));
-
-  StringSink output;
-  Sink sink = output.sink();
-  int16_t result = readHexFile(reader, kInputName, settings, image, range, *lineBuffer, sink);
-
-  free(lineBuffer);
-  free(block);
-  free(copy);
-
-  if (result != 0 && result != -1) {
-    fail("result is neither 0 nor -1", output.text);
-  }
-  checkLines(output.text, fileSize);
-  if (result < 0) {
-    if (range.lowAddress != before.lowAddress || range.highAddress != before.highAddress) {
-      fail("a failed file changed the run's range", output.text);
-    }
-    return 0;
-  }
-  if (range.lowAddress > before.lowAddress || range.highAddress < before.highAddress) {
-    fail("the range shrank", output.text);
-  }
-  // The summary closes a loaded file and names the file's own range, which widened the run's.
-  size_t last = output.text.rfind('\n', output.text.size() - 2);
-  std::string summary = output.text.substr(last == std::string::npos ? 0 : last + 1);
-  unsigned long lines = 0;
-  unsigned low = 0;
-  unsigned high = 0;
-  char name[32];
-  if (sscanf(summary.c_str(), "%lu lines read from \"%31[^\"]\", range from $%4X to $%4X\n", &lines,
-             name, &low, &high) != 4 ||
-      strcmp(name, kInputName) != 0) {
-    fail("a loaded file does not end with its summary line", output.text);
-  }
-  if (lines > lineBound(fileSize)) {
-    fail("the summary counts more lines than the file holds", output.text);
-  }
-  AddressRange expected = before;
-  widenRange(expected, static_cast<uint16_t>(low), static_cast<uint16_t>(high));
-  if (range.lowAddress != expected.lowAddress || range.highAddress != expected.highAddress) {
-    fail("the run's range is not widened by the file's range", output.text);
-  }
-  if (settings.inputFormat > kFormatBin) {
-    fail("the format is out of range", output.text);
-  }
+  const Run run = runOf(data, size);
+  const Outcome small = read(run, image, 7);
+  const Outcome large = read(run, image, 65536);
+  checkMessages(large);
+  expectSame(small, large);
   return 0;
 }

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -16,6 +17,11 @@ void writeToStdout(void*, const char* data, size_t length) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+  // A file-size limit must end the writing with a write error, which leaves the old output
+  // in place, rather than kill the process in the middle of it.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
   // The context holds every buffer of the run (about 80 KiB); the heap keeps it off small
   // default stacks.
   void* storage = malloc(sizeof(RunContext));
@@ -26,6 +32,7 @@ int main(int argc, char** argv) {
   RunContext* context = new (storage) RunContext(Sink{writeToStdout, nullptr});
   int status = runQuillet(*context, argc, argv);
   releaseImage(context->image);
+  context->~RunContext();
   free(storage);
   fflush(stdout);
   return status;

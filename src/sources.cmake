@@ -2,10 +2,10 @@
 set(QUILLET_CORE_SOURCES
   src/text/scan.cpp
   src/text/sink.cpp
-  src/options/run_settings.cpp
   src/options/option_parser.cpp
   src/image/image.cpp
   src/image/output_writer.cpp
+  src/image/write_log.cpp
   src/input/byte_source.cpp
   src/input/text_reader.cpp
   src/input/input_spec.cpp

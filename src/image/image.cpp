@@ -5,7 +5,7 @@
 
 ImageBuffer allocateImage(const char* label, Sink& sink) {
   ImageBuffer image;
-  image.bytes = static_cast<uint8_t*>(calloc(kImageSize, 1));
+  image.bytes = static_cast<uint8_t*>(calloc(kImageSize + kImageSlack, 1));
   if (image.bytes == nullptr) {
     int16_t errorCode = -1;
     sinkPrintf(sink, "Cannot grab 64k byte segment for %s (error %d).\n", label, errorCode);
@@ -20,13 +20,4 @@ void releaseImage(ImageBuffer& image) {
 
 void fillImage(ImageBuffer& image, uint8_t fillByte) {
   memset(image.bytes, fillByte, kImageSize);
-}
-
-void widenRange(AddressRange& range, uint16_t low, uint16_t high) {
-  if (low < range.lowAddress) {
-    range.lowAddress = low;
-  }
-  if (high > range.highAddress) {
-    range.highAddress = high;
-  }
 }

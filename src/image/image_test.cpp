@@ -69,10 +69,4 @@ TEST(WidenRange, EachEndIsComparedOnItsOwn) {
   }
 }
 
-TEST(AddressRange, StartsEmpty) {
-  AddressRange range;
-  EXPECT_EQ(range.lowAddress, 0xFFFF);
-  EXPECT_EQ(range.highAddress, 0x0000);
-}
-
 }  // namespace

@@ -11,21 +11,15 @@ void reportWriteError(int errorNumber, Sink& sink) {
   sinkPrintf(sink, "WRITE error \"%s\".\n", strerror(errorNumber));
 }
 
-int16_t writeOutputFile(FILE* out, const char* outputName, const ImageBuffer& image,
-                        AddressRange& range, const RunSettings& settings,
-                        uint8_t (&buffer)[kOutputBufferSize], Sink& sink) {
-  if (settings.startFlag != 0) {
-    range.lowAddress = settings.startAddress;
-  }
-  if (settings.lengthFlag != 0) {
-    range.highAddress = static_cast<uint16_t>(range.lowAddress + settings.outputLength - 1);
-  }
-  if (settings.verboseFlag != 0) {
-    sinkPrintf(sink, "Writing \"%s\" - low address = $%04X, high address = $%04X\n",
-               shownName(outputName), range.lowAddress, range.highAddress);
+bool writeOutputFile(FILE* out, const char* outputName, const ImageBuffer& image,
+                     AddressRange range, bool verbose, uint8_t (&buffer)[kOutputBufferSize],
+                     Sink& sink) {
+  if (verbose) {
+    sinkNote(sink, "Writing \"%s\" - low address = $%04X, high address = $%04X\n",
+             shownName(outputName), range.lowAddress, range.highAddress);
   }
 
-  int16_t result = 0;
+  bool result = true;
   uint32_t byteCount = 0;
   uint16_t current = range.lowAddress;
   while (current <= range.highAddress) {
@@ -39,7 +33,7 @@ int16_t writeOutputFile(FILE* out, const char* outputName, const ImageBuffer& im
     fwrite(buffer, 1, chunk, out);
     if (ferror(out)) {
       reportWriteError(errno != 0 ? errno : EIO, sink);
-      result = -1;
+      result = false;
       break;
     }
     current = static_cast<uint16_t>(current + chunk);
@@ -48,8 +42,8 @@ int16_t writeOutputFile(FILE* out, const char* outputName, const ImageBuffer& im
     }
   }
 
-  sinkPrintf(sink, "Output file \"%s\" has %lu bytes ($%04lX) from $%04X to $%04X.\n",
-             shownName(outputName), static_cast<unsigned long>(byteCount),
-             static_cast<unsigned long>(byteCount), range.lowAddress, range.highAddress);
+  sinkNote(sink, "Output file \"%s\" has %lu bytes ($%04lX) from $%04X to $%04X.\n",
+           shownName(outputName), static_cast<unsigned long>(byteCount),
+           static_cast<unsigned long>(byteCount), range.lowAddress, range.highAddress);
   return result;
 }

@@ -5,18 +5,17 @@
 #include <stdio.h>
 
 #include "image/image.h"
-#include "options/run_settings.h"
 #include "text/sink.h"
 
 constexpr int kOutputBufferSize = 1024;
 
-// Applies Startaddr and Length to range, prints the Verbose line when asked, writes the
-// image from lowAddress to highAddress to out in chunks of kOutputBufferSize through buffer,
-// and prints the summary line. Returns 0, or -1 after a write error, which it has reported
-// with "WRITE error" before the summary. out is left open.
-int16_t writeOutputFile(FILE* out, const char* outputName, const ImageBuffer& image,
-                        AddressRange& range, const RunSettings& settings,
-                        uint8_t (&buffer)[kOutputBufferSize], Sink& sink);
+// Prints the Verbose line when asked, writes the image from window.lowAddress to
+// window.highAddress to out in chunks of kOutputBufferSize through buffer, and prints the
+// summary line. Returns false after a write error, which it has reported with "WRITE error"
+// before the summary. out is left open.
+[[nodiscard]] bool writeOutputFile(FILE* out, const char* outputName, const ImageBuffer& image,
+                                   AddressRange window, bool verbose,
+                                   uint8_t (&buffer)[kOutputBufferSize], Sink& sink);
 
 // Prints the write error line for the system error code errorNumber.
 void reportWriteError(int errorNumber, Sink& sink);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "image/image.h"
-#include "options/run_settings.h"
 #include "support/string_sink.h"
 
 namespace {
@@ -63,136 +62,67 @@ struct Image {
 };
 
 struct Written {
-  int16_t result = 0;
+  bool result = false;
   std::string messages;
-  AddressRange range;
   Bytes file;
 };
 
-Written writeTo(FILE* file, const char* name, const ImageBuffer& image, AddressRange range,
-                const RunSettings& settings) {
+Written writeTo(FILE* file, const char* name, const ImageBuffer& image, AddressRange window,
+                bool verbose = false) {
   StringSink out;
   Sink sink = out.sink();
   static uint8_t buffer[kOutputBufferSize];
   Written written;
-  written.range = range;
-  written.result = writeOutputFile(file, name, image, written.range, settings, buffer, sink);
+  written.result = writeOutputFile(file, name, image, window, verbose, buffer, sink);
   written.messages = out.text;
   return written;
 }
 
-Written writeRange(const ImageBuffer& image, AddressRange range, const RunSettings& settings,
-                   const char* name = "out.bin") {
+Written writeWindow(const ImageBuffer& image, AddressRange window, bool verbose = false,
+                    const char* name = "out.bin") {
   FILE* file = tmpfile();
   EXPECT_NE(file, nullptr);
-  Written written = writeTo(file, name, image, range, settings);
+  Written written = writeTo(file, name, image, window, verbose);
   // The writer leaves the stream open for the caller.
   written.file = readBack(file);
   fclose(file);
   return written;
 }
 
-RunSettings withStart(uint16_t start) {
-  RunSettings settings;
-  settings.startFlag = 1;
-  settings.startAddress = start;
-  return settings;
-}
-
-RunSettings withLength(uint16_t length, RunSettings settings = RunSettings()) {
-  settings.lengthFlag = 1;
-  settings.outputLength = length;
-  return settings;
-}
-
 struct WriteCase {
   const char* name;
-  AddressRange range;
-  RunSettings settings;
-  unsigned low, high;  // the range as the summary shows it
+  AddressRange window;
   unsigned long count;
 };
 
-TEST(WriteOutputFile, WritesTheRangeAfterStartaddrAndLength) {
+TEST(WriteOutputFile, WritesTheWindowInChunks) {
   const Image image;
   const WriteCase cases[] = {
-      {"nothing loaded", {0xFFFF, 0x0000}, RunSettings(), 0xFFFF, 0x0000, 0},
-      {"one byte", {0x1234, 0x1234}, RunSettings(), 0x1234, 0x1234, 1},
-      {"1025 bytes", {0x0000, 0x0400}, RunSettings(), 0x0000, 0x0400, 1025},
-      {"1024 bytes", {0x0100, 0x04FF}, RunSettings(), 0x0100, 0x04FF, 1024},
-      {"whole image", {0x0000, 0xFFFF}, RunSettings(), 0x0000, 0xFFFF, 0x10000},
-      {"up to FFFF", {0xFC01, 0xFFFF}, RunSettings(), 0xFC01, 0xFFFF, 1023},
-      {"last address alone", {0xFFFF, 0xFFFF}, RunSettings(), 0xFFFF, 0xFFFF, 1},
-      {"Startaddr above the highest address",
-       {0x0100, 0x01FF},
-       withStart(0x0300),
-       0x0300,
-       0x01FF,
-       0},
-      {"Startaddr below the lowest address",
-       {0x0100, 0x01FF},
-       withStart(0x0080),
-       0x0080,
-       0x01FF,
-       0x180},
-      {"Startaddr and Length with nothing loaded",
-       {0xFFFF, 0x0000},
-       withLength(0x10, withStart(0x1000)),
-       0x1000,
-       0x100F,
-       16},
-      {"Length alone", {0x0100, 0x01FF}, withLength(0x10), 0x0100, 0x010F, 16},
-      {"Length beyond the loaded range",
-       {0x0100, 0x01FF},
-       withLength(0x300),
-       0x0100,
-       0x03FF,
-       0x300},
-      {"Length 1", {0x0100, 0x01FF}, withLength(1), 0x0100, 0x0100, 1},
-      {"Length 0 from address 0", {0x0000, 0x0010}, withLength(0), 0x0000, 0xFFFF, 0x10000},
-      {"Length 0 from elsewhere", {0x0100, 0x01FF}, withLength(0), 0x0100, 0x00FF, 0},
-      {"Length up to FFFF",
-       {0x0000, 0x0000},
-       withLength(0x1000, withStart(0xF000)),
-       0xF000,
-       0xFFFF,
-       0x1000},
-      {"Length past FFFF wraps",
-       {0x0000, 0x0000},
-       withLength(0x2000, withStart(0xF000)),
-       0xF000,
-       0x0FFF,
-       0},
-      {"Length 0 with Startaddr 0 and nothing loaded",
-       {0xFFFF, 0x0000},
-       withLength(0, withStart(0)),
-       0x0000,
-       0xFFFF,
-       0x10000},
+      {"nothing loaded", {0xFFFF, 0x0000}, 0},       {"one byte", {0x1234, 0x1234}, 1},
+      {"1025 bytes", {0x0000, 0x0400}, 1025},        {"1024 bytes", {0x0100, 0x04FF}, 1024},
+      {"whole image", {0x0000, 0xFFFF}, 0x10000},    {"up to FFFF", {0xFC01, 0xFFFF}, 1023},
+      {"last address alone", {0xFFFF, 0xFFFF}, 1},   {"low above high", {0x0300, 0x01FF}, 0},
+      {"just below its start", {0x0100, 0x00FF}, 0},
   };
   for (const WriteCase& row : cases) {
     SCOPED_TRACE(row.name);
-    Written written = writeRange(image.image, row.range, row.settings);
-    EXPECT_EQ(written.result, 0);
-    EXPECT_EQ(written.messages, summary("out.bin", row.count, row.low, row.high));
-    EXPECT_EQ(written.range.lowAddress, row.low);
-    EXPECT_EQ(written.range.highAddress, row.high);
+    Written written = writeWindow(image.image, row.window);
+    EXPECT_TRUE(written.result);
+    EXPECT_EQ(written.messages,
+              summary("out.bin", row.count, row.window.lowAddress, row.window.highAddress));
     EXPECT_EQ(written.file.size(), row.count);
-    EXPECT_TRUE(written.file == image.slice(row.low, row.count)) << "file content differs";
+    EXPECT_TRUE(written.file == image.slice(row.window.lowAddress, row.count))
+        << "file content differs";
   }
 }
 
-TEST(WriteOutputFile, VerboseLineShowsTheRangeAfterTheOptions) {
+TEST(WriteOutputFile, VerboseLineShowsTheWindow) {
   const Image image;
-  RunSettings settings = withLength(0x10, withStart(0x1000));
-  settings.verboseFlag = 1;
-  Written written = writeRange(image.image, AddressRange{0x0100, 0x0200}, settings);
+  Written written = writeWindow(image.image, AddressRange{0x1000, 0x100F}, true);
   EXPECT_EQ(written.messages,
             verbose("out.bin", 0x1000, 0x100F) + summary("out.bin", 16, 0x1000, 0x100F));
 
-  RunSettings plain;
-  plain.verboseFlag = 1;
-  Written empty = writeRange(image.image, AddressRange(), plain);
+  Written empty = writeWindow(image.image, AddressRange(), true);
   EXPECT_EQ(empty.messages,
             verbose("out.bin", 0xFFFF, 0x0000) + summary("out.bin", 0, 0xFFFF, 0x0000));
   EXPECT_TRUE(empty.file.empty());
@@ -200,9 +130,7 @@ TEST(WriteOutputFile, VerboseLineShowsTheRangeAfterTheOptions) {
 
 TEST(WriteOutputFile, AbsentNameShowsNull) {
   const Image image;
-  RunSettings settings;
-  settings.verboseFlag = 1;
-  Written written = writeRange(image.image, AddressRange{0x10, 0x11}, settings, nullptr);
+  Written written = writeWindow(image.image, AddressRange{0x10, 0x11}, true, nullptr);
   EXPECT_EQ(written.messages, verbose("(null)", 0x10, 0x11) + summary("(null)", 2, 0x10, 0x11));
 }
 
@@ -220,7 +148,7 @@ TEST(WriteOutputFile, GapsHoldTheFillByte) {
     image.bytes[a] = static_cast<uint8_t>(a + 1);
   }
   widenRange(range, 0x0200, 0x02FF);
-  Written written = writeRange(image, range, RunSettings());
+  Written written = writeWindow(image, range);
   EXPECT_EQ(written.messages, summary("out.bin", 768, 0x0000, 0x02FF));
   ASSERT_EQ(written.file.size(), 768u);
   for (unsigned a = 0; a < 768; ++a) {
@@ -251,8 +179,8 @@ TEST(WriteOutputFile, WriteErrorStopsTheChunksAndStillPrintsTheSummary) {
     SCOPED_TRACE("range to " + hex4(row.range.highAddress));
     setvbuf(full, nullptr, _IONBF, 0);
     clearerr(full);
-    Written written = writeTo(full, "full.bin", image.image, row.range, RunSettings());
-    EXPECT_EQ(written.result, -1);
+    Written written = writeTo(full, "full.bin", image.image, row.range);
+    EXPECT_FALSE(written.result);
     EXPECT_EQ(written.messages,
               std::string("WRITE error \"No space left on device\".\n") +
                   summary("full.bin", row.counted, row.range.lowAddress, row.range.highAddress));
@@ -267,8 +195,8 @@ TEST(WriteOutputFile, NothingToWriteMeetsNoWriteError) {
   }
   setvbuf(full, nullptr, _IONBF, 0);
   const Image image;
-  Written written = writeTo(full, "full.bin", image.image, AddressRange(), RunSettings());
-  EXPECT_EQ(written.result, 0);
+  Written written = writeTo(full, "full.bin", image.image, AddressRange());
+  EXPECT_TRUE(written.result);
   EXPECT_EQ(written.messages, summary("full.bin", 0, 0xFFFF, 0x0000));
   fclose(full);
 }

@@ -46,7 +46,7 @@ size_t readBytes(ByteSource& source, uint8_t* buffer, size_t count) {
 
 int64_t sourceSize(ByteSource& source) {
   if (source.file == nullptr) {
-    return static_cast<int64_t>(source.size);
+    return source.sized ? static_cast<int64_t>(source.size) : -1;
   }
 #if defined(_WIN32)
   struct _stat64 status;
@@ -60,5 +60,5 @@ int64_t sourceSize(ByteSource& source) {
     return -1;
   }
 #endif
-  return static_cast<int64_t>(status.st_size);
+  return status.st_size > 0 ? static_cast<int64_t>(status.st_size) : -1;
 }

@@ -14,6 +14,8 @@ struct ByteSource {
   size_t position = 0;
   // For a memory source: reads that reach this position fail, as a disk error would.
   size_t failAt = static_cast<size_t>(-1);
+  // For a memory source: false makes it act as a pipe, whose size is not known beforehand.
+  bool sized = true;
   bool failed = false;
   int errorNumber = 0;
 };
@@ -25,8 +27,8 @@ ByteSource memorySource(const void* data, size_t size);
 // end of the input or a read error (then failed is set).
 size_t readBytes(ByteSource& source, uint8_t* buffer, size_t count);
 
-// The total size of the input in bytes, or -1 when it cannot be told beforehand (anything but
-// a regular file or memory).
+// The total size of the input in bytes, or -1 when it cannot be told beforehand: anything but
+// memory or a regular file that reports a size (files under /proc report 0 and hold data).
 int64_t sourceSize(ByteSource& source);
 
 #endif  // QUILLET_INPUT_BYTE_SOURCE_H_

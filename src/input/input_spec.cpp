@@ -2,20 +2,84 @@
 
 #include "text/scan.h"
 
-uint16_t readHexField(char*& cursor) {
+namespace {
+
+bool endsField(char c) {
+  return charPositionOrEnd(c, ",\t\n\r") != 0;
+}
+
+// The field as messages show it: up to its first comma, separator or the end of the word.
+int shownFieldLength(const char* start) {
+  int length = 0;
+  while (charPositionOrEnd(start[length], ", \t\n\r") == 0) {
+    ++length;
+  }
+  return length;
+}
+
+bool refuseField(const HexField& field, const char* name, Sink& sink) {
+  sinkPrintf(sink, "Invalid parameter \"%.*s\" (file \"%s\").\n", shownFieldLength(field.start),
+             field.start, name);
+  return false;
+}
+
+// Reads the load address, length and offset fields that follow the opening '='.
+bool readParameters(char* cursor, const char* name, BinarySpec& spec, Sink& sink) {
+  static const uint32_t kMaxima[] = {0xFFFF, 0x10000, 0xFFFF};
+  uint32_t values[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    HexField field = readHexField(cursor, kMaxima[i]);
+    if (!field.valid) {
+      return refuseField(field, name, sink);
+    }
+    values[i] = field.value;
+    if (field.endsParameters || *cursor++ != ',') {
+      break;
+    }
+  }
+  spec.loadAddress = static_cast<uint16_t>(values[0]);
+  spec.dataLength = static_cast<int32_t>(values[1]);
+  spec.dataOffset = static_cast<uint16_t>(values[2]);
+  return true;
+}
+
+}  // namespace
+
+HexField readHexField(char*& cursor, uint32_t maxValue) {
+  HexField field{0, nullptr, true, false};
   cursor = skipSeparators(cursor);
+  field.start = cursor;
   if (*cursor == '$') {
     ++cursor;
   }
-  uint16_t value = parseNumber(cursor, 16);
-  while (charPositionOrEnd(*cursor, ",\t\n\r") == 0) {
+  cursor = parseNumber(cursor, 16, &field.value);
+  if (*cursor == 'h' || *cursor == 'H') {
     ++cursor;
   }
-  return value;
+  const char* afterSpaces = cursor;
+  while (*afterSpaces == ' ') {
+    ++afterSpaces;
+  }
+  if (*afterSpaces == ';') {
+    cursor = const_cast<char*>(afterSpaces);
+    field.endsParameters = true;
+  } else if (*cursor == ' ') {
+    // A space ends the number; what follows up to the field's end is a remark.
+    while (!endsField(*cursor)) {
+      ++cursor;
+    }
+  } else if (!endsField(*cursor)) {
+    field.valid = false;
+  }
+  if (field.value > maxValue) {
+    field.valid = false;
+  }
+  return field;
 }
 
-int16_t parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
-  spec.isBinary = 0;
+InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
+  spec.isBinary = false;
+  spec.hasParameters = false;
   spec.loadAddress = 0;
   spec.dataLength = 0;
   spec.dataOffset = 0;
@@ -25,7 +89,7 @@ int16_t parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
     ++delimiter;
   }
   if (delimiter == word) {
-    return 0;
+    return InputSpecResult::kNoName;
   }
   const char delimiterChar = *delimiter;
   *delimiter = '\0';
@@ -33,9 +97,8 @@ int16_t parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
 
   // Comparing the last four characters with ".BIN" is the one-item keyword match; the
   // terminator just written ends that list.
-  const long nameLength = delimiter - word;
-  if (nameLength >= 4 && matchKeyword(".BIN", delimiter - 4) == 1) {
-    spec.isBinary = 1;
+  if (delimiter - word >= 4 && matchKeyword(".BIN", delimiter - 4) == 1) {
+    spec.isBinary = true;
   }
 
   bool hasParameters = delimiterChar == '=';
@@ -46,28 +109,19 @@ int16_t parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
       hasParameters = true;
     }
   }
-  const int16_t count = static_cast<int16_t>(position - word);
   if (!hasParameters) {
-    return count;
+    return InputSpecResult::kAccepted;
   }
 
-  spec.isBinary = 1;
-  char* cursor = position;
-  spec.loadAddress = readHexField(cursor);
-  if (*cursor++ == ',') {
-    spec.dataLength = readHexField(cursor);
-    if (*cursor++ == ',') {
-      spec.dataOffset = readHexField(cursor);
-    }
+  spec.isBinary = true;
+  spec.hasParameters = true;
+  if (!readParameters(position, word, spec, sink)) {
+    return InputSpecResult::kRefused;
   }
-  if (spec.dataLength == 0) {
-    spec.dataLength = 0x10000 - static_cast<int32_t>(spec.loadAddress);
-    sinkPrintf(sink, "Length $%04lX\n", static_cast<unsigned long>(spec.dataLength));
+  if (spec.dataLength != 0 && spec.loadAddress + spec.dataLength > 0x10000) {
+    sinkPrintf(sink, "Length $%04lX (file \"%s\"), would cause buffer wrap around.\n",
+               static_cast<unsigned long>(spec.dataLength), word);
+    return InputSpecResult::kRefused;
   }
-  if (static_cast<int32_t>(spec.loadAddress) + spec.dataLength > 0x10000) {
-    sinkPrintf(sink, "Length $%04X (file \"%s\"), would cause buffer wrap around.\n",
-               static_cast<unsigned>(spec.dataLength & 0xFFFF), word);
-    return -1;
-  }
-  return count;
+  return InputSpecResult::kAccepted;
 }

@@ -7,22 +7,42 @@
 
 // The parameters of the current input word.
 struct BinarySpec {
-  uint16_t isBinary = 0;
+  bool isBinary = false;
+  // The word carried "=" parameters (a binary input named by its ".BIN" name alone has none).
+  bool hasParameters = false;
   uint16_t loadAddress = 0;
+  // 0 when the word gives no length: the rest of the file, decided once the file is open.
   int32_t dataLength = 0;
   uint16_t dataOffset = 0;
   // loadAddress + dataLength, set by the raw binary loader.
   int32_t inBinMAxAddr = 0;
 };
 
-// Cuts the file name out of word in place (its delimiter becomes the terminator) and fills
-// spec. Returns 0 for an empty name (word unchanged), -1 after printing the wrap-around
-// refusal, else a positive count. Prints "Length $%04lX" when it applies the default length.
-int16_t parseInputSpec(char* word, BinarySpec& spec, Sink& sink);
+enum class InputSpecResult {
+  kNoName,    // the word names no file; it is left unchanged
+  kAccepted,  // the word now holds the file name alone, and spec describes the input
+  kRefused,   // the parameters were refused; the message has been printed
+};
 
-// Reads one hexadecimal field at cursor: separators, one optional '$', digits (modulo 0x10000),
-// then anything up to a comma, tab, line feed, carriage return or the terminator, where
-// cursor is left.
-uint16_t readHexField(char*& cursor);
+// Cuts the file name out of word in place (its delimiter becomes the terminator) and fills
+// spec. Refusals print "Invalid parameter ..." or the wrap-around line.
+[[nodiscard]] InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink);
+
+// One parameter field as readHexField found it.
+struct HexField {
+  uint32_t value;
+  // The field's first character after its leading separators, for messages.
+  const char* start;
+  // False when the digits run into a character that cannot follow them, or the value is above
+  // the field's maximum.
+  bool valid;
+  // A ';' after the field ends the word's parameters; the rest is a comment.
+  bool endsParameters;
+};
+
+// Reads one field at cursor: separators, one optional '$', digits, an optional 'h' suffix, then
+// the end of the field or a space, after which anything up to a comma, tab, line feed, carriage
+// return or the terminator is passed over. Leaves cursor on the character that ended the field.
+HexField readHexField(char*& cursor, uint32_t maxValue);
 
 #endif  // QUILLET_INPUT_INPUT_SPEC_H_

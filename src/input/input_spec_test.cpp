@@ -9,12 +9,17 @@
 
 namespace {
 
+constexpr InputSpecResult kNoName = InputSpecResult::kNoName;
+constexpr InputSpecResult kAccepted = InputSpecResult::kAccepted;
+constexpr InputSpecResult kRefused = InputSpecResult::kRefused;
+
 struct SpecCase {
   std::string word;
-  int16_t result;
-  uint16_t isBinary;
+  InputSpecResult result;
+  bool isBinary;
+  bool hasParameters;
   uint16_t loadAddress;
-  int32_t dataLength;
+  int32_t dataLength;  // 0: the rest of the file, decided when it is open
   uint16_t dataOffset;
   std::string printed;
   std::string name;  // the word as a text after the call
@@ -33,77 +38,107 @@ std::string wrapAround(const char* length, const char* name) {
          "\"), would cause buffer wrap around.\n";
 }
 
+std::string invalid(const char* field, const char* name) {
+  return std::string("Invalid parameter \"") + field + "\" (file \"" + name + "\").\n";
+}
+
 TEST(ParseInputSpec, WordsAndTheirParameters) {
   const SpecCase cases[] = {
-      {"prog.s19", 9, 0, 0, 0, 0, "", "prog.s19"},
-      {"prog.s19\n", 9, 0, 0, 0, 0, "", "prog.s19"},
-      {"PROG.BIN", 9, 1, 0, 0, 0, "", "PROG.BIN"},
-      {"prog.bin", 9, 1, 0, 0, 0, "", "prog.bin"},
-      {"x.Bin", 6, 1, 0, 0, 0, "", "x.Bin"},
-      {".BIN", 5, 1, 0, 0, 0, "", ".BIN"},
-      {"BIN", 4, 0, 0, 0, 0, "", "BIN"},
-      {"a.b", 4, 0, 0, 0, 0, "", "a.b"},
-      {"abin", 5, 0, 0, 0, 0, "", "abin"},
-      {"a.bin.s19", 10, 0, 0, 0, 0, "", "a.bin.s19"},
-      {"x.BIN\n", 6, 1, 0, 0, 0, "", "x.BIN"},
-      {"rom.img=", 8, 1, 0, 0x10000, 0, "Length $10000\n", "rom.img"},
-      {"rom.img=$100", 8, 1, 0x100, 0xFF00, 0, "Length $FF00\n", "rom.img"},
-      {"rom.img=FFFF", 8, 1, 0xFFFF, 1, 0, "Length $0001\n", "rom.img"},
-      {"rom.img=F000,0", 8, 1, 0xF000, 0x1000, 0, "Length $1000\n", "rom.img"},
-      {"rom.img=8000,8000,10", 8, 1, 0x8000, 0x8000, 0x10, "", "rom.img"},
-      {"rom.img=8001,8000", -1, 1, 0x8001, 0x8000, 0, wrapAround("8000", "rom.img"), "rom.img"},
-      {"rom.img=FFFF,2", -1, 1, 0xFFFF, 2, 0, wrapAround("0002", "rom.img"), "rom.img"},
-      {"rom.img=2,ffff", -1, 1, 2, 0xFFFF, 0, wrapAround("FFFF", "rom.img"), "rom.img"},
-      {"rom.img=1,ffff", 8, 1, 1, 0xFFFF, 0, "", "rom.img"},
-      {"rom.img=100,,20", 8, 1, 0x100, 0xFF00, 0x20, "Length $FF00\n", "rom.img"},
-      {"rom.img=1,2,3,4", 8, 1, 1, 2, 3, "", "rom.img"},
-      {"rom.img=12345", 8, 1, 0x2345, 0xDCBB, 0, "Length $DCBB\n", "rom.img"},
-      // Five digits keep their last four: a length of 10000 is 0, so the default applies.
-      {"rom.img=0,10000", 8, 1, 0, 0x10000, 0, "Length $10000\n", "rom.img"},
-      {"rom.img=0x100", 8, 1, 0, 0x10000, 0, "Length $10000\n", "rom.img"},
-      {"rom.img=$$10", 8, 1, 0, 0x10000, 0, "Length $10000\n", "rom.img"},
-      {"rom.img=$ 10", 8, 1, 0, 0x10000, 0, "Length $10000\n", "rom.img"},
-      {"rom.img= $10,\t$20,  $30\n", 8, 1, 0x10, 0x20, 0x30, "", "rom.img"},
-      {"rom.img = 100 , 200\n", 9, 1, 0x100, 0x200, 0, "", "rom.img"},
-      {"rom.img=100 200\n", 8, 1, 0x100, 0xFF00, 0, "Length $FF00\n", "rom.img"},
-      {"rom.img=100\t,200", 8, 1, 0x100, 0xFF00, 0, "Length $FF00\n", "rom.img"},
-      {"rom.img=100,200\r,30", 8, 1, 0x100, 0x200, 0, "", "rom.img"},
-      {"rom.img=1 junk,2 junk,3 junk", 8, 1, 1, 2, 3, "", "rom.img"},
-      {"rom.img,=5", 9, 1, 5, 0xFFFB, 0, "Length $FFFB\n", "rom.img"},
-      {"data.img =100", 10, 1, 0x100, 0xFF00, 0, "Length $FF00\n", "data.img"},
-      {"data.img\t \t=100", 12, 1, 0x100, 0xFF00, 0, "Length $FF00\n", "data.img"},
-      {"x.bin=", 6, 1, 0, 0x10000, 0, "Length $10000\n", "x.bin"},
-      {"prog.bin,100", 9, 1, 0, 0, 0, "", "prog.bin"},
-      {"data.img ,=100", 9, 0, 0, 0, 0, "", "data.img"},
-      {"data.img,,=100", 9, 0, 0, 0, 0, "", "data.img"},
-      {"data.img =\n", 10, 1, 0, 0x10000, 0, "Length $10000\n", "data.img"},
-      {"=100", 0, 0, 0, 0, 0, "", "=100"},
-      {",x", 0, 0, 0, 0, 0, "", ",x"},
-      {" prog.s19", 0, 0, 0, 0, 0, "", " prog.s19"},
-      {"", 0, 0, 0, 0, 0, "", ""},
+      {"prog.s19", kAccepted, false, false, 0, 0, 0, "", "prog.s19"},
+      {"prog.s19\n", kAccepted, false, false, 0, 0, 0, "", "prog.s19"},
+      {"PROG.BIN", kAccepted, true, false, 0, 0, 0, "", "PROG.BIN"},
+      {"prog.bin", kAccepted, true, false, 0, 0, 0, "", "prog.bin"},
+      {"x.Bin", kAccepted, true, false, 0, 0, 0, "", "x.Bin"},
+      {".BIN", kAccepted, true, false, 0, 0, 0, "", ".BIN"},
+      {"BIN", kAccepted, false, false, 0, 0, 0, "", "BIN"},
+      {"a.b", kAccepted, false, false, 0, 0, 0, "", "a.b"},
+      {"abin", kAccepted, false, false, 0, 0, 0, "", "abin"},
+      {"a.bin.s19", kAccepted, false, false, 0, 0, 0, "", "a.bin.s19"},
+      {"x.BIN\n", kAccepted, true, false, 0, 0, 0, "", "x.BIN"},
+      // Without a length the data are the rest of the file; nothing is printed yet.
+      {"rom.img=", kAccepted, true, true, 0, 0, 0, "", "rom.img"},
+      {"rom.img=$100", kAccepted, true, true, 0x100, 0, 0, "", "rom.img"},
+      {"rom.img=FFFF", kAccepted, true, true, 0xFFFF, 0, 0, "", "rom.img"},
+      {"rom.img=F000,0", kAccepted, true, true, 0xF000, 0, 0, "", "rom.img"},
+      {"rom.img=8000,8000,10", kAccepted, true, true, 0x8000, 0x8000, 0x10, "", "rom.img"},
+      {"rom.img=8001,8000", kRefused, true, true, 0x8001, 0x8000, 0, wrapAround("8000", "rom.img"),
+       "rom.img"},
+      {"rom.img=FFFF,2", kRefused, true, true, 0xFFFF, 2, 0, wrapAround("0002", "rom.img"),
+       "rom.img"},
+      {"rom.img=2,ffff", kRefused, true, true, 2, 0xFFFF, 0, wrapAround("FFFF", "rom.img"),
+       "rom.img"},
+      {"rom.img=1,ffff", kAccepted, true, true, 1, 0xFFFF, 0, "", "rom.img"},
+      {"rom.img=0,10000 is the whole image", kAccepted, true, true, 0, 0x10000, 0, "", "rom.img"},
+      {"rom.img=1,10000", kRefused, true, true, 1, 0x10000, 0, wrapAround("10000", "rom.img"),
+       "rom.img"},
+      {"rom.img=100,,20", kAccepted, true, true, 0x100, 0, 0x20, "", "rom.img"},
+      {"rom.img=1,2,3,4", kAccepted, true, true, 1, 2, 3, "", "rom.img"},
+      {"rom.img= $10,\t$20,  $30\n", kAccepted, true, true, 0x10, 0x20, 0x30, "", "rom.img"},
+      {"rom.img = 100 , 200\n", kAccepted, true, true, 0x100, 0x200, 0, "", "rom.img"},
+      {"rom.img=100 200\n", kAccepted, true, true, 0x100, 0, 0, "", "rom.img"},
+      {"rom.img=100\t,200", kAccepted, true, true, 0x100, 0, 0, "", "rom.img"},
+      {"rom.img=100,200\r,30", kAccepted, true, true, 0x100, 0x200, 0, "", "rom.img"},
+      {"rom.img=1 junk,2 junk,3 junk", kAccepted, true, true, 1, 2, 3, "", "rom.img"},
+      {"rom.img=$ 10", kAccepted, true, true, 0, 0, 0, "", "rom.img"},
+      {"rom.img,=5", kAccepted, true, true, 5, 0, 0, "", "rom.img"},
+      {"data.img =100", kAccepted, true, true, 0x100, 0, 0, "", "data.img"},
+      {"data.img\t \t=100", kAccepted, true, true, 0x100, 0, 0, "", "data.img"},
+      {"x.bin=", kAccepted, true, true, 0, 0, 0, "", "x.bin"},
+      {"prog.bin,100", kAccepted, true, false, 0, 0, 0, "", "prog.bin"},
+      {"data.img ,=100", kAccepted, false, false, 0, 0, 0, "", "data.img"},
+      {"data.img,,=100", kAccepted, false, false, 0, 0, 0, "", "data.img"},
+      {"data.img =\n", kAccepted, true, true, 0, 0, 0, "", "data.img"},
+      // Suffixes, comments and fields that end where they may.
+      {"rom.img=8000h,200H,10h", kAccepted, true, true, 0x8000, 0x200, 0x10, "", "rom.img"},
+      {"rom.img=8000h ; logo", kAccepted, true, true, 0x8000, 0, 0, "", "rom.img"},
+      {"rom.img=8000;comment,1,2", kAccepted, true, true, 0x8000, 0, 0, "", "rom.img"},
+      {"rom.img=8000,20 ;,30", kAccepted, true, true, 0x8000, 0x20, 0, "", "rom.img"},
+      {"rom.img=8000,20h;x", kAccepted, true, true, 0x8000, 0x20, 0, "", "rom.img"},
+      {"rom.img=00008000,000020", kAccepted, true, true, 0x8000, 0x20, 0, "", "rom.img"},
+      // Fields that are no number of their field.
+      {"rom.img=1O00,20", kRefused, true, true, 0, 0, 0, invalid("1O00", "rom.img"), "rom.img"},
+      {"rom.img=0x100", kRefused, true, true, 0, 0, 0, invalid("0x100", "rom.img"), "rom.img"},
+      {"rom.img=$$10", kRefused, true, true, 0, 0, 0, invalid("$$10", "rom.img"), "rom.img"},
+      {"rom.img=12G", kRefused, true, true, 0, 0, 0, invalid("12G", "rom.img"), "rom.img"},
+      {"rom.img=12345", kRefused, true, true, 0, 0, 0, invalid("12345", "rom.img"), "rom.img"},
+      {"rom.img=1,10001", kRefused, true, true, 0, 0, 0, invalid("10001", "rom.img"), "rom.img"},
+      {"rom.img=1,2,10000", kRefused, true, true, 0, 0, 0, invalid("10000", "rom.img"), "rom.img"},
+      {"rom.img=1,2,3x y", kRefused, true, true, 0, 0, 0, invalid("3x", "rom.img"), "rom.img"},
+      {"rom.img= 12G;c,x", kRefused, true, true, 0, 0, 0, invalid("12G;c", "rom.img"), "rom.img"},
+      {"rom.img=8000hh", kRefused, true, true, 0, 0, 0, invalid("8000hh", "rom.img"), "rom.img"},
+      {"=100", kNoName, false, false, 0, 0, 0, "", "=100"},
+      {",x", kNoName, false, false, 0, 0, 0, "", ",x"},
+      {" prog.s19", kNoName, false, false, 0, 0, 0, "", " prog.s19"},
+      {"", kNoName, false, false, 0, 0, 0, "", ""},
   };
   for (const SpecCase& row : cases) {
     SCOPED_TRACE("word \"" + shown(row.word) + "\"");
-    std::string word = row.word;
+    // A row's word may carry a remark after " is ", which is not part of it.
+    std::string word = row.word.substr(0, row.word.find(" is the"));
+    const std::string given = word;
     StringSink out;
     Sink sink = out.sink();
     // Values of an earlier word, which every call must clear.
     BinarySpec spec;
-    spec.isBinary = 1;
+    spec.isBinary = true;
+    spec.hasParameters = true;
     spec.loadAddress = 0x1111;
     spec.dataLength = 0x2222;
     spec.dataOffset = 0x3333;
     spec.inBinMAxAddr = 0x4444;
     EXPECT_EQ(parseInputSpec(&word[0], spec, sink), row.result);
     EXPECT_EQ(spec.isBinary, row.isBinary);
-    EXPECT_EQ(spec.loadAddress, row.loadAddress);
-    EXPECT_EQ(spec.dataLength, row.dataLength);
-    EXPECT_EQ(spec.dataOffset, row.dataOffset);
+    EXPECT_EQ(spec.hasParameters, row.hasParameters);
+    if (row.result != kRefused || row.printed.find("wrap") != std::string::npos) {
+      EXPECT_EQ(spec.loadAddress, row.loadAddress);
+      EXPECT_EQ(spec.dataLength, row.dataLength);
+      EXPECT_EQ(spec.dataOffset, row.dataOffset);
+    }
     EXPECT_EQ(spec.inBinMAxAddr, 0x4444);
     EXPECT_EQ(out.text, row.printed);
     EXPECT_EQ(std::string(word.c_str()), row.name);
-    if (row.result == 0) {
-      EXPECT_EQ(word, row.word) << "an empty name leaves the word unchanged";
+    if (row.result == kNoName) {
+      EXPECT_EQ(word, given) << "an empty name leaves the word unchanged";
     }
   }
 }
@@ -113,11 +148,10 @@ TEST(ParseInputSpec, NothingBeyondTheTerminatorIsRead) {
   struct Row {
     const char* earlier;
     const char* later;
-    int16_t result;
   } rows[] = {
-      {"abcdefg=100", "abcdef", 7},
-      {"ab.bin =100", "ab.bin", 7},
-      {"abcdef,=100", "abcde", 6},
+      {"abcdefg=100", "abcdef"},
+      {"ab.bin =100", "ab.bin"},
+      {"abcdef,=100", "abcde"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.earlier) + " then " + row.later);
@@ -128,11 +162,12 @@ TEST(ParseInputSpec, NothingBeyondTheTerminatorIsRead) {
     StringSink out;
     Sink sink = out.sink();
     BinarySpec spec;
-    EXPECT_EQ(parseInputSpec(buffer, spec, sink), row.result);
+    EXPECT_EQ(parseInputSpec(buffer, spec, sink), kAccepted);
+    EXPECT_FALSE(spec.hasParameters);
     EXPECT_EQ(spec.loadAddress, 0);
     EXPECT_EQ(spec.dataLength, 0);
     EXPECT_EQ(spec.dataOffset, 0);
-    EXPECT_EQ(spec.isBinary, strstr(row.later, ".bin") != nullptr ? 1 : 0);
+    EXPECT_EQ(spec.isBinary, strstr(row.later, ".bin") != nullptr);
     EXPECT_EQ(out.text, "");
     EXPECT_STREQ(buffer, row.later);
   }
@@ -141,8 +176,8 @@ TEST(ParseInputSpec, NothingBeyondTheTerminatorIsRead) {
   StringSink out;
   Sink sink = out.sink();
   BinarySpec spec;
-  EXPECT_EQ(parseInputSpec(spaced, spec, sink), 7);
-  EXPECT_EQ(spec.isBinary, 0);
+  EXPECT_EQ(parseInputSpec(spaced, spec, sink), kAccepted);
+  EXPECT_FALSE(spec.isBinary);
   EXPECT_EQ(spec.dataLength, 0);
   EXPECT_EQ(out.text, "");
 }
@@ -150,34 +185,51 @@ TEST(ParseInputSpec, NothingBeyondTheTerminatorIsRead) {
 TEST(ReadHexField, ValueAndWhereTheCursorStops) {
   struct Row {
     const char* text;
-    uint16_t value;
+    uint32_t max;
+    uint32_t value;
+    bool valid;
+    bool endsParameters;
+    size_t start;  // of the field, after its leading separators
     size_t stop;
   } rows[] = {
-      {"100", 0x100, 3},
-      {"  $1F,2", 0x1F, 5},
-      {"\t\n 7", 7, 4},
-      {"12345,", 0x2345, 5},
-      {"abcdef\t", 0xCDEF, 6},
-      {"fFfF\n", 0xFFFF, 4},
-      {"$$10,", 0, 4},
-      {"10 20,5", 0x10, 5},
-      {"10x\r", 0x10, 3},
-      {"", 0, 0},
-      {"$", 0, 1},
-      {"=5,", 0, 2},
-      {",", 0, 0},
-      {" ,", 0, 1},
-      {"$ 10\n", 0, 4},
-      {"0x100,", 0, 5},
-      {"g1,", 0, 2},
-      {"123456789", 0x6789, 9},
+      {"100", 0xFFFF, 0x100, true, false, 0, 3},
+      {"  $1F,2", 0xFFFF, 0x1F, true, false, 2, 5},
+      {"\t\n 7", 0xFFFF, 7, true, false, 3, 4},
+      {"abcdef\t", 0xFFFFFF, 0xABCDEF, true, false, 0, 6},
+      {"fFfF\n", 0xFFFF, 0xFFFF, true, false, 0, 4},
+      {"10000,", 0xFFFF, 0x10000, false, false, 0, 5},
+      {"10000,", 0x10000, 0x10000, true, false, 0, 5},
+      {"0010000,", 0x10000, 0x10000, true, false, 0, 7},
+      {"123456789ABCDEF0123,", 0xFFFF, 0xFFFFFFFF, false, false, 0, 19},
+      {"$$10,", 0xFFFF, 0, false, false, 0, 1},
+      {"10 20,5", 0xFFFF, 0x10, true, false, 0, 5},
+      {"10x\r", 0xFFFF, 0x10, false, false, 0, 2},
+      {"10h\r", 0xFFFF, 0x10, true, false, 0, 3},
+      {"10H,", 0xFFFF, 0x10, true, false, 0, 3},
+      {"10h ;c,d", 0xFFFF, 0x10, true, true, 0, 4},
+      {"10;c,d", 0xFFFF, 0x10, true, true, 0, 2},
+      {"10 x;c,d", 0xFFFF, 0x10, true, false, 0, 6},
+      {"", 0xFFFF, 0, true, false, 0, 0},
+      {"$", 0xFFFF, 0, true, false, 0, 1},
+      {"=5,", 0xFFFF, 0, false, false, 0, 0},
+      {",", 0xFFFF, 0, true, false, 0, 0},
+      {" ,", 0xFFFF, 0, true, false, 1, 1},
+      {"$ 10\n", 0xFFFF, 0, true, false, 0, 4},
+      {"0x100,", 0xFFFF, 0, false, false, 0, 1},
+      {"g1,", 0xFFFF, 0, false, false, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("field \"" + shown(row.text) + "\"");
     std::string text = row.text;
     char* cursor = &text[0];
-    EXPECT_EQ(readHexField(cursor), row.value);
-    EXPECT_EQ(static_cast<size_t>(cursor - &text[0]), row.stop);
+    HexField field = readHexField(cursor, row.max);
+    EXPECT_EQ(field.value, row.value);
+    EXPECT_EQ(field.valid, row.valid);
+    EXPECT_EQ(field.endsParameters, row.endsParameters);
+    EXPECT_EQ(static_cast<size_t>(field.start - &text[0]), row.start);
+    if (row.valid) {
+      EXPECT_EQ(static_cast<size_t>(cursor - &text[0]), row.stop);
+    }
     EXPECT_EQ(text, row.text) << "the field is not changed";
   }
 }

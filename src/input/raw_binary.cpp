@@ -4,105 +4,159 @@
 
 namespace {
 
-uint32_t chunkFor(uint32_t remaining) {
-  return remaining < kChunkSize ? remaining : kChunkSize;
+uint32_t chunkFor(uint64_t remaining) {
+  return remaining < kChunkSize ? static_cast<uint32_t>(remaining) : kChunkSize;
 }
 
-// Reads a stream whose size cannot be told beforehand (a pipe, a device) to its end, storing
-// its first 64 KiB into the image from address 0, where a name-only input goes. Returns the
-// number of bytes the stream held.
-int64_t loadWholeStream(ByteSource& source, ImageBuffer& image, uint8_t (&buffer)[kChunkSize]) {
-  int64_t total = 0;
-  for (;;) {
-    size_t got = readBytes(source, buffer, kChunkSize);
-    if (total < static_cast<int64_t>(kImageSize)) {
-      size_t room = static_cast<size_t>(kImageSize - total);
-      memcpy(image.bytes + total, buffer, got < room ? got : room);
-    }
-    total += static_cast<int64_t>(got);
-    if (got < kChunkSize) {
-      return total;
-    }
-  }
+bool cannotRead(const char* inputName, Sink& sink) {
+  sinkPrintf(sink, "Cannot read input file \"%s\".\n", inputName);
+  return false;
 }
 
-}  // namespace
+// What was taken from a stream that could not be sized before its data were judged.
+struct Preload {
+  bool done = false;
+  uint64_t total = 0;
+};
 
-int16_t loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec,
-                      ImageBuffer& image, AddressRange& range, uint8_t (&buffer)[kChunkSize],
-                      Sink& sink) {
-  bool preloaded = false;
-  if (spec.dataLength == 0) {
-    // A name alone loads the whole file at its load address; its size decides the length.
-    int64_t size = sourceSize(source);
-    if (size < 0) {
-      size = loadWholeStream(source, image, buffer);
-      preloaded = true;
-      if (source.failed) {
-        sinkPrintf(sink, "Cannot read input file \"%s\".\n", inputName);
-        return -1;
-      }
+// Reads a stream of unknown size (a pipe, a device, a file that reports no size): its bytes from
+// offset on go to the image from load on, up to room of them. Stops one byte beyond what can
+// fit, so that an endless stream still ends, and returns how many bytes arrived.
+uint64_t readUnsized(ByteSource& source, uint32_t offset, uint16_t load, uint32_t room,
+                     ImageBuffer& image, uint8_t (&buffer)[kChunkSize]) {
+  const uint64_t limit = static_cast<uint64_t>(offset) + room + 1;
+  const uint64_t dataEnd = static_cast<uint64_t>(offset) + room;
+  uint64_t total = 0;
+  while (total < limit) {
+    uint32_t wanted = chunkFor(limit - total);
+    size_t got = readBytes(source, buffer, wanted);
+    uint64_t from = total > offset ? total : offset;
+    uint64_t to = total + got < dataEnd ? total + got : dataEnd;
+    if (from < to) {
+      // load + room is the end of the image, so this stays inside it.
+      memcpy(image.bytes + load + (from - offset), buffer + (from - total),
+             static_cast<size_t>(to - from));
     }
-    if (size > static_cast<int64_t>(kImageSize)) {
-      sinkPrintf(sink, "Length $%04llX (file \"%s\"), would cause buffer wrap around.\n",
-                 static_cast<unsigned long long>(size), inputName);
-      return -1;
+    total += got;
+    if (got < wanted) {
+      break;
     }
-    spec.dataLength = size > 0 ? static_cast<int32_t>(size) : 0;
   }
-  spec.inBinMAxAddr = spec.dataLength + spec.loadAddress;
-  sinkPrintf(sink, "File \"%s\" is BINary, load = $%04X, (length = $%04lX, offset = $%04X).\n",
-             inputName, spec.loadAddress, static_cast<unsigned long>(spec.dataLength),
-             spec.dataOffset);
-  sinkPrintf(sink, "--> inBinMAxAddr =  $%04lX.\n", static_cast<unsigned long>(spec.inBinMAxAddr));
+  return total;
+}
 
-  uint32_t position = 0;
+// The length of an input that gives none: the rest of the file from the offset, which must fit
+// between the load address and the end of the image.
+bool decideLength(ByteSource& source, const char* inputName, BinarySpec& spec, ImageBuffer& image,
+                  uint8_t (&buffer)[kChunkSize], Preload& preload, Sink& sink) {
+  const uint32_t room = kImageSize - spec.loadAddress;
+  int64_t size = sourceSize(source);
+  if (size < 0) {
+    preload.total = readUnsized(source, spec.dataOffset, spec.loadAddress, room, image, buffer);
+    preload.done = true;
+    if (source.failed) {
+      return cannotRead(inputName, sink);
+    }
+    size = static_cast<int64_t>(preload.total);
+  }
+  uint64_t length = static_cast<uint64_t>(size) > spec.dataOffset
+                        ? static_cast<uint64_t>(size) - spec.dataOffset
+                        : 0;
+  if (length > room) {
+    sinkPrintf(sink, "Length $%04llX (file \"%s\"), would cause buffer wrap around.\n",
+               static_cast<unsigned long long>(length), inputName);
+    return false;
+  }
+  spec.dataLength = static_cast<int32_t>(length);
+  if (spec.hasParameters) {
+    sinkNote(sink, "Length $%04lX\n", static_cast<unsigned long>(spec.dataLength));
+  }
+  return true;
+}
+
+// Skips the bytes before the offset by reading them; position is where the file stands.
+bool skipToOffset(ByteSource& source, const char* inputName, const BinarySpec& spec,
+                  const Preload& preload, uint8_t (&buffer)[kChunkSize], uint32_t& position,
+                  Sink& sink) {
   while (position < spec.dataOffset) {
     uint32_t chunk = chunkFor(spec.dataOffset - position);
-    sinkPrintf(sink, "BIN skip of $%04X.\n", static_cast<unsigned>(chunk));
-    size_t got = readBytes(source, buffer, chunk);
-    if (source.failed) {
-      sinkPrintf(sink, "Cannot read input file \"%s\".\n", inputName);
-      return -1;
+    sinkNote(sink, "BIN skip of $%04X.\n", static_cast<unsigned>(chunk));
+    size_t got = chunk;
+    if (preload.done) {
+      got = preload.total > position ? chunkFor(preload.total - position) : 0;
+    } else {
+      got = readBytes(source, buffer, chunk);
+      if (source.failed) {
+        return cannotRead(inputName, sink);
+      }
     }
     if (got < chunk) {
       sinkPrintf(sink, "Binary file is shorter ($%04X) than specified start offset ($%04X).\n",
                  static_cast<unsigned>((position + chunk) & 0xFFFF), spec.dataOffset);
-      return -1;
+      return false;
     }
     position += chunk;
   }
+  return true;
+}
 
+// Reads the data into the image from the load address on; a preloaded stream is there already.
+bool readData(ByteSource& source, const char* inputName, const BinarySpec& spec,
+              const Preload& preload, ImageBuffer& image, uint8_t (&buffer)[kChunkSize],
+              uint32_t position, Sink& sink) {
   const uint32_t dataEnd = position + static_cast<uint32_t>(spec.dataLength);
   uint16_t address = spec.loadAddress;
   while (position < dataEnd) {
     uint32_t chunk = chunkFor(dataEnd - position);
-    sinkPrintf(sink, "BIN read of $%04X.\n", static_cast<unsigned>(chunk));
-    if (preloaded) {
-      position += chunk;
-      continue;
-    }
-    size_t got = readBytes(source, buffer, chunk);
-    // Copied in two parts where the image end would be crossed, so no store leaves the image.
-    size_t first = got < kImageSize - address ? got : kImageSize - address;
-    memcpy(image.bytes + address, buffer, first);
-    memcpy(image.bytes, buffer + first, got - first);
-    address = static_cast<uint16_t>(address + got);
-    if (source.failed) {
-      sinkPrintf(sink, "Cannot read input file \"%s\".\n", inputName);
-      return -1;
-    }
-    if (got < chunk) {
-      sinkPrintf(sink, "Binary file is shorter ($%04X) than specified offset ($%04X).\n",
-                 static_cast<unsigned>((position + chunk) & 0xFFFF), spec.dataOffset);
-      return -1;
+    sinkNote(sink, "BIN read of $%04X.\n", static_cast<unsigned>(chunk));
+    if (!preload.done) {
+      size_t got = readBytes(source, buffer, chunk);
+      // Copied in two parts where the image end would be crossed, so no store leaves the image.
+      size_t first = got < kImageSize - address ? got : kImageSize - address;
+      memcpy(image.bytes + address, buffer, first);
+      memcpy(image.bytes, buffer + first, got - first);
+      address = static_cast<uint16_t>(address + got);
+      if (source.failed) {
+        return cannotRead(inputName, sink);
+      }
+      if (got < chunk) {
+        sinkPrintf(sink, "Binary file is shorter ($%04X) than specified offset ($%04X).\n",
+                   static_cast<unsigned>((position + chunk) & 0xFFFF), spec.dataOffset);
+        return false;
+      }
     }
     position += chunk;
   }
+  return true;
+}
 
+}  // namespace
+
+bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec, ImageBuffer& image,
+                   AddressRange& range, uint8_t (&buffer)[kChunkSize], Sink& sink) {
+  Preload preload;
+  if (spec.dataLength == 0 &&
+      !decideLength(source, inputName, spec, image, buffer, preload, sink)) {
+    return false;
+  }
+  spec.inBinMAxAddr = spec.dataLength + spec.loadAddress;
+  sinkNote(sink, "File \"%s\" is BINary, load = $%04X, (length = $%04lX, offset = $%04X).\n",
+           inputName, spec.loadAddress, static_cast<unsigned long>(spec.dataLength),
+           spec.dataOffset);
+  // The odd name and the two spaces are the line as users' scripts know it.
+  sinkNote(sink, "--> inBinMAxAddr =  $%04lX.\n", static_cast<unsigned long>(spec.inBinMAxAddr));
+
+  uint32_t position = 0;
+  if (!skipToOffset(source, inputName, spec, preload, buffer, position, sink) ||
+      !readData(source, inputName, spec, preload, image, buffer, position, sink)) {
+    return false;
+  }
   if (spec.dataLength > 0) {
     widenRange(range, spec.loadAddress,
                static_cast<uint16_t>(spec.loadAddress + spec.dataLength - 1));
+    if (image.log != nullptr) {
+      noteWrites(*image.log, spec.loadAddress, static_cast<uint32_t>(spec.dataLength));
+    }
   }
-  return 1;
+  return true;
 }

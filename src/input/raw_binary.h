@@ -12,10 +12,11 @@ constexpr int kChunkSize = 4096;
 
 // Loads a raw binary input: skips spec.dataOffset bytes by reading them, then stores the next
 // spec.dataLength bytes into image from spec.loadAddress on and widens range over them. A
-// dataLength of 0 (a name alone) means the whole file, at most 0x10000 bytes. Prints its
-// skip and read lines through buffer's chunks. Returns 1, or -1 after printing why.
-int16_t loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec,
-                      ImageBuffer& image, AddressRange& range, uint8_t (&buffer)[kChunkSize],
-                      Sink& sink);
+// dataLength of 0 means the rest of the file, which must fit below the end of the image (a name
+// alone: the whole file at 0). Prints its lines, reading through buffer's chunks. Returns false
+// after printing why it failed.
+[[nodiscard]] bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec,
+                                 ImageBuffer& image, AddressRange& range,
+                                 uint8_t (&buffer)[kChunkSize], Sink& sink);
 
 #endif  // QUILLET_INPUT_RAW_BINARY_H_

@@ -67,21 +67,25 @@ std::string shorterThanStart(unsigned reached, unsigned offset) {
 const char* const kCannotRead = "Cannot read input file \"rom.img\".\n";
 
 struct Loaded {
-  int16_t result = 0;
+  bool result = false;
   std::string messages;
   BinarySpec spec;
   AddressRange range;
   Bytes image;
 };
 
+// Loads file as spec describes it. A file that is not sized acts as a pipe or a device, whose
+// size is not known beforehand; position tells how far the loader read it.
 Loaded loadBinary(BinarySpec spec, const Bytes& file, AddressRange range = AddressRange(),
-                  size_t failAt = static_cast<size_t>(-1)) {
+                  size_t failAt = static_cast<size_t>(-1), bool sized = true,
+                  size_t* position = nullptr) {
   StringSink out;
   Sink sink = out.sink();
   ImageBuffer image = allocateImage("test", sink);
   fillImage(image, kUntouched);
   ByteSource source = memorySource(file.data(), file.size());
   source.failAt = failAt;
+  source.sized = sized;
   static uint8_t buffer[kChunkSize];
   Loaded loaded;
   loaded.range = range;
@@ -90,6 +94,9 @@ Loaded loadBinary(BinarySpec spec, const Bytes& file, AddressRange range = Addre
   loaded.spec = spec;
   loaded.image.assign(image.bytes, image.bytes + kImageSize);
   releaseImage(image);
+  if (position != nullptr) {
+    *position = source.position;
+  }
   return loaded;
 }
 
@@ -109,9 +116,10 @@ void expectStored(const Loaded& loaded, const Bytes& file, unsigned load, size_t
   }
 }
 
-BinarySpec specOf(uint16_t load, int32_t length, uint16_t offset) {
+BinarySpec specOf(uint16_t load, int32_t length, uint16_t offset, bool hasParameters = true) {
   BinarySpec spec;
-  spec.isBinary = 1;
+  spec.isBinary = true;
+  spec.hasParameters = hasParameters;
   spec.loadAddress = load;
   spec.dataLength = length;
   spec.dataOffset = offset;
@@ -126,36 +134,37 @@ struct BinaryCase {
   uint16_t offset;
   size_t fileSize;
   std::string lines;  // after the two opening lines
-  int16_t result;
+  bool result;
 };
 
 TEST(LoadRawBinary, ChunksMessagesAndStoredBytes) {
   const BinaryCase cases[] = {
-      {"whole image", 0, 0x10000, 0, 0x10000, reads(0x1000, 16), 1},
+      {"whole image", 0, 0x10000, 0, 0x10000, reads(0x1000, 16), true},
       {"whole image from a short file", 0, 0x10000, 0, 0x2345,
-       reads(0x1000, 3) + shorter(0x3000, 0), -1},
-      {"offset, then the length", 0x100, 0x200, 0x80, 0x1000, skips(0x80) + reads(0x200), 1},
+       reads(0x1000, 3) + shorter(0x3000, 0), false},
+      {"offset, then the length", 0x100, 0x200, 0x80, 0x1000, skips(0x80) + reads(0x200), true},
       {"offset and length past the file end", 0x100, 0x200, 0x80, 0x100,
-       skips(0x80) + reads(0x200) + shorter(0x280, 0x80), -1},
+       skips(0x80) + reads(0x200) + shorter(0x280, 0x80), false},
       {"offset beyond the load address", 0, 0x10, 0x1800, 0x2000,
-       skips(0x1000) + skips(0x800) + reads(0x10), 1},
+       skips(0x1000) + skips(0x800) + reads(0x10), true},
       {"file shorter than the offset", 0, 0x10, 0x2800, 0x1800,
-       skips(0x1000, 2) + shorterThanStart(0x2000, 0x2800), -1},
-      {"last address", 0xFFFF, 1, 0, 0x10000, reads(1), 1},
-      {"skip chunks", 0x10, 0x20, 0x2345, 0x3000, skips(0x1000, 2) + skips(0x345) + reads(0x20), 1},
+       skips(0x1000, 2) + shorterThanStart(0x2000, 0x2800), false},
+      {"last address", 0xFFFF, 1, 0, 0x10000, reads(1), true},
+      {"skip chunks", 0x10, 0x20, 0x2345, 0x3000, skips(0x1000, 2) + skips(0x345) + reads(0x20),
+       true},
       {"read chunks, file exactly long enough", 0, 0x2345, 0, 0x2345,
-       reads(0x1000, 2) + reads(0x345), 1},
+       reads(0x1000, 2) + reads(0x345), true},
       {"one byte short", 0, 0x2345, 0, 0x2344, reads(0x1000, 2) + reads(0x345) + shorter(0x2345, 0),
-       -1},
+       false},
       {"offset FFFF in a small file", 0, 1, 0xFFFF, 0x10,
-       skips(0x1000) + shorterThanStart(0x1000, 0xFFFF), -1},
+       skips(0x1000) + shorterThanStart(0x1000, 0xFFFF), false},
       // Positions are shown by their low 16 bits.
       {"the read was to reach 0x10000", 0, 0x10000, 0, 0xF000,
-       reads(0x1000, 16) + shorter(0x0000, 0), -1},
+       reads(0x1000, 16) + shorter(0x0000, 0), false},
       {"the read was to reach 0x10800", 0, 0x10000, 0x800, 0x10000,
-       skips(0x800) + reads(0x1000, 16) + shorter(0x0800, 0x800), -1},
+       skips(0x800) + reads(0x1000, 16) + shorter(0x0800, 0x800), false},
       {"offset and length up to the image end", 0x8000, 0x8000, 0x10, 0x8010,
-       skips(0x10) + reads(0x1000, 8), 1},
+       skips(0x10) + reads(0x1000, 8), true},
   };
   for (const BinaryCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -166,7 +175,7 @@ TEST(LoadRawBinary, ChunksMessagesAndStoredBytes) {
     EXPECT_EQ(loaded.messages,
               opening(row.load, static_cast<unsigned long>(row.length), row.offset) + row.lines);
     EXPECT_EQ(loaded.spec.inBinMAxAddr, row.load + row.length);
-    if (row.result > 0) {
+    if (row.result) {
       expectStored(loaded, file, row.load, row.offset, static_cast<size_t>(row.length));
       unsigned high = (row.load + row.length - 1) & 0xFFFF;
       EXPECT_EQ(loaded.range.lowAddress, row.load < 0x4000 ? row.load : 0x4000);
@@ -185,7 +194,7 @@ TEST(LoadRawBinary, LineEndsAndCtrlZAreOrdinaryBytes) {
     file.push_back(i % 3 == 0 ? special[(i / 3) % 4] : static_cast<uint8_t>(i));
   }
   Loaded loaded = loadBinary(specOf(0, 0x100, 0), file);
-  EXPECT_EQ(loaded.result, 1);
+  EXPECT_TRUE(loaded.result);
   EXPECT_EQ(loaded.messages, opening(0, 0x100, 0) + reads(0x100));
   expectStored(loaded, file, 0, 0, 0x100);
   EXPECT_EQ(loaded.range.lowAddress, 0x0000);
@@ -204,8 +213,8 @@ TEST(LoadRawBinary, NameAloneLoadsTheWholeFileAtZero) {
   for (const Row& row : rows) {
     SCOPED_TRACE("file of " + std::to_string(row.size) + " bytes");
     const Bytes file = fileOf(row.size);
-    Loaded loaded = loadBinary(specOf(0, 0, 0), file);
-    EXPECT_EQ(loaded.result, 1);
+    Loaded loaded = loadBinary(specOf(0, 0, 0, false), file);
+    EXPECT_TRUE(loaded.result);
     EXPECT_EQ(loaded.messages, opening(0, row.size, 0) + row.lines);
     EXPECT_EQ(loaded.spec.dataLength, static_cast<int32_t>(row.size));
     EXPECT_EQ(loaded.spec.inBinMAxAddr, static_cast<int32_t>(row.size));
@@ -216,8 +225,8 @@ TEST(LoadRawBinary, NameAloneLoadsTheWholeFileAtZero) {
 }
 
 TEST(LoadRawBinary, NameAloneWithAnEmptyFileLoadsNothing) {
-  Loaded loaded = loadBinary(specOf(0, 0, 0), Bytes(), AddressRange{0x1000, 0x2000});
-  EXPECT_EQ(loaded.result, 1);
+  Loaded loaded = loadBinary(specOf(0, 0, 0, false), Bytes(), AddressRange{0x1000, 0x2000});
+  EXPECT_TRUE(loaded.result);
   EXPECT_EQ(loaded.messages, opening(0, 0, 0));
   EXPECT_EQ(loaded.spec.inBinMAxAddr, 0);
   expectStored(loaded, Bytes(), 0, 0, 0);
@@ -226,12 +235,120 @@ TEST(LoadRawBinary, NameAloneWithAnEmptyFileLoadsNothing) {
 }
 
 TEST(LoadRawBinary, NameAloneRefusesAFileLargerThanTheImage) {
-  Loaded loaded = loadBinary(specOf(0, 0, 0), fileOf(0x10001));
-  EXPECT_EQ(loaded.result, -1);
+  Loaded loaded = loadBinary(specOf(0, 0, 0, false), fileOf(0x10001));
+  EXPECT_FALSE(loaded.result);
   EXPECT_EQ(loaded.messages, "Length $10001 (file \"rom.img\"), would cause buffer wrap around.\n");
   EXPECT_EQ(loaded.range.lowAddress, 0xFFFF);
   EXPECT_EQ(loaded.range.highAddress, 0x0000);
   expectStored(loaded, Bytes(), 0, 0, 0);
+}
+
+std::string lengthLine(unsigned long length) {
+  return "Length $" + hex4(length) + "\n";
+}
+
+std::string wrapAround(unsigned long length) {
+  return "Length $" + hex4(length) + " (file \"rom.img\"), would cause buffer wrap around.\n";
+}
+
+// A word with "=" parameters but no length takes the rest of the file from its offset; the
+// length is told once the file is open. Each row runs with a sized file and with a stream.
+TEST(LoadRawBinary, WithoutALengthTheRestOfTheFile) {
+  struct Row {
+    const char* name;
+    uint16_t load;
+    uint16_t offset;
+    size_t fileSize;
+    std::string messages;
+    bool result;
+    unsigned long length;  // stored from the offset on
+  } rows[] = {
+      {"from 0", 0x8000, 0, 0x200, lengthLine(0x200) + opening(0x8000, 0x200, 0) + reads(0x200),
+       true, 0x200},
+      {"with an offset", 0x100, 0x10, 0x1010,
+       lengthLine(0x1000) + opening(0x100, 0x1000, 0x10) + skips(0x10) + reads(0x1000), true,
+       0x1000},
+      {"up to the image end", 0x8000, 0, 0x8000,
+       lengthLine(0x8000) + opening(0x8000, 0x8000, 0) + reads(0x1000, 8), true, 0x8000},
+      {"one byte too many", 0x8000, 0, 0x8001, wrapAround(0x8001), false, 0},
+      {"a file much too large", 0xFF00, 0x10, 0x1000, wrapAround(0xFF0), false, 0},
+      {"the offset at the file end", 0x100, 0x40, 0x40,
+       lengthLine(0) + opening(0x100, 0, 0x40) + skips(0x40), true, 0},
+      {"a file shorter than the offset", 0x100, 0x1800, 0x1100,
+       lengthLine(0) + opening(0x100, 0, 0x1800) + skips(0x1000) + skips(0x800) +
+           shorterThanStart(0x1800, 0x1800),
+       false, 0},
+      {"an empty file", 0x100, 0, 0, lengthLine(0) + opening(0x100, 0, 0), true, 0},
+  };
+  for (const Row& row : rows) {
+    for (bool sized : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (sized ? ", sized" : ", a stream"));
+      const Bytes file = fileOf(row.fileSize);
+      std::string messages = row.messages;
+      if (!sized && !row.result && row.messages.find("wrap") != std::string::npos) {
+        // A stream is read one byte beyond what fits, and no further.
+        messages = wrapAround(0x10000 - row.load + 1);
+      }
+      Loaded loaded = loadBinary(specOf(row.load, 0, row.offset), file, AddressRange(),
+                                 static_cast<size_t>(-1), sized);
+      EXPECT_EQ(loaded.result, row.result);
+      EXPECT_EQ(loaded.messages, messages);
+      if (row.result) {
+        EXPECT_EQ(loaded.spec.dataLength, static_cast<int32_t>(row.length));
+        expectStored(loaded, file, row.load, row.offset, row.length);
+      }
+    }
+  }
+}
+
+TEST(LoadRawBinary, AStreamIsNeverReadBeyondWhatCanFit) {
+  // A name alone on an endless stream (/dev/zero behind a .bin name) ends after 0x10001 bytes.
+  const Bytes endless = fileOf(0x30000);
+  size_t position = 0;
+  Loaded loaded = loadBinary(specOf(0, 0, 0, false), endless, AddressRange(),
+                             static_cast<size_t>(-1), false, &position);
+  EXPECT_FALSE(loaded.result);
+  EXPECT_EQ(loaded.messages, wrapAround(0x10001));
+  EXPECT_EQ(position, 0x10001u);
+
+  // The whole image from a stream of exactly 64 KiB loads.
+  const Bytes full = fileOf(0x10000);
+  Loaded whole =
+      loadBinary(specOf(0, 0, 0, false), full, AddressRange(), static_cast<size_t>(-1), false);
+  EXPECT_TRUE(whole.result);
+  EXPECT_EQ(whole.messages, opening(0, 0x10000, 0) + reads(0x1000, 16));
+  expectStored(whole, full, 0, 0, 0x10000);
+
+  // With an offset, the bound counts the skipped bytes too.
+  Loaded skipped = loadBinary(specOf(0xF000, 0, 0x100), endless, AddressRange(),
+                              static_cast<size_t>(-1), false, &position);
+  EXPECT_FALSE(skipped.result);
+  EXPECT_EQ(skipped.messages, wrapAround(0x1001));
+  EXPECT_EQ(position, 0x1101u);
+}
+
+TEST(LoadRawBinary, AFileThatReportsNoSizeIsReadToItsEnd) {
+  // Files under /proc report a size of 0 and hold data.
+  FILE* proc = fopen("/proc/self/status", "rb");
+  if (proc == nullptr) {
+    GTEST_SKIP() << "/proc/self/status is not available";
+  }
+  StringSink out;
+  Sink sink = out.sink();
+  ImageBuffer image = allocateImage("test", sink);
+  fillImage(image, kUntouched);
+  ByteSource source = fileSource(proc);
+  static uint8_t buffer[kChunkSize];
+  BinarySpec spec = specOf(0, 0, 0, false);
+  AddressRange range;
+  EXPECT_TRUE(loadRawBinary(source, "rom.img", spec, image, range, buffer, sink));
+  fclose(proc);
+  EXPECT_GT(spec.dataLength, 0);
+  EXPECT_EQ(out.text.find("File \"rom.img\" is BINary, load = $0000, (length = $" +
+                          hex4(static_cast<unsigned long>(spec.dataLength))),
+            0u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(image.bytes), 5), "Name:");
+  releaseImage(image);
 }
 
 TEST(LoadRawBinary, WidensEachEndOfTheRangeOnItsOwn) {
@@ -249,7 +366,7 @@ TEST(LoadRawBinary, WidensEachEndOfTheRangeOnItsOwn) {
   for (const Row& row : rows) {
     SCOPED_TRACE("load " + hex4(row.load));
     Loaded loaded = loadBinary(specOf(row.load, row.length, 0), fileOf(0x1000), row.before);
-    EXPECT_EQ(loaded.result, 1);
+    EXPECT_TRUE(loaded.result);
     EXPECT_EQ(loaded.range.lowAddress, row.low);
     EXPECT_EQ(loaded.range.highAddress, row.high);
   }
@@ -259,7 +376,7 @@ TEST(LoadRawBinary, StoresStayInsideTheImage) {
   // The parser refuses such a word; the loader still keeps every store inside the image.
   const Bytes file = fileOf(0x40);
   Loaded loaded = loadBinary(specOf(0xFFF0, 0x20, 0x10), file);
-  EXPECT_EQ(loaded.result, 1);
+  EXPECT_TRUE(loaded.result);
   expectStored(loaded, file, 0xFFF0, 0x10, 0x20);
 }
 
@@ -278,7 +395,7 @@ TEST(LoadRawBinary, ReadErrorIsReported) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Loaded loaded = loadBinary(row.spec, fileOf(0x4000), AddressRange{0x4000, 0x4000}, row.failAt);
-    EXPECT_EQ(loaded.result, -1);
+    EXPECT_FALSE(loaded.result);
     EXPECT_EQ(loaded.messages,
               opening(row.spec.loadAddress, static_cast<unsigned long>(row.spec.dataLength),
                       row.spec.dataOffset) +
@@ -287,8 +404,8 @@ TEST(LoadRawBinary, ReadErrorIsReported) {
     EXPECT_EQ(loaded.range.highAddress, 0x4000);
   }
   // A name alone: the length comes from the file, the failure from its reading.
-  Loaded whole = loadBinary(specOf(0, 0, 0), fileOf(0x1800), AddressRange(), 0x1200);
-  EXPECT_EQ(whole.result, -1);
+  Loaded whole = loadBinary(specOf(0, 0, 0, false), fileOf(0x1800), AddressRange(), 0x1200);
+  EXPECT_FALSE(whole.result);
   EXPECT_EQ(whole.messages, opening(0, 0x1800, 0) + reads(0x1000) + reads(0x800) + kCannotRead);
 }
 

@@ -6,223 +6,93 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/scan.h"
+#include "text/chars.h"
+
+// The record readers run once a line, millions of times for a large file: inlined into the
+// line loop, they keep the line's values in registers.
+#if defined(__GNUC__)
+#define QUILLET_HOT inline __attribute__((always_inline))
+#else
+#define QUILLET_HOT inline
+#endif
 
 namespace {
 
-// Hex digit values by character, 0xFF for everything that is not a hex digit: one lookup in
-// place of the alphabet walk, which matters on files of millions of records.
-struct HexTable {
-  uint8_t value[256];
+// Everything one file's records change, besides the image bytes themselves.
+struct FileState {
+  ImageBuffer& image;
+  AddressRange range;
+  AddressArea& area;
+  // Intel HEX extended address: the last 02 or 04 record's base, until the file ends; 0 before
+  // the first.
+  uint64_t base;
+  Sink& sink;
 };
 
-constexpr HexTable makeHexTable() {
-  HexTable table{};
-  for (int c = 0; c < 256; ++c) {
-    table.value[c] = 0xFF;
-  }
-  for (int c = '0'; c <= '9'; ++c) {
-    table.value[c] = static_cast<uint8_t>(c - '0');
-  }
-  for (int c = 'A'; c <= 'F'; ++c) {
-    table.value[c] = static_cast<uint8_t>(c - 'A' + 10);
-    table.value[c - 'A' + 'a'] = static_cast<uint8_t>(c - 'A' + 10);
-  }
-  return table;
-}
-
-constexpr HexTable kHex = makeHexTable();
-
-constexpr char kCtrlZ = 0x1A;
-
-bool isDecimalDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// The value of the digit at the cursor, stepping past it; 0xFF for a character that is not a
-// hex digit (also stepped past) or for the end of the line (not stepped past).
-inline uint8_t takeDigit(RecordLine& line) {
-  if (line.cursor >= line.end) {
-    return 0xFF;
-  }
-  return kHex.value[static_cast<uint8_t>(*line.cursor++)];
-}
-
-inline uint8_t hexByte(RecordLine& line, Sink& sink) {
-  uint8_t high = takeDigit(line);
-  if (high != 0xFF) {
-    uint8_t low = takeDigit(line);
-    if (low != 0xFF) {
-      uint8_t byte = static_cast<uint8_t>(high << 4 | low);
-      line.checksumSum = static_cast<uint16_t>(line.checksumSum + byte);
-      return byte;
-    }
-  }
-  sinkWrite(sink, "Invalid data file - expecting HEX digit.\n");
-  return 0;
-}
-
-inline void skipOne(RecordLine& line) {
-  if (line.cursor < line.end) {
-    ++line.cursor;
-  }
-}
-
-// What one record did, for the common ending of every format.
-struct Record {
-  uint16_t start;
-  uint32_t stored;
-  bool hasChecksum;
-  uint8_t computed;
-  uint8_t read;
+// The text of one record line. A whole line ends at its line feed (or as the reader delivered
+// it); otherwise the text is the rest of the reader's block, in which the line ends somewhere
+// behind the record or not at all. A record is read the same way from either: a line feed in a
+// column that is examined fails it as any other wrong character would, and so does a short
+// whole line, while the text of a block that runs out first asks for the line whole. A record
+// that fails in a block's text is read once more from its whole line, which alone reports: the
+// line might not arrive whole (a read error), and then that is the failure to report.
+struct LineText {
+  const char* text;
+  size_t length;
+  bool whole;
+  // The line's number in messages, counted from 0.
+  uint32_t number;
 };
 
-// Stores count bytes from the cursor at the running address, which wraps at 0xFFFF.
-inline void storeBytes(RecordLine& line, uint16_t start, uint32_t count, ImageBuffer& image,
-                       Sink& sink) {
-  uint16_t address = start;
-  for (uint32_t i = 0; i < count; ++i) {
-    image.bytes[address] = hexByte(line, sink);
-    address = static_cast<uint16_t>(address + 1);
+// What reading a record gives: how many characters it took (at least 1), or one of these.
+using Parse = size_t;
+constexpr Parse kFailed = 0;
+constexpr Parse kNeedLine = ~static_cast<size_t>(0);
+
+Parse formatError(const FileState& state, LineText line, const char* format) {
+  if (!line.whole) {
+    return kNeedLine;
   }
+  sinkPrintf(state.sink, "Invalid %s format at line %lu.\n", format,
+             static_cast<unsigned long>(line.number));
+  return kFailed;
 }
 
-int16_t finishRecord(const Record& record, uint32_t lineNumber, AddressRange& fileRange,
-                     Sink& sink) {
-  if (record.stored > 0) {
-    widenRange(fileRange, record.start, static_cast<uint16_t>(record.start + record.stored - 1));
+Parse hexDigitError(const FileState& state, LineText line) {
+  if (!line.whole) {
+    return kNeedLine;
   }
-  if (record.hasChecksum && record.computed != record.read) {
-    sinkPrintf(sink, "Checksum error line %lu (calculated $%02X, read $%02X).\n",
-               static_cast<unsigned long>(lineNumber), record.computed, record.read);
-    return -1;
-  }
-  return 0;
+  sinkPrintf(state.sink, "Invalid data file - expecting HEX digit at line %lu.\n",
+             static_cast<unsigned long>(line.number));
+  return kFailed;
 }
 
-int16_t handleS19(RecordLine& line, uint32_t lineNumber, ImageBuffer& image,
-                  AddressRange& fileRange, Sink& sink) {
-  const char* text = line.cursor;
-  size_t length = static_cast<size_t>(line.end - text);
-  if (length < 2 || text[0] != 'S' || !isDecimalDigit(text[1])) {
-    sinkPrintf(sink, "Invalid S19 format at line %lu.\n", static_cast<unsigned long>(lineNumber));
-    return -1;
+Parse checksumError(const FileState& state, LineText line, uint32_t computed, uint32_t read) {
+  if (!line.whole) {
+    return kNeedLine;
   }
-  if (text[1] != '1') {
-    return 0;
-  }
-  line.cursor += 2;
-  line.checksumSum = 0;
-  uint8_t count = hexByte(line, sink);
-  uint8_t high = hexByte(line, sink);
-  uint8_t low = hexByte(line, sink);
-  Record record;
-  record.start = static_cast<uint16_t>(high << 8 | low);
-  record.stored = count >= 3 ? count - 3u : 0u;
-  storeBytes(line, record.start, record.stored, image, sink);
-  record.hasChecksum = true;
-  record.computed = static_cast<uint8_t>(~line.checksumSum);
-  record.read = hexByte(line, sink);
-  return finishRecord(record, lineNumber, fileRange, sink);
+  sinkPrintf(state.sink, "Checksum error line %lu (calculated $%02X, read $%02X).\n",
+             static_cast<unsigned long>(line.number), computed & 0xFF, read & 0xFF);
+  return kFailed;
 }
 
-int16_t handleHex(RecordLine& line, uint32_t lineNumber, ImageBuffer& image,
-                  AddressRange& fileRange, Sink& sink) {
-  const char* text = line.cursor;
-  size_t length = static_cast<size_t>(line.end - text);
-  if (length < 2 || text[0] != ':' || !isDecimalDigit(text[1])) {
-    sinkPrintf(sink, "Invalid HEX format at line %lu.\n", static_cast<unsigned long>(lineNumber));
-    return -1;
-  }
-  line.cursor += 1;
-  line.checksumSum = 0;
-  uint8_t count = hexByte(line, sink);
-  uint8_t high = hexByte(line, sink);
-  uint8_t low = hexByte(line, sink);
-  uint8_t type = hexByte(line, sink);
-  if (type != 0) {
-    return 0;
-  }
-  Record record;
-  record.start = static_cast<uint16_t>(high << 8 | low);
-  record.stored = count;
-  storeBytes(line, record.start, record.stored, image, sink);
-  record.hasChecksum = true;
-  record.computed = static_cast<uint8_t>(256 - (line.checksumSum & 0xFF));
-  record.read = hexByte(line, sink);
-  return finishRecord(record, lineNumber, fileRange, sink);
-}
-
-int16_t handleDbg(RecordLine& line, uint32_t lineNumber, ImageBuffer& image,
-                  AddressRange& fileRange, Sink& sink) {
-  const char* text = line.cursor;
-  size_t length = static_cast<size_t>(line.end - text);
-  if (length < 5 || text[4] != ':' || !isDecimalDigit(text[0])) {
-    sinkPrintf(sink, "Invalid DBG format at line %lu.\n", static_cast<unsigned long>(lineNumber));
-    return -1;
-  }
-  line.cursor += 5;
-  uint8_t high = hexByte(line, sink);
-  uint8_t low = hexByte(line, sink);
-  Record record;
-  record.start = static_cast<uint16_t>((high << 8 | low) - 0x100);
-  record.stored = 16;
-  record.hasChecksum = false;
-  record.computed = 0;
-  record.read = 0;
-  skipOne(line);
-  uint16_t address = record.start;
-  for (int k = 0; k < 16; ++k) {
-    skipOne(line);
-    image.bytes[address] = hexByte(line, sink);
-    address = static_cast<uint16_t>(address + 1);
-  }
-  return finishRecord(record, lineNumber, fileRange, sink);
-}
-
-uint8_t chooseFormat(const char* text, const char* end, const RunSettings& settings) {
-  if (settings.convertFlag != 0) {
-    const char* keyword = settings.convertText != nullptr ? settings.convertText : "";
-    return static_cast<uint8_t>(matchKeyword(keyword, kFormatKeywords));
-  }
-  size_t length = static_cast<size_t>(end - text);
-  if (length >= 1 && text[0] == 'S') {
-    return kFormatS19;
-  }
-  if (length >= 1 && text[0] == ':') {
-    return kFormatHex;
-  }
-  if (length >= 5 && text[4] == ':') {
-    return kFormatDbg;
-  }
-  return kFormatInvalid;
-}
-
-// The fast path. Nearly every line of a real file is a well-formed record that lies whole in
-// the reader's block: the functions below take such a line straight from the block, decoding
-// its digits without per-byte bounds checks or messages, and find its line feed by looking
-// right behind the record first. They decline (return 0, having changed nothing but image
-// bytes that the general path then writes again) whenever anything is out of the ordinary: a
-// character that is not a hex digit where one is read, a line that does not end in the block
-// or runs past the 4095 characters of a line piece, a failed checksum, an address that wraps
-// past 0xFFFF. The general path then takes the same line from the same place, with the same
-// result as if the fast path did not exist; it alone prints messages.
-
-constexpr size_t kLinePieceLimit = kLineBufferSize - 1;
-
-// Decodes the two digits at text; their table values are or-ed into bad, which so stays
-// below 0x10 while every digit was a hex digit.
-inline uint32_t pairAt(const char* text, uint32_t& bad) {
-  uint32_t high = kHex.value[static_cast<uint8_t>(text[0])];
-  uint32_t low = kHex.value[static_cast<uint8_t>(text[1])];
+// The byte spelt by the two digits at text. Their table values are or-ed into bad, which so
+// stays below 0x10 while every digit was a hex digit: a record is decoded whole and tested once.
+inline uint32_t readHexByte(const char* text, uint32_t& bad) {
+  uint32_t high = hexValue(text[0]);
+  uint32_t low = hexValue(text[1]);
   bad |= high | low;
   return high << 4 | low;
 }
 
+inline bool anyBad(uint32_t bad) {
+  return bad > 0x0F;
+}
+
 #if defined(__SSE2__)
-// Sixteen bytes from the 32 digits at text into out, sixteen characters to a register: every
-// character is tested and turned into its value at once, and the pairs are joined by shifts.
-// Returns the bytes' sum; a character that is not a hex digit sets bad.
+// Sixteen bytes from the 32 digits at text into out, sixteen characters to a register: the
+// same values as the table gives, tested and turned into values at once, the pairs joined by
+// shifts. Returns the bytes' sum; a character that is not a hex digit sets bad.
 inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint32_t& bad) {
   const __m128i below0 = _mm_set1_epi8('0' - 1);
   const __m128i above9 = _mm_set1_epi8('9' + 1);
@@ -250,16 +120,15 @@ inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint32_t& bad) {
   }
   __m128i bytes = _mm_packus_epi16(joined[0], joined[1]);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-  if (valid != 0xFFFF) {
-    bad |= 0xFF;
-  }
+  // Any invalid character leaves a bit above the low nibble.
+  bad |= static_cast<uint32_t>(valid ^ 0xFFFF) << 4;
   __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
   return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 }
 #endif
 
 // Decodes count bytes from the digits at text into out; returns their sum.
-inline uint32_t decodeRun(const char* text, uint32_t count, uint8_t* out, uint32_t& bad) {
+inline uint32_t decodeBytes(const char* text, uint32_t count, uint8_t* out, uint32_t& bad) {
   uint32_t sum = 0;
   uint32_t i = 0;
 #if defined(__SSE2__)
@@ -268,244 +137,443 @@ inline uint32_t decodeRun(const char* text, uint32_t count, uint8_t* out, uint32
   }
 #endif
   for (; i < count; ++i) {
-    uint32_t byte = pairAt(text + 2 * i, bad);
+    uint32_t byte = readHexByte(text + 2 * i, bad);
     out[i] = static_cast<uint8_t>(byte);
     sum += byte;
   }
   return sum;
 }
 
-// Widening as widenRange does it, kept here so that it stays in the loop.
-inline void widen(AddressRange& range, uint32_t low, uint32_t high) {
-  if (low < range.lowAddress) {
-    range.lowAddress = static_cast<uint16_t>(low);
+Parse addressTooWide(const FileState& state, LineText line) {
+  if (!line.whole) {
+    return kNeedLine;
   }
-  if (high > range.highAddress) {
-    range.highAddress = static_cast<uint16_t>(high);
+  sinkPrintf(state.sink, "Address wider than 16 bits at line %lu.\n",
+             static_cast<unsigned long>(line.number));
+  return kFailed;
+}
+
+// Takes the area of the addresses first to last (full addresses, one monotonic run) for the
+// image, or refuses a record that reaches outside the area the run already holds.
+bool claimArea(FileState& state, uint64_t first, uint64_t last) {
+  if (!state.area.known) {
+    state.area.known = true;
+    state.area.value = first >> 16;
+  }
+  return (first >> 16) == state.area.value && (last >> 16) == state.area.value;
+}
+
+// claimArea for a record of 16-bit addresses, which lie in area 0.
+QUILLET_HOT bool claimLowArea(FileState& state) {
+  if (state.area.known) {
+    return state.area.value == 0;
+  }
+  state.area.known = true;
+  state.area.value = 0;
+  return true;
+}
+
+// Where a record's data bytes are decoded to: straight into the image at their 16-bit start,
+// the part beyond 0xFFFF into the slack behind it. The image's bytes are the record's only once
+// it passed every test; a record that fails ends the run, so nothing shows what it left there.
+inline uint8_t* dataTarget(const FileState& state, uint32_t start) {
+  return state.image.bytes + (start & 0xFFFF);
+}
+
+// Completes the store of count bytes from start on: addresses wrap from 0xFFFF to 0x0000.
+QUILLET_HOT void storeBytes(FileState& state, uint32_t start, uint32_t count) {
+  start &= 0xFFFF;
+  if (start + count > kImageSize) {
+    memcpy(state.image.bytes, state.image.bytes + kImageSize, start + count - kImageSize);
+  }
+  widenRange(state.range, static_cast<uint16_t>(start), static_cast<uint16_t>(start + count - 1));
+  if (state.image.log != nullptr) {
+    noteWrites(*state.image.log, start, count);
   }
 }
 
-// The length, with its line feed, of the line whose examined part ends at column from: the line
-// feed must lie in the block and make a line of at most 4095 characters. 0 when it does not.
-// Nothing behind column from is examined, so what lies there (a NUL included) changes nothing.
-inline size_t lineEndFrom(const char* text, size_t from, size_t available) {
-  if (from < available && text[from] == '\n') {
-    return from + 1;
-  }
-  size_t limit = available < kLinePieceLimit ? available : kLinePieceLimit;
-  if (from >= limit) {
-    return 0;
-  }
-  const void* feed = memchr(text + from, '\n', limit - from);
-  return feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - text) + 1 : 0;
+// The longest line the reader delivers: a longer one comes in pieces of this length.
+constexpr size_t kLinePieceLimit = kLineBufferSize - 1;
+
+// The record needs more characters than the text holds.
+inline Parse runsOut(LineText line, const FileState& state) {
+  return hexDigitError(state, line);
 }
 
-// ":CCAAAATT<data>SS" and whatever follows up to the line feed.
-size_t fastHexLine(const char* text, size_t available, uint8_t* image, AddressRange& fileRange) {
-  // The shortest record line, ":CCAAAATT" and its line feed, has 10 characters; 12 are asked
-  // for so that the checks below need no further bound.
-  if (available < 12 || text[0] != ':' || !isDecimalDigit(text[1])) {
-    return 0;
+// The rest of an S1, S2 or S3 record, whose count and type are read: its address of
+// addressBytes bytes, data, checksum.
+template <uint32_t addressBytes>
+QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
+  const uint32_t dataCount = count > addressBytes ? count - addressBytes - 1 : 0;
+  const size_t examined = 4 + 2 * (addressBytes + dataCount + 1);
+  if (line.length < examined) {
+    return runsOut(line, state);
   }
   uint32_t bad = 0;
-  uint32_t count = pairAt(text + 1, bad);
-  uint32_t high = pairAt(text + 3, bad);
-  uint32_t low = pairAt(text + 5, bad);
-  uint32_t type = pairAt(text + 7, bad);
-  if (bad > 0x0F) {
-    return 0;
+  const char* digits = line.text + 4;
+  uint64_t address = 0;
+  uint32_t sum = count;
+  for (uint32_t i = 0; i < addressBytes; ++i, digits += 2) {
+    uint32_t byte = readHexByte(digits, bad);
+    address = address << 8 | byte;
+    sum += byte;
+  }
+  sum += decodeBytes(digits, dataCount, dataTarget(state, static_cast<uint32_t>(address)), bad);
+  const uint32_t read = readHexByte(digits + 2 * dataCount, bad);
+  if (anyBad(bad)) {
+    return hexDigitError(state, line);
+  }
+  const uint8_t computed = static_cast<uint8_t>(~sum);
+  if (computed != read) {
+    return checksumError(state, line, computed, read);
+  }
+  if (dataCount > 0) {
+    // An S1 address wraps within its 16 bits; the wider ones run on into the next area.
+    const bool claimed = addressBytes == 2 ? claimLowArea(state)
+                                           : claimArea(state, address, address + dataCount - 1);
+    if (!claimed) {
+      return addressTooWide(state, line);
+    }
+    storeBytes(state, static_cast<uint32_t>(address), dataCount);
+  }
+  return examined;
+}
+
+// S2 and S3 records, kept out of the line loop, which S1 files fill.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+Parse readWideSData(LineText line, FileState& state, uint32_t count) {
+  return line.text[1] == '2' ? readSData<3>(line, state, count) : readSData<4>(line, state, count);
+}
+
+// "S" type count address data checksum: S1, S2 and S3 carry data at 16, 24 and 32-bit
+// addresses; every other type is passed over.
+QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
+  const char* text = line.text;
+  if (line.length < 2) {
+    return formatError(state, line, "S19");
+  }
+  if (text[0] != 'S' || !isDecimalDigit(text[1])) {
+    return formatError(state, line, "S19");
+  }
+  if (text[1] < '1' || text[1] > '3') {
+    return 2;
+  }
+  if (line.length < 4) {
+    return runsOut(line, state);
+  }
+  uint32_t bad = 0;
+  const uint32_t count = readHexByte(text + 2, bad);
+  if (anyBad(bad)) {
+    return hexDigitError(state, line);
+  }
+  if (text[1] == '1') {
+    return readSData<2>(line, state, count);
+  }
+  return readWideSData(line, state, count);
+}
+
+// An extended address record (02: a segment, value x 16; 04: the upper 16 bits), its two bytes
+// at column 9: the base of the file's records from here on. headerSum adds up the bytes before
+// them.
+Parse readBaseRecord(LineText line, FileState& state, uint32_t type, uint32_t headerSum,
+                     size_t examined) {
+  uint32_t bad = 0;
+  const uint32_t high = readHexByte(line.text + 9, bad);
+  const uint32_t low = readHexByte(line.text + 11, bad);
+  const uint32_t read = readHexByte(line.text + 13, bad);
+  if (anyBad(bad)) {
+    return hexDigitError(state, line);
+  }
+  const uint8_t computed = static_cast<uint8_t>(0x100 - ((headerSum + high + low) & 0xFF));
+  if (computed != read) {
+    return checksumError(state, line, computed, read);
+  }
+  const uint64_t value = high << 8 | low;
+  state.base = type == 2 ? value << 4 : value << 16;
+  return examined;
+}
+
+// ":" count address type data checksum. Types 00 (data), 02 and 04 (extended address) are
+// read; every other type is passed over.
+QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
+  const char* text = line.text;
+  if (line.length < 2) {
+    return formatError(state, line, "HEX");
+  }
+  if (text[0] != ':' || !isDecimalDigit(text[1])) {
+    return formatError(state, line, "HEX");
+  }
+  if (line.length < 9) {
+    return runsOut(line, state);
+  }
+  uint32_t bad = 0;
+  const uint32_t count = readHexByte(text + 1, bad);
+  const uint32_t high = readHexByte(text + 3, bad);
+  const uint32_t low = readHexByte(text + 5, bad);
+  const uint32_t type = readHexByte(text + 7, bad);
+  if (anyBad(bad)) {
+    return hexDigitError(state, line);
   }
   if (type != 0) {
-    return lineEndFrom(text, 9, available);
+    if (type != 2 && type != 4) {
+      return 9;
+    }
+    if (count != 2) {
+      return formatError(state, line, "HEX");
+    }
+    if (line.length < 15) {
+      return runsOut(line, state);
+    }
+    return readBaseRecord(line, state, type, count + high + low + type, 15);
   }
-  size_t last = 11 + 2 * static_cast<size_t>(count);
-  size_t length = lineEndFrom(text, last, available);
-  uint32_t start = high << 8 | low;
-  if (length == 0 || start + count > kImageSize) {
-    return 0;
+  const size_t examined = 9 + 2 * count + 2;
+  if (line.length < examined) {
+    return runsOut(line, state);
   }
-  uint32_t sum = count + high + low + decodeRun(text + 9, count, image + start, bad);
-  sum += pairAt(text + 9 + 2 * count, bad);
-  if (bad > 0x0F || (sum & 0xFF) != 0) {
-    return 0;
+  const uint32_t address = high << 8 | low;
+  // Without a base the base is 0, which changes nothing.
+  const uint32_t start = static_cast<uint32_t>(state.base + address);
+  uint32_t sum = count + high + low + decodeBytes(text + 9, count, dataTarget(state, start), bad);
+  const uint32_t read = readHexByte(text + 9 + 2 * count, bad);
+  if (anyBad(bad)) {
+    return hexDigitError(state, line);
   }
-  if (count > 0) {
-    widen(fileRange, start, start + count - 1);
+  const uint8_t computed = static_cast<uint8_t>(0x100 - (sum & 0xFF));
+  if (computed != read) {
+    return checksumError(state, line, computed, read);
   }
-  return length;
+  if (count == 0) {
+    return examined;
+  }
+  if (state.base == 0) {
+    if (!claimLowArea(state)) {
+      return addressTooWide(state, line);
+    }
+  } else {
+    // Behind a base the record's 16-bit offset still wraps, so its bytes form up to two runs of
+    // full addresses, each of which must lie in the image's area.
+    const uint32_t beforeWrap = kImageSize - address;
+    const uint32_t firstRun = count < beforeWrap ? count : beforeWrap;
+    if (!claimArea(state, state.base + address, state.base + address + firstRun - 1) ||
+        (count > firstRun && !claimArea(state, state.base, state.base + (count - firstRun) - 1))) {
+      return addressTooWide(state, line);
+    }
+  }
+  storeBytes(state, start, count);
+  return examined;
 }
 
-// "S1CCAAAA<data>SS", or "S" and another digit, and whatever follows up to the line feed.
-size_t fastS19Line(const char* text, size_t available, uint8_t* image, AddressRange& fileRange) {
-  // The shortest type 1 line, "S1CCAAAASS" and its line feed, has 11 characters.
-  if (available < 11 || text[0] != 'S' || !isDecimalDigit(text[1])) {
-    return 0;
-  }
-  if (text[1] != '1') {
-    return lineEndFrom(text, 2, available);
-  }
-  uint32_t bad = 0;
-  uint32_t count = pairAt(text + 2, bad);
-  uint32_t high = pairAt(text + 4, bad);
-  uint32_t low = pairAt(text + 6, bad);
-  if (bad > 0x0F) {
-    return 0;
-  }
-  uint32_t stored = count >= 3 ? count - 3 : 0;
-  size_t last = 10 + 2 * static_cast<size_t>(stored);
-  size_t length = lineEndFrom(text, last, available);
-  uint32_t start = high << 8 | low;
-  if (length == 0 || start + stored > kImageSize) {
-    return 0;
-  }
-  uint32_t sum = count + high + low + decodeRun(text + 8, stored, image + start, bad);
-  sum += pairAt(text + 8 + 2 * stored, bad);
-  // The checksum is the complement of the sum, so with it the sum's low byte is all ones.
-  if (bad > 0x0F || (sum & 0xFF) != 0xFF) {
-    return 0;
-  }
-  if (stored > 0) {
-    widen(fileRange, start, start + stored - 1);
-  }
-  return length;
-}
-
-// A character that is not examined may be anything but what would end the line or its text.
-inline bool passes(char c) {
-  return c != '\n' && c != '\0';
-}
-
-// "SSSS:OOOO  b0 b1 ... b15<anything>\n": the bytes sit at columns 11 + 3k and 12 + 3k.
-size_t fastDbgLine(const char* text, size_t available, uint8_t* image, AddressRange& fileRange) {
+// "SSSS:OOOO  b0 b1 ... b15": the bytes sit at columns 11 + 3k and 12 + 3k and belong at the
+// offset minus 0x100; the columns between them are not examined.
+QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   constexpr size_t kDataEnd = 58;
-  if (available <= kDataEnd || text[4] != ':' || !isDecimalDigit(text[0]) || !passes(text[1]) ||
-      !passes(text[2]) || !passes(text[3]) || !passes(text[9]) || !passes(text[10])) {
-    return 0;
-  }
-  uint32_t bad = 0;
-  uint32_t offset = pairAt(text + 5, bad) << 8;
-  offset |= pairAt(text + 7, bad);
-  uint32_t start = (offset - 0x100) & 0xFFFF;
-  if (bad > 0x0F || start + 16 > kImageSize) {
-    return 0;
-  }
-  bool separatorsPass = true;
-  for (size_t k = 0; k < 15; ++k) {
-    separatorsPass &= passes(text[13 + 3 * k]);
-  }
-  if (!separatorsPass) {
-    return 0;
-  }
-  size_t length = lineEndFrom(text, kDataEnd, available);
-  if (length == 0) {
-    return 0;
-  }
-  uint8_t* out = image + start;
-  for (size_t k = 0; k < 16; ++k) {
-    out[k] = static_cast<uint8_t>(pairAt(text + 11 + 3 * k, bad));
-  }
-  if (bad > 0x0F) {
-    return 0;
-  }
-  widen(fileRange, start, start + 15);
-  return length;
-}
-
-using FastLine = size_t (*)(const char*, size_t, uint8_t*, AddressRange&);
-
-// Takes as many lines as the fast path accepts from the reader's block, exactly as readLine
-// would deliver them (each lies whole in the block and ends at its first line feed), and
-// counts them.
-template <FastLine fastLine>
-uint32_t takeFastLines(TextReader& reader, uint32_t lineNumber, ImageBuffer& image,
-                       AddressRange& fileRange) {
-  const char* block = reinterpret_cast<const char*>(reader.block);
-  size_t begin = reader.begin;
-  const size_t end = reader.end;
-  while (begin < end) {
-    size_t taken = fastLine(block + begin, end - begin, image.bytes, fileRange);
-    if (taken == 0) {
+  const char* text = line.text;
+  // The columns between the bytes are not examined, but a line feed or a NUL byte there still
+  // ends the line's text.
+  size_t length = line.length < kDataEnd ? line.length : kDataEnd;
+  bool ended = false;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n' || text[i] == '\0') {
+      length = i;
+      ended = true;
       break;
     }
-    begin += taken;
-    ++lineNumber;
   }
-  reader.begin = begin;
-  return lineNumber;
+  if (length < kDataEnd && !ended && !line.whole) {
+    return kNeedLine;
+  }
+  if (length < 5 || text[4] != ':' || !isDecimalDigit(text[0])) {
+    return formatError(state, line, "DBG");
+  }
+  if (length < kDataEnd) {
+    return hexDigitError(state, line);
+  }
+  uint32_t bad = 0;
+  uint32_t offset = readHexByte(text + 5, bad) << 8;
+  offset |= readHexByte(text + 7, bad);
+  const uint32_t start = (offset - 0x100) & 0xFFFF;
+  uint8_t* data = dataTarget(state, start);
+  for (uint32_t k = 0; k < 16; ++k) {
+    data[k] = static_cast<uint8_t>(readHexByte(text + 11 + 3 * k, bad));
+  }
+  if (anyBad(bad)) {
+    return hexDigitError(state, line);
+  }
+  if (!claimLowArea(state)) {
+    return addressTooWide(state, line);
+  }
+  storeBytes(state, start, 16);
+  return kDataEnd;
+}
+
+FormatId formatByContent(const char* text, size_t length) {
+  // A NUL byte ends the line's text.
+  const void* nul = memchr(text, '\0', length);
+  if (nul != nullptr) {
+    length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+  }
+  if (length >= 1 && text[0] == 'S') {
+    return FormatId::kS19;
+  }
+  if (length >= 1 && text[0] == ':') {
+    return FormatId::kHex;
+  }
+  if (length >= 5 && text[4] == ':') {
+    return FormatId::kDbg;
+  }
+  return FormatId::kInvalid;
+}
+
+// Where the line whose record took examined characters ends, as the reader would deliver it:
+// behind its line feed, or after a full piece. 0 when that lies beyond the text.
+inline size_t lineLength(const char* text, size_t examined, size_t available) {
+  if (examined < available && text[examined] == '\n') {
+    return examined + 1;
+  }
+  const void* feed = memchr(text + examined, '\n', available - examined);
+  if (feed != nullptr) {
+    return static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
+  }
+  return available == kLinePieceLimit ? kLinePieceLimit : 0;
+}
+
+using RecordReader = Parse (*)(LineText, FileState&);
+
+bool cannotRead(const char* inputName, Sink& sink) {
+  sinkPrintf(sink, "Cannot read input file \"%s\".\n", inputName);
+  return false;
+}
+
+// The lines of a file whose format is known, from its second line on. Nearly every line of a
+// real file lies whole in the reader's block: its record is read there and its line end looked
+// for right behind the record, so a line is scanned once. A line that the block cuts comes
+// whole from the reader.
+// Reads the lines of a file whose format is known, from the first, which the caller has taken,
+// to the end; *lines counts them. Nearly every line of a real file lies whole in the reader's
+// block: its record is read there and its line end looked for right behind the record, so a
+// line is scanned once. A line that the block cuts comes whole from the reader.
+template <RecordReader readRecord>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+Parse readWholeLine(LineText line, FileState& state) {
+  return readRecord(line, state);
+}
+
+template <RecordReader readRecord>
+bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLineBufferSize],
+               FileState& state, LineText line, uint32_t* lines) {
+  const char* block = reinterpret_cast<const char*>(reader.block);
+  uint32_t number = 0;
+  for (;;) {
+    // Whole lines are the few that a block boundary cuts: kept out of the loop below.
+    if (readWholeLine<readRecord>(line, state) == kFailed) {
+      *lines = number;
+      return false;
+    }
+    ++number;
+    // Kept in locals: the image stores may alias any memory, and these are read every line.
+    size_t begin = reader.begin;
+    size_t end = reader.end;
+    while (begin < end) {
+      size_t available = end - begin;
+      if (available > kLinePieceLimit) {
+        available = kLinePieceLimit;
+      }
+      const char* text = block + begin;
+      // A record that fails here is read again from its whole line, which reports it.
+      Parse examined = readRecord(LineText{text, available, false, number}, state);
+      if (examined == kNeedLine) {
+        break;
+      }
+      size_t length = lineLength(text, examined, available);
+      ++number;
+      if (length == 0) {
+        // The record is read; the rest of its line lies beyond the block.
+        reader.begin = begin;
+        const char* rest;
+        if (readLine(reader, lineBuffer, sizeof lineBuffer, &rest, &length) == kLineError) {
+          *lines = number;
+          return cannotRead(inputName, state.sink);
+        }
+        // That may have read the next block.
+        begin = reader.begin;
+        end = reader.end;
+      } else {
+        begin += length;
+      }
+    }
+    reader.begin = begin;
+    line = LineText{nullptr, 0, true, number};
+    LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &line.text, &line.length);
+    if (status != kLineRead) {
+      *lines = number;
+      return status == kLineEnd || cannotRead(inputName, state.sink);
+    }
+  }
 }
 
 }  // namespace
 
-uint8_t readHexByte(RecordLine& line, Sink& sink) {
-  return hexByte(line, sink);
+const char* formatName(FormatId format) {
+  switch (format) {
+    case FormatId::kS19:
+      return "S19 (Motorola)";
+    case FormatId::kHex:
+      return "HEX (Intel)";
+    case FormatId::kDbg:
+      return "DBG (Microsoft)";
+    default:
+      return "Invalid";
+  }
 }
 
-int16_t readHexFile(TextReader& reader, const char* inputName, RunSettings& settings,
-                    ImageBuffer& image, AddressRange& range, char (&lineBuffer)[kLineBufferSize],
-                    Sink& sink) {
-  uint32_t lineNumber = 0;
-  AddressRange fileRange;
-  for (;;) {
-    if (lineNumber != 0) {
-      switch (settings.inputFormat) {
-        case kFormatS19:
-          lineNumber = takeFastLines<fastS19Line>(reader, lineNumber, image, fileRange);
-          break;
-        case kFormatHex:
-          lineNumber = takeFastLines<fastHexLine>(reader, lineNumber, image, fileRange);
-          break;
-        case kFormatDbg:
-          lineNumber = takeFastLines<fastDbgLine>(reader, lineNumber, image, fileRange);
-          break;
-        default:
-          break;
-      }
+bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice, ImageBuffer& image,
+                 AddressRange& range, AddressArea& area, char (&lineBuffer)[kLineBufferSize],
+                 Sink& sink, FormatId* chosen) {
+  FileState state{image, AddressRange(), area, 0, sink};
+  LineText first{nullptr, 0, true, 0};
+  uint32_t lines = 0;
+  LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &first.text, &first.length);
+  if (status == kLineError) {
+    return cannotRead(inputName, sink);
+  }
+  if (status == kLineRead) {
+    FormatId format = choice.forced ? choice.format : formatByContent(first.text, first.length);
+    if (chosen != nullptr) {
+      *chosen = format;
     }
-    const char* text;
-    size_t length;
-    LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &text, &length);
-    if (status == kLineError) {
-      sinkPrintf(sink, "Cannot read input file \"%s\".\n", inputName);
-      return -1;
+    if (format == FormatId::kInvalid) {
+      // A text of no known format would load nothing: that is a mistake, not an image. The
+      // format line is this failure's message.
+      sinkPrintf(sink, "File \"%s\" is %s format.\n", inputName, formatName(format));
+      return false;
     }
-    if (status == kLineEnd) {
-      break;
-    }
-    // A NUL byte ends the line's text as the terminator would.
-    const char* end = static_cast<const char*>(memchr(text, '\0', length));
-    if (end == nullptr) {
-      end = text + length;
-    }
-    if (lineNumber == 0) {
-      settings.inputFormat = chooseFormat(text, end, settings);
-      sinkPrintf(sink, "File \"%s\" is %s format.\n", inputName, formatName(settings.inputFormat));
-    }
-    if (end > text && text[0] == kCtrlZ) {
-      break;
-    }
-    RecordLine line{text, end, 0};
-    int16_t result = 0;
-    switch (settings.inputFormat) {
-      case kFormatS19:
-        result = handleS19(line, lineNumber, image, fileRange, sink);
+    sinkNote(sink, "File \"%s\" is %s format.\n", inputName, formatName(format));
+    bool read = false;
+    switch (format) {
+      case FormatId::kS19:
+        read = readLines<readS19Line>(reader, inputName, lineBuffer, state, first, &lines);
         break;
-      case kFormatHex:
-        result = handleHex(line, lineNumber, image, fileRange, sink);
+      case FormatId::kHex:
+        read = readLines<readHexLine>(reader, inputName, lineBuffer, state, first, &lines);
         break;
-      case kFormatDbg:
-        result = handleDbg(line, lineNumber, image, fileRange, sink);
+      case FormatId::kDbg:
+        read = readLines<readDbgLine>(reader, inputName, lineBuffer, state, first, &lines);
         break;
       default:
         break;
     }
-    if (result < 0) {
-      return -1;
+    if (!read) {
+      return false;
     }
-    ++lineNumber;
   }
-  sinkPrintf(sink, "%lu lines read from \"%s\", range from $%04X to $%04X\n",
-             static_cast<unsigned long>(lineNumber), inputName, fileRange.lowAddress,
-             fileRange.highAddress);
-  widenRange(range, fileRange.lowAddress, fileRange.highAddress);
-  return 0;
+  // "1 lines read" too: the summary is the line users' scripts know.
+  sinkNote(sink, "%lu lines read from \"%s\", range from $%04X to $%04X\n",
+           static_cast<unsigned long>(lines), inputName, state.range.lowAddress,
+           state.range.highAddress);
+  widenRange(range, state.range.lowAddress, state.range.highAddress);
+  return true;
 }

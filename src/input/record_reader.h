@@ -5,29 +5,41 @@
 
 #include "image/image.h"
 #include "input/text_reader.h"
-#include "options/run_settings.h"
 #include "text/sink.h"
 
 constexpr int kLineBufferSize = 4096;
 
-// One line of a record file being taken apart: the cursor never passes end, and checksumSum
-// adds up the bytes that readHexByte returned since it was last set to 0.
-struct RecordLine {
-  const char* cursor;
-  const char* end;
-  uint16_t checksumSum;
+// The format of a text input.
+enum class FormatId : uint8_t {
+  kInvalid = 0,
+  kS19 = 1,
+  kHex = 2,
+  kDbg = 3,
 };
 
-// Reads one hex byte at the cursor and adds it to checksumSum. A character that is not a hex
-// digit (or the end of the line) prints "Invalid data file - expecting HEX digit." and gives 0.
-uint8_t readHexByte(RecordLine& line, Sink& sink);
+// The printed name of a format.
+const char* formatName(FormatId format);
+
+// How a text input's format is chosen: by its first line, or forced by the caller.
+struct FormatChoice {
+  bool forced = false;
+  FormatId format = FormatId::kInvalid;
+};
+
+// The 64 KiB area of the wider address space that the image holds (an address's bits above
+// 16): fixed by the first data byte that any text input of the run stores.
+struct AddressArea {
+  bool known = false;
+  uint64_t value = 0;
+};
 
 // Reads an S19, Intel HEX or DBG text to its end, storing its bytes into image and widening
-// range by what it wrote. Chooses the format at line 0 (settings.inputFormat), printing the
-// format line, and prints the summary line at the end. Returns 0, or -1 after a format,
-// checksum or read error, whose message it has printed; the range is then left as it was.
-int16_t readHexFile(TextReader& reader, const char* inputName, RunSettings& settings,
-                    ImageBuffer& image, AddressRange& range, char (&lineBuffer)[kLineBufferSize],
-                    Sink& sink);
+// range by what it wrote. Chooses the format at line 0 (returned in *chosen), printing the
+// format line, and prints the summary line at the end. Returns false after a format, checksum,
+// digit, address or read error, whose message it has printed; range is then left as it was.
+[[nodiscard]] bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
+                               ImageBuffer& image, AddressRange& range, AddressArea& area,
+                               char (&lineBuffer)[kLineBufferSize], Sink& sink,
+                               FormatId* chosen = nullptr);
 
 #endif  // QUILLET_INPUT_RECORD_READER_H_

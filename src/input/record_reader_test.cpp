@@ -1,11 +1,10 @@
 #include "input/record_reader.h"
 
-#include <ctype.h>
 #include <gtest/gtest.h>
-#include <stdio.h>
+#include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,851 +12,202 @@
 #include "image/image.h"
 #include "input/byte_source.h"
 #include "input/text_reader.h"
-#include "options/run_settings.h"
+#include "support/records.h"
 #include "support/string_sink.h"
 
 namespace {
 
+using quillet_test::bytes;
+using quillet_test::dbgLine;
+using quillet_test::hexByte;
+using quillet_test::hexLinearBase;
+using quillet_test::hexRecord;
+using quillet_test::hexRecordWithCount;
+using quillet_test::hexSegmentBase;
+using quillet_test::hexWord;
+using quillet_test::ihex;
+using quillet_test::kHexEnd;
+using quillet_test::lowerCaseDigits;
+using quillet_test::patternBytes;
+using quillet_test::recordChecksum;
+using quillet_test::s1;
+using quillet_test::s2;
+using quillet_test::s3;
+using quillet_test::sRecord;
+using quillet_test::sRecordWithCount;
+using quillet_test::withCharacter;
+using quillet_test::withChecksum;
+
 // Addresses that no record writes keep this value, so that a stored 0 is told from "untouched".
 constexpr uint8_t kUntouched = 0xEE;
-const char* const kHexDigit = "Invalid data file - expecting HEX digit.\n";
+constexpr size_t kNoFailure = static_cast<size_t>(-1);
+// What *chosen holds when the reader chose no format.
+const FormatId kNotChosen = static_cast<FormatId>(0xEE);
 
-// The program reads text inputs through a 64 KiB block; the small ones put line ends, carriage
-// returns and Ctrl-Z bytes on every side of a block boundary, and take lines away from the
-// whole-line fast path.
-const size_t kBlockSizes[] = {65536, 1, 2, 3, 7, 61, 4096};
-
-std::string hex2(unsigned value) {
-  char text[8];
-  snprintf(text, sizeof text, "%02X", value & 0xFFu);
-  return text;
-}
-
-std::string hex4(unsigned value) {
-  char text[8];
-  snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
-  return text;
-}
-
-using Bytes = std::vector<uint8_t>;
-
-uint8_t sumOf(const Bytes& bytes) {
-  unsigned sum = 0;
-  for (uint8_t b : bytes) {
-    sum += b;
-  }
-  return static_cast<uint8_t>(sum);
-}
-
-// S19 checksum: one's complement of the byte sum; Intel HEX: two's complement.
-uint8_t s19Sum(const Bytes& bytes) {
-  return static_cast<uint8_t>(~sumOf(bytes));
-}
-uint8_t hexSum(const Bytes& bytes) {
-  return static_cast<uint8_t>(0x100 - sumOf(bytes));
-}
-
-std::string hexDigits(const Bytes& bytes) {
-  std::string text;
-  for (uint8_t b : bytes) {
-    text += hex2(b);
-  }
-  return text;
-}
-
-// An S-record of type 1 with its correct count and checksum, without its line feed.
-std::string s1(unsigned address, const Bytes& data) {
-  Bytes summed = {static_cast<uint8_t>(data.size() + 3), static_cast<uint8_t>(address >> 8),
-                  static_cast<uint8_t>(address)};
-  summed.insert(summed.end(), data.begin(), data.end());
-  return "S1" + hexDigits(summed) + hex2(s19Sum(summed));
-}
-
-// An S-record of any type and count; the checksum covers count, address and data as given.
-std::string srec(char type, unsigned count, unsigned address, const Bytes& data) {
-  Bytes summed = {static_cast<uint8_t>(count), static_cast<uint8_t>(address >> 8),
-                  static_cast<uint8_t>(address)};
-  summed.insert(summed.end(), data.begin(), data.end());
-  return std::string("S") + type + hexDigits(summed) + hex2(s19Sum(summed));
-}
-
-// An Intel HEX record; the checksum covers count, address, type and data as given.
-std::string ihex(unsigned count, unsigned address, unsigned type, const Bytes& data) {
-  Bytes summed = {static_cast<uint8_t>(count), static_cast<uint8_t>(address >> 8),
-                  static_cast<uint8_t>(address), static_cast<uint8_t>(type)};
-  summed.insert(summed.end(), data.begin(), data.end());
-  return ":" + hexDigits(summed) + hex2(hexSum(summed));
-}
-
-std::string ihex(unsigned address, const Bytes& data) {
-  return ihex(static_cast<unsigned>(data.size()), address, 0, data);
-}
-
-// A memory dump line: bytes at columns 11 + 3k, a hyphen after the eighth, the character
-// column behind them.
-std::string dbg(const std::string& segment, unsigned offset, const Bytes& data) {
-  std::string line = segment + ":" + hex4(offset) + "  ";
-  for (size_t k = 0; k < data.size(); ++k) {
-    if (k > 0) {
-      line += k == 8 ? "-" : " ";
-    }
-    line += hex2(data[k]);
-  }
-  if (data.size() == 16) {
-    line += "   ";
-    for (uint8_t b : data) {
-      line += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
-    }
-  }
-  return line;
-}
-
-Bytes counting(uint8_t first, size_t count) {
-  Bytes bytes;
-  for (size_t i = 0; i < count; ++i) {
-    bytes.push_back(static_cast<uint8_t>(first + i));
-  }
-  return bytes;
-}
-
-struct Options {
-  RunSettings settings;
-  AddressRange range;
-  size_t failAt = static_cast<size_t>(-1);
-  const char* name = "in.s19";
-};
-
-struct Load {
-  int16_t result = 0;
-  std::string messages;
-  AddressRange range;
-  uint8_t format = 0;
-  Bytes image;
-};
-
-// Reads text into an existing image, as loadInput does for one text input.
-int16_t readInto(ImageBuffer& image, AddressRange& range, RunSettings& settings,
-                 const std::string& text, size_t blockSize, size_t failAt, const char* name,
-                 StringSink& out) {
-  ByteSource source = memorySource(text.data(), text.size());
-  source.failAt = failAt;
-  std::vector<uint8_t> block(blockSize);
-  TextReader reader = textReader(source, block.data(), block.size());
-  static char lineBuffer[kLineBufferSize];
-  Sink sink = out.sink();
-  return readHexFile(reader, name, settings, image, range, lineBuffer, sink);
-}
-
-Load loadOnce(const std::string& text, const Options& options, size_t blockSize) {
-  StringSink out;
-  Sink sink = out.sink();
-  ImageBuffer image = allocateImage("test", sink);
-  fillImage(image, kUntouched);
-  Load load;
-  load.range = options.range;
-  RunSettings settings = options.settings;
-  load.result =
-      readInto(image, load.range, settings, text, blockSize, options.failAt, options.name, out);
-  load.messages = out.text;
-  load.format = settings.inputFormat;
-  load.image.assign(image.bytes, image.bytes + kImageSize);
-  releaseImage(image);
-  return load;
-}
-
-// Reads text with every block size and checks that all of them give the same outcome.
-Load load(const std::string& text, const Options& options = Options()) {
-  Load first = loadOnce(text, options, kBlockSizes[0]);
-  for (size_t blockSize : kBlockSizes) {
-    if (blockSize == kBlockSizes[0]) {
-      continue;
-    }
-    SCOPED_TRACE("block size " + std::to_string(blockSize));
-    Load other = loadOnce(text, options, blockSize);
-    EXPECT_EQ(other.result, first.result);
-    EXPECT_EQ(other.messages, first.messages);
-    EXPECT_EQ(other.range.lowAddress, first.range.lowAddress);
-    EXPECT_EQ(other.range.highAddress, first.range.highAddress);
-    EXPECT_EQ(other.format, first.format);
-    EXPECT_TRUE(other.image == first.image) << "image differs";
-  }
-  return first;
-}
-
-Load load(const std::string& text, const char* name) {
-  Options options;
-  options.name = name;
-  return load(text, options);
-}
-
-// Runs of bytes expected in the image: every other address must be untouched.
-using Stores = std::vector<std::pair<unsigned, Bytes>>;
-
-void expectImage(const Load& load, const Stores& stores) {
-  std::map<unsigned, uint8_t> expected;
-  for (const auto& run : stores) {
-    for (size_t i = 0; i < run.second.size(); ++i) {
-      expected[(run.first + i) & 0xFFFF] = run.second[i];
-    }
-  }
-  int reported = 0;
-  for (unsigned address = 0; address < kImageSize; ++address) {
-    auto found = expected.find(address);
-    uint8_t want = found != expected.end() ? found->second : kUntouched;
-    if (load.image[address] != want && reported++ < 8) {
-      ADD_FAILURE() << "address $" << hex4(address) << ": expected $" << hex2(want) << ", got $"
-                    << hex2(load.image[address]);
-    }
-  }
-}
-
-void expectRange(const AddressRange& range, unsigned low, unsigned high) {
-  EXPECT_EQ(hex4(range.lowAddress), hex4(low));
-  EXPECT_EQ(hex4(range.highAddress), hex4(high));
-}
-
-std::string formatLine(const char* name, const char* format) {
-  return std::string("File \"") + name + "\" is " + format + " format.\n";
-}
-
-std::string summary(unsigned lines, const char* name, unsigned low, unsigned high) {
-  return std::to_string(lines) + " lines read from \"" + name + "\", range from $" + hex4(low) +
-         " to $" + hex4(high) + "\n";
-}
-
-std::string checksumError(unsigned line, unsigned computed, unsigned read) {
-  return "Checksum error line " + std::to_string(line) + " (calculated $" + hex2(computed) +
-         ", read $" + hex2(read) + ").\n";
-}
-
-std::string repeat(const std::string& text, unsigned times) {
-  std::string all;
-  for (unsigned i = 0; i < times; ++i) {
-    all += text;
-  }
-  return all;
-}
+// The program reads text inputs through a 64 KiB block. The reader takes records straight from
+// the block and a line whole only where the block cuts it, so the small sizes put every line,
+// line end and record end on each side of a block boundary, make lines longer than the block,
+// and (4095, 4096) bring block ends and 4095-character pieces together.
+const size_t kBlockSizes[] = {65536, 1, 2, 3, 5, 7, 13, 61, 64, 4095, 4096};
 
 const char* const kS19 = "S19 (Motorola)";
 const char* const kHex = "HEX (Intel)";
 const char* const kDbg = "DBG (Microsoft)";
 const char* const kInvalid = "Invalid";
 
-// --- Main paths ------------------------------------------------------------------------------
+// --- Messages --------------------------------------------------------------------------------
 
-TEST(ReadHexFile, S19StoresTypeOneRecordsOnlyAndSkipsOtherChecksums) {
-  const Bytes first = counting(0x40, 16);
-  const Bytes second = {0xDE, 0xAD, 0xBE, 0xEF};
-  // The header and end records carry wrong checksums: only type 1 records are tested.
-  const std::string text = "S00600004844521C\n" + s1(0x1000, first) + "\n" + s1(0x1010, second) +
-                           "\nS5030002FF\nS9030000FF\n";
-  Load result = load(text);
-  EXPECT_EQ(result.result, 0);
-  EXPECT_EQ(result.messages, formatLine("in.s19", kS19) + summary(5, "in.s19", 0x1000, 0x1013));
-  EXPECT_EQ(result.format, kFormatS19);
-  expectRange(result.range, 0x1000, 0x1013);
-  expectImage(result, {{0x1000, first}, {0x1010, second}});
+std::string formatLine(const std::string& name, const char* format) {
+  return "File \"" + name + "\" is " + format + " format.\n";
 }
 
-TEST(ReadHexFile, IntelHexIgnoresEndAndExtendedAddressRecords) {
-  const Bytes first = counting(0x00, 16);
-  const Bytes second = {0x12, 0xAB};
-  // Types 02 and 04 name bases that would move the data; they are ignored, as is everything
-  // behind the end record's type field.
-  std::string lowerCase = ihex(0x0080, second);
-  for (char& c : lowerCase) {
-    c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+std::string summary(unsigned lines, const std::string& name, unsigned low, unsigned high) {
+  // "1 lines" stays as the program has always printed it.
+  return std::to_string(lines) + " lines read from \"" + name + "\", range from $" + hexWord(low) +
+         " to $" + hexWord(high) + "\n";
+}
+
+std::string formatError(const char* kind, unsigned line) {
+  return std::string("Invalid ") + kind + " format at line " + std::to_string(line) + ".\n";
+}
+
+std::string digitError(unsigned line) {
+  return "Invalid data file - expecting HEX digit at line " + std::to_string(line) + ".\n";
+}
+
+std::string checksumError(unsigned line, unsigned computed, unsigned read) {
+  return "Checksum error line " + std::to_string(line) + " (calculated $" + hexByte(computed) +
+         ", read $" + hexByte(read) + ").\n";
+}
+
+std::string areaError(unsigned line) {
+  return "Address wider than 16 bits at line " + std::to_string(line) + ".\n";
+}
+
+std::string cannotRead(const std::string& name) {
+  return "Cannot read input file \"" + name + "\".\n";
+}
+
+std::string repeat(const std::string& text, size_t times) {
+  std::string all;
+  for (size_t i = 0; i < times; ++i) {
+    all += text;
   }
-  const std::string text = ":020000021000EC\n:020000040001F9\n" + ihex(0x0100, first) + "\n" +
-                           lowerCase + "\n:00000001FF\n";
-  Load result = load(text, "app.hex");
-  EXPECT_EQ(result.result, 0);
-  EXPECT_EQ(result.messages, formatLine("app.hex", kHex) + summary(5, "app.hex", 0x0080, 0x010F));
-  EXPECT_EQ(result.format, kFormatHex);
-  expectRange(result.range, 0x0080, 0x010F);
-  expectImage(result, {{0x0100, first}, {0x0080, second}});
+  return all;
 }
 
-TEST(ReadHexFile, DbgOffsetsAreOneHundredAboveTheAddress) {
-  const Bytes a = counting(0x30, 16);
-  const Bytes b = counting(0x80, 16);
-  const Bytes c = counting(0xF0, 16);
-  // Offset 0100 is address 0000, offset 0000 wraps to FF00; the segment is not looked at.
-  const std::string text =
-      dbg("0F00", 0x0100, a) + "\n" + dbg("9ABC", 0x0000, b) + "\n" + dbg("1234", 0x0110, c) + "\n";
-  Load result = load(text, "dump.dbg");
-  EXPECT_EQ(result.result, 0);
-  EXPECT_EQ(result.messages, formatLine("dump.dbg", kDbg) + summary(3, "dump.dbg", 0x0000, 0xFF0F));
-  EXPECT_EQ(result.format, kFormatDbg);
-  expectRange(result.range, 0x0000, 0xFF0F);
-  expectImage(result, {{0x0000, a}, {0xFF00, b}, {0x0010, c}});
-}
+// --- Reading ---------------------------------------------------------------------------------
 
-TEST(ReadHexFile, DbgColumnsBetweenBytesAreNotExamined) {
-  const Bytes data = counting(0xA0, 16);
-  std::string line = dbg("0000", 0x0200, data);
-  // Columns 1-3, 9-10 and the separators may hold anything that does not end the line.
-  line[1] = 'Z';
-  line[2] = '#';
-  line[3] = 'q';
-  line[9] = '*';
-  line[10] = 'G';
-  for (size_t k = 0; k < 15; ++k) {
-    line[13 + 3 * k] = static_cast<char>('g' + k);
-  }
-  Load result = load(line + "\n" + line + "\n", "dump.dbg");
-  EXPECT_EQ(result.result, 0);
-  EXPECT_EQ(result.messages, formatLine("dump.dbg", kDbg) + summary(2, "dump.dbg", 0x0100, 0x010F));
-  expectImage(result, {{0x0100, data}});
-}
+struct InputFile {
+  std::string name;
+  std::string text;
+};
 
-TEST(ReadHexFile, EmptyFileChoosesNoFormatAndLeavesRange) {
-  Options options;
-  options.range = {0x1000, 0x2000};
-  Load result = load("", options);
-  EXPECT_EQ(result.result, 0);
-  EXPECT_EQ(result.messages, summary(0, "in.s19", 0xFFFF, 0x0000));
-  expectRange(result.range, 0x1000, 0x2000);
-  expectImage(result, {});
-}
+// The state a run hands the reader, and how the source behaves.
+struct Conditions {
+  FormatChoice choice;
+  AddressRange range;
+  AddressArea area;
+  // For the last file of the run: reads that reach this position fail.
+  size_t failAt = kNoFailure;
+};
 
-TEST(ReadHexFile, LaterFileReplacesBytesAndRangeOnlyGrows) {
+struct Outcome {
+  bool ok = false;
+  size_t filesRead = 0;
+  std::string messages;
+  AddressRange range;
+  AddressArea area;
+  // Of the last file read.
+  FormatId chosen = kNotChosen;
+  std::vector<uint8_t> image;
+};
+
+// Reads the files in order into one image, range and area, through one block and one line
+// buffer, as a run does; stops at the first file that fails.
+Outcome readRunOnce(const std::vector<InputFile>& files, const Conditions& setup,
+                    size_t blockSize) {
   StringSink out;
   Sink sink = out.sink();
   ImageBuffer image = allocateImage("test", sink);
   fillImage(image, kUntouched);
-  AddressRange range;
-  RunSettings settings;
-  EXPECT_EQ(readInto(image, range, settings, s1(0x0100, {0xAA, 0xAA}) + "\n", 65536,
-                     static_cast<size_t>(-1), "a.s19", out),
-            0);
-  EXPECT_EQ(readInto(image, range, settings, ihex(0x00FF, {0xBB, 0xBB}) + "\n", 65536,
-                     static_cast<size_t>(-1), "b.hex", out),
-            0);
-  EXPECT_EQ(out.text, formatLine("a.s19", kS19) + summary(1, "a.s19", 0x0100, 0x0101) +
-                          formatLine("b.hex", kHex) + summary(1, "b.hex", 0x00FF, 0x0100));
-  EXPECT_EQ(image.bytes[0x00FF], 0xBB);
-  EXPECT_EQ(image.bytes[0x0100], 0xBB);
-  EXPECT_EQ(image.bytes[0x0101], 0xAA);
-  expectRange(range, 0x00FF, 0x0101);
+  // Bytes the reader never delivered read as hex digits, so that using them shows as wrong
+  // data and not only as a failure the text might have caused anyway.
+  std::vector<uint8_t> block(blockSize, '7');
+  static char lineBuffer[kLineBufferSize];
+  memset(lineBuffer, '7', sizeof lineBuffer);
+  Outcome outcome;
+  outcome.ok = true;
+  outcome.range = setup.range;
+  outcome.area = setup.area;
+  for (size_t i = 0; i < files.size(); ++i) {
+    // Exactly sized, so that a sanitizer sees any read past the input.
+    std::vector<uint8_t> data(files[i].text.begin(), files[i].text.end());
+    ByteSource source = memorySource(data.data(), data.size());
+    if (i + 1 == files.size()) {
+      source.failAt = setup.failAt;
+    }
+    TextReader reader = textReader(source, block.data(), block.size());
+    outcome.chosen = kNotChosen;
+    ++outcome.filesRead;
+    if (!readHexFile(reader, files[i].name.c_str(), setup.choice, image, outcome.range,
+                     outcome.area, lineBuffer, sink, &outcome.chosen)) {
+      outcome.ok = false;
+      break;
+    }
+  }
+  outcome.messages = out.text;
+  outcome.image.assign(image.bytes, image.bytes + kImageSize);
   releaseImage(image);
+  return outcome;
 }
 
-// --- Format choice ---------------------------------------------------------------------------
-
-struct FirstLineCase {
-  const char* name;
-  std::string text;
-  std::string messages;
-  int16_t result;
-  uint8_t format;
-};
-
-TEST(ReadHexFile, FirstLineChoosesTheFormat) {
-  const FirstLineCase cases[] = {
-      {"S selects S19", s1(0, {1}) + "\n", formatLine("f", kS19) + summary(1, "f", 0, 0), 0,
-       kFormatS19},
-      {"colon selects HEX", ihex(0, {1}) + "\n", formatLine("f", kHex) + summary(1, "f", 0, 0), 0,
-       kFormatHex},
-      {"colon in column 4 selects DBG", dbg("0000", 0x100, counting(0, 16)) + "\n",
-       formatLine("f", kDbg) + summary(1, "f", 0, 0x0F), 0, kFormatDbg},
-      {"S without digit is an S19 error at line 0", "SX0000\n",
-       formatLine("f", kS19) + "Invalid S19 format at line 0.\n", -1, kFormatS19},
-      {"colon and letter is a HEX error at line 0", ":A0000000\n",
-       formatLine("f", kHex) + "Invalid HEX format at line 0.\n", -1, kFormatHex},
-      {"segment starting with a letter is a DBG error at line 0", "A000:0100  00\n",
-       formatLine("f", kDbg) + "Invalid DBG format at line 0.\n", -1, kFormatDbg},
-      {"lower-case s selects nothing", "s" + s1(0, {1}).substr(1) + "\n",
-       formatLine("f", kInvalid) + summary(1, "f", 0xFFFF, 0), 0, kFormatInvalid},
-      {"blank first line selects nothing", "\n" + s1(0, {1}) + "\n\n",
-       formatLine("f", kInvalid) + summary(3, "f", 0xFFFF, 0), 0, kFormatInvalid},
-      {"four characters have no column 4", "0000\n0000:0100\n",
-       formatLine("f", kInvalid) + summary(2, "f", 0xFFFF, 0), 0, kFormatInvalid},
-      {"colon in column 3 is not DBG", "000:0100  00\n",
-       formatLine("f", kInvalid) + summary(1, "f", 0xFFFF, 0), 0, kFormatInvalid},
-      {"plain text is only counted", "hello\nS1 world\n:\n\n",
-       formatLine("f", kInvalid) + summary(4, "f", 0xFFFF, 0), 0, kFormatInvalid},
-  };
-  for (const FirstLineCase& row : cases) {
-    SCOPED_TRACE(row.name);
-    Load result = load(row.text, "f");
-    EXPECT_EQ(result.result, row.result);
-    EXPECT_EQ(result.messages, row.messages);
-    EXPECT_EQ(result.format, row.format);
-    if (row.format == kFormatInvalid) {
-      expectImage(result, {});
-    }
-    if (row.result < 0) {
-      expectRange(result.range, 0xFFFF, 0x0000);
+std::string firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) {
+      return "image differs first at $" + hexWord(static_cast<unsigned>(i)) + ": $" +
+             hexByte(a[i]) + " against $" + hexByte(b[i]);
     }
   }
+  return "images differ in size";
 }
 
-TEST(ReadHexFile, FormatZeroFileIsOnlyCounted) {
-  Options options;
-  options.range = {0x0100, 0x0200};
-  const std::string text = "; listing\n" + s1(0x0000, {1, 2}) + "\n" + ihex(0x0300, {3}) + "\n\n" +
-                           dbg("0000", 0x100, counting(0, 16)) + "\nS1ZZ\n";
-  Load result = load(text, options);
-  EXPECT_EQ(result.result, 0);
-  EXPECT_EQ(result.messages, formatLine("in.s19", kInvalid) + summary(6, "in.s19", 0xFFFF, 0));
-  expectRange(result.range, 0x0100, 0x0200);
-  expectImage(result, {});
-}
-
-// --- Convert option --------------------------------------------------------------------------
-
-struct ConvertCase {
-  const char* name;
-  const char* text;
-  std::string input;
-  std::string messages;
-  int16_t result;
-  uint8_t format;
-};
-
-TEST(ReadHexFile, ConvertTextChoosesTheFormatWhateverTheContent) {
-  const std::string s19File = s1(0x0200, {1, 2, 3}) + "\nS9030000FC\n";
-  const std::string hexFile = ihex(0x0200, {1, 2, 3}) + "\n:00000001FF\n";
-  const ConvertCase cases[] = {
-      {"HEX on an S19 file", "HEX", s19File,
-       formatLine("f", kHex) + "Invalid HEX format at line 0.\n", -1, kFormatHex},
-      {"hex in lower case", "hex", s19File,
-       formatLine("f", kHex) + "Invalid HEX format at line 0.\n", -1, kFormatHex},
-      {"S19 on a HEX file", "S19", hexFile,
-       formatLine("f", kS19) + "Invalid S19 format at line 0.\n", -1, kFormatS19},
-      {"DBG on an S19 file", "DBG", s19File,
-       formatLine("f", kDbg) + "Invalid DBG format at line 0.\n", -1, kFormatDbg},
-      {"S19 on an S19 file", "s19", s19File,
-       formatLine("f", kS19) + summary(2, "f", 0x0200, 0x0202), 0, kFormatS19},
-      {"HEX on a HEX file", "Hex", hexFile, formatLine("f", kHex) + summary(2, "f", 0x0200, 0x0202),
-       0, kFormatHex},
-      {"BIN only counts", "BIN", s19File,
-       formatLine("f", "BIN (Raw Binary)") + summary(2, "f", 0xFFFF, 0), 0, kFormatBin},
-      {"unknown text only counts", "XYZ", s19File,
-       formatLine("f", kInvalid) + summary(2, "f", 0xFFFF, 0), 0, kFormatInvalid},
-      {"part of a keyword is no keyword", "HE", hexFile,
-       formatLine("f", kInvalid) + summary(2, "f", 0xFFFF, 0), 0, kFormatInvalid},
-      {"keyword with more behind it", "HEXA", hexFile,
-       formatLine("f", kInvalid) + summary(2, "f", 0xFFFF, 0), 0, kFormatInvalid},
-      {"empty text only counts", "", hexFile,
-       formatLine("f", kInvalid) + summary(2, "f", 0xFFFF, 0), 0, kFormatInvalid},
-      {"absent text only counts", nullptr, hexFile,
-       formatLine("f", kInvalid) + summary(2, "f", 0xFFFF, 0), 0, kFormatInvalid},
-  };
-  for (const ConvertCase& row : cases) {
-    SCOPED_TRACE(row.name);
-    Options options;
-    options.name = "f";
-    options.settings.convertFlag = 1;
-    options.settings.convertText = row.text;
-    Load result = load(row.input, options);
-    EXPECT_EQ(result.result, row.result);
-    EXPECT_EQ(result.messages, row.messages);
-    EXPECT_EQ(result.format, row.format);
-    if (row.result == 0 && row.format != kFormatS19 && row.format != kFormatHex) {
-      expectImage(result, {});
-      expectRange(result.range, 0xFFFF, 0x0000);
+// Reads the run at every block size; all of them must give the same outcome.
+Outcome readRun(const std::vector<InputFile>& files, const Conditions& setup = Conditions()) {
+  Outcome first = readRunOnce(files, setup, kBlockSizes[0]);
+  for (size_t blockSize : kBlockSizes) {
+    if (blockSize == kBlockSizes[0]) {
+      continue;
+    }
+    SCOPED_TRACE("block size " + std::to_string(blockSize) + " against " +
+                 std::to_string(kBlockSizes[0]));
+    Outcome other = readRunOnce(files, setup, blockSize);
+    EXPECT_EQ(other.ok, first.ok);
+    EXPECT_EQ(other.filesRead, first.filesRead);
+    EXPECT_EQ(other.messages, first.messages);
+    EXPECT_EQ(other.range.lowAddress, first.range.lowAddress);
+    EXPECT_EQ(other.range.highAddress, first.range.highAddress);
+    EXPECT_EQ(static_cast<int>(other.chosen), static_cast<int>(first.chosen));
+    // A failed file ends the run without an output, so what it left in the image and the area
+    // shows nowhere: a record may be decoded in part before it fails, and one read from the
+    // block may be stored before a read error cuts its line.
+    if (first.ok) {
+      EXPECT_EQ(other.area.known, first.area.known);
+      EXPECT_EQ(other.area.value, first.area.value);
+      EXPECT_TRUE(other.image == first.image) << firstDifference(other.image, first.image);
     }
   }
+  return first;
 }
 
-TEST(ReadHexFile, ConvertTextIsIgnoredWhileTheFlagIsClear) {
-  Options options;
-  options.settings.convertText = "HEX";
-  Load result = load(s1(0x10, {7}) + "\n", options);
-  EXPECT_EQ(result.result, 0);
-  EXPECT_EQ(result.format, kFormatS19);
+Outcome readFile(const std::string& text, const Conditions& setup = Conditions()) {
+  return readRun({{"in", text}}, setup);
 }
 
-// --- Line errors -----------------------------------------------------------------------------
+// --- Expectations ----------------------------------------------------------------------------
 
-struct ErrorCase {
-  const char* name;
-  std::string text;
-  std::string messages;  // after the format line
-};
-
-TEST(ReadHexFile, FormatErrorsNameTheirLine) {
-  const std::string s0 = s1(0x0000, {0x11}) + "\n";
-  const std::string h0 = ihex(0x0000, {0x11}) + "\n";
-  const std::string d0 = dbg("0000", 0x0100, counting(0, 16)) + "\n";
-  const ErrorCase cases[] = {
-      {"S19 blank line", s0 + "\n" + s0, "Invalid S19 format at line 1.\n"},
-      {"S19 empty last line", s0 + s0 + "\n", "Invalid S19 format at line 2.\n"},
-      {"S19 lower-case s", s0 + s0 + "s" + s0.substr(1), "Invalid S19 format at line 2.\n"},
-      {"S19 letter as type", s0 + "SA" + s0.substr(2), "Invalid S19 format at line 1.\n"},
-      {"S19 only the S", s0 + "S", "Invalid S19 format at line 1.\n"},
-      {"S19 S and line feed", s0 + "S\n", "Invalid S19 format at line 1.\n"},
-      {"S19 leading space", s0 + " " + s0, "Invalid S19 format at line 1.\n"},
-      {"S19 HEX record inside", s0 + h0, "Invalid S19 format at line 1.\n"},
-      {"HEX blank line", h0 + "\n", "Invalid HEX format at line 1.\n"},
-      {"HEX count A0", h0 + ihex(0xA0, 0x0000, 0, counting(0, 0xA0)) + "\n",
-       "Invalid HEX format at line 1.\n"},
-      {"HEX count F0", h0 + h0 + ":F0" + h0.substr(3), "Invalid HEX format at line 2.\n"},
-      {"HEX colon alone", h0 + ":\n", "Invalid HEX format at line 1.\n"},
-      {"HEX colon at the file end", h0 + ":", "Invalid HEX format at line 1.\n"},
-      {"HEX S19 record inside", h0 + s0, "Invalid HEX format at line 1.\n"},
-      {"DBG blank line", d0 + "\n", "Invalid DBG format at line 1.\n"},
-      {"DBG segment A000", d0 + "A" + d0.substr(1), "Invalid DBG format at line 1.\n"},
-      {"DBG segment F000", d0 + d0 + "F" + d0.substr(1), "Invalid DBG format at line 2.\n"},
-      {"DBG no colon in column 4", d0 + "0000-0100  00\n", "Invalid DBG format at line 1.\n"},
-      {"DBG four characters", d0 + "0000\n", "Invalid DBG format at line 1.\n"},
-  };
-  for (const ErrorCase& row : cases) {
-    SCOPED_TRACE(row.name);
-    Options options;
-    options.name = "f";
-    options.range = {0x4000, 0x4000};
-    Load result = load(row.text, options);
-    EXPECT_EQ(result.result, -1);
-    const char* format = row.text[0] == 'S' ? kS19 : row.text[0] == ':' ? kHex : kDbg;
-    EXPECT_EQ(result.messages, formatLine("f", format) + row.messages);
-    // The file's range is merged only after a successful end.
-    expectRange(result.range, 0x4000, 0x4000);
-  }
-}
-
-TEST(ReadHexFile, LineNumbersAreNotCutToSixteenBits) {
-  const std::string record = s1(0x2000, {0x5A}) + "\n";
-  Load counted = load(repeat(record, 70000));
-  EXPECT_EQ(counted.result, 0);
-  EXPECT_EQ(counted.messages,
-            formatLine("in.s19", kS19) + summary(70000, "in.s19", 0x2000, 0x2000));
-  Load failed = load(repeat(record, 70000) + "\n" + record);
-  EXPECT_EQ(failed.result, -1);
-  EXPECT_EQ(failed.messages, formatLine("in.s19", kS19) + "Invalid S19 format at line 70000.\n");
-  Load checksum = load(repeat(record, 65537) + "S1032000FF\n");
-  EXPECT_EQ(checksum.messages,
-            formatLine("in.s19", kS19) + checksumError(65537, s19Sum({0x03, 0x20, 0x00}), 0xFF));
-}
-
-// --- Record mutations ------------------------------------------------------------------------
-
-struct MutationCase {
-  const char* name;
-  std::string line;
-  std::string messages;  // between the format line and the summary (or the end)
-  int16_t result;
-  Stores stores;  // besides line 0's byte
-  unsigned low;   // the file's range when the result is 0
-  unsigned high;
-};
-
-void runMutations(const std::string& firstLine, unsigned firstAddress, uint8_t firstByte,
-                  const char* format, const std::vector<MutationCase>& cases) {
-  for (const MutationCase& row : cases) {
-    SCOPED_TRACE(row.name);
-    SCOPED_TRACE("line 1: " + row.line);
-    Options options;
-    options.name = "m";
-    Load result = load(firstLine + "\n" + row.line + "\n", options);
-    EXPECT_EQ(result.result, row.result);
-    std::string expected = formatLine("m", format) + row.messages;
-    if (row.result == 0) {
-      expected += summary(2, "m", row.low, row.high);
-      expectRange(result.range, row.low, row.high);
-    } else {
-      expectRange(result.range, 0xFFFF, 0x0000);
-    }
-    EXPECT_EQ(result.messages, expected);
-    Stores stores = row.stores;
-    stores.push_back({firstAddress, {firstByte}});
-    expectImage(result, stores);
-  }
-}
-
-TEST(ReadHexFile, S19RecordMutations) {
-  // Line 0 stores 0x55 at 0x0800, so every row's range shows what line 1 added.
-  const std::string first = s1(0x0800, {0x55});
-  const Bytes data = {0x0A, 0x0B, 0x0C, 0x0D};
-  const std::string base = s1(0x1234, data);  // S10712340A0B0C0D84
-  ASSERT_EQ(base, "S10712340A0B0C0D84");
-  const std::vector<MutationCase> cases = {
-      {"unchanged", base, "", 0, {{0x1234, data}}, 0x0800, 0x1237},
-      {"address changed, checksum repaired",
-       s1(0x0432, data),
-       "",
-       0,
-       {{0x0432, data}},
-       0x0432,
-       0x0800},
-      {"data byte changed, checksum repaired",
-       s1(0x1234, {0x0A, 0xFF, 0x0C, 0x0D}),
-       "",
-       0,
-       {{0x1234, {0x0A, 0xFF, 0x0C, 0x0D}}},
-       0x0800,
-       0x1237},
-      {"data byte changed, checksum kept",
-       "S10712340AFF0C0D84",
-       checksumError(1, s19Sum({0x07, 0x12, 0x34, 0x0A, 0xFF, 0x0C, 0x0D}), 0x84),
-       -1,
-       {{0x1234, {0x0A, 0xFF, 0x0C, 0x0D}}},
-       0,
-       0},
-      {"checksum changed",
-       "S10712340A0B0C0D85",
-       checksumError(1, 0x84, 0x85),
-       -1,
-       {{0x1234, data}},
-       0,
-       0},
-      {"address changed, checksum kept",
-       "S10712350A0B0C0D84",
-       checksumError(1, 0x83, 0x84),
-       -1,
-       {{0x1235, data}},
-       0,
-       0},
-      {"count lowered, checksum repaired, old tail ignored",
-       srec('1', 0x06, 0x1234, {0x0A, 0x0B, 0x0C}) + "0D84",
-       "",
-       0,
-       {{0x1234, {0x0A, 0x0B, 0x0C}}},
-       0x0800,
-       0x1236},
-      {"count lowered, checksum kept",
-       "S10612340A0B0C0D84",
-       checksumError(1, s19Sum({0x06, 0x12, 0x34, 0x0A, 0x0B, 0x0C}), 0x0D),
-       -1,
-       {{0x1234, {0x0A, 0x0B, 0x0C}}},
-       0,
-       0},
-      // The old checksum becomes the fifth data byte; the checksum read meets the line end.
-      {"count raised",
-       "S10812340A0B0C0D84",
-       std::string(kHexDigit) +
-           checksumError(1, s19Sum({0x08, 0x12, 0x34, 0x0A, 0x0B, 0x0C, 0x0D, 0x84}), 0x00),
-       -1,
-       {{0x1234, {0x0A, 0x0B, 0x0C, 0x0D, 0x84}}},
-       0,
-       0},
-      {"type 5 is not examined", "S50712340A0B0C0D00", "", 0, {}, 0x0800, 0x0800},
-      {"type 9 with garbage", "S9zz", "", 0, {}, 0x0800, 0x0800},
-      {"type 0 with wrong checksum", "S00712340A0B0C0D00", "", 0, {}, 0x0800, 0x0800},
-      {"type letter", "SX0712340A0B0C0D84", "Invalid S19 format at line 1.\n", -1, {}, 0, 0},
-      {"lower-case digits", "S10712340a0b0c0d84", "", 0, {{0x1234, data}}, 0x0800, 0x1237},
-      {"count 3, checksum repaired", srec('1', 0x03, 0x1234, {}), "", 0, {}, 0x0800, 0x0800},
-      {"count 2, checksum repaired", srec('1', 0x02, 0x1234, {}), "", 0, {}, 0x0800, 0x0800},
-      {"count 0, checksum repaired", srec('1', 0x00, 0x1234, {}), "", 0, {}, 0x0800, 0x0800},
-      {"count 2, checksum over count and address",
-       "S1021234FF",
-       checksumError(1, s19Sum({0x02, 0x12, 0x34}), 0xFF),
-       -1,
-       {},
-       0,
-       0},
-      // 'G' is taken alone; every later byte is read one column late: 23 40 A0 B0 C0, D8.
-      {"first digit of the address not hex",
-       "S107G2340A0B0C0D84",
-       std::string(kHexDigit) +
-           checksumError(1, s19Sum({0x07, 0x23, 0x40, 0xA0, 0xB0, 0xC0}), 0xD8),
-       -1,
-       {{0x0023, {0x40, 0xA0, 0xB0, 0xC0}}},
-       0,
-       0},
-      {"first digit of a data byte not hex",
-       "S10712340AGB0C0D84",
-       std::string(kHexDigit) +
-           checksumError(1, s19Sum({0x07, 0x12, 0x34, 0x0A, 0xB0, 0xC0}), 0xD8),
-       -1,
-       {{0x1234, {0x0A, 0x00, 0xB0, 0xC0}}},
-       0,
-       0},
-      {"second digit of a data byte not hex",
-       "S10712340A0G0C0D84",
-       std::string(kHexDigit) + checksumError(1, 0x84 + 0x0B, 0x84),
-       -1,
-       {{0x1234, {0x0A, 0x00, 0x0C, 0x0D}}},
-       0,
-       0},
-      {"second digit not hex, checksum agreeing with the bytes read",
-       "S10712340A0G0C0D8F",
-       kHexDigit,
-       0,
-       {{0x1234, {0x0A, 0x00, 0x0C, 0x0D}}},
-       0x0800,
-       0x1237},
-      {"checksum digit not hex",
-       "S10712340A0B0C0D8G",
-       std::string(kHexDigit) + checksumError(1, 0x84, 0x00),
-       -1,
-       {{0x1234, data}},
-       0,
-       0},
-      {"trailing text after the checksum",
-       base + " ; comment",
-       "",
-       0,
-       {{0x1234, data}},
-       0x0800,
-       0x1237},
-  };
-  runMutations(first, 0x0800, 0x55, kS19, cases);
-}
-
-TEST(ReadHexFile, IntelHexRecordMutations) {
-  const std::string first = ihex(0x0800, {0x55});
-  const Bytes data = {0x0A, 0x0B, 0x0C, 0x0D};
-  const std::string base = ihex(0x1234, data);
-  ASSERT_EQ(base, ":041234000A0B0C0D88");
-  const Bytes big = counting(0x10, 0x9F);
-  const std::vector<MutationCase> cases = {
-      {"unchanged", base, "", 0, {{0x1234, data}}, 0x0800, 0x1237},
-      {"address changed, checksum repaired",
-       ihex(0x0432, data),
-       "",
-       0,
-       {{0x0432, data}},
-       0x0432,
-       0x0800},
-      {"data byte changed, checksum repaired",
-       ihex(0x1234, {0x0A, 0x0B, 0xC0, 0x0D}),
-       "",
-       0,
-       {{0x1234, {0x0A, 0x0B, 0xC0, 0x0D}}},
-       0x0800,
-       0x1237},
-      {"data byte changed, checksum kept",
-       ":041234000A0B0CFF88",
-       checksumError(1, hexSum({0x04, 0x12, 0x34, 0x00, 0x0A, 0x0B, 0x0C, 0xFF}), 0x88),
-       -1,
-       {{0x1234, {0x0A, 0x0B, 0x0C, 0xFF}}},
-       0,
-       0},
-      {"checksum changed",
-       ":041234000A0B0C0D89",
-       checksumError(1, 0x88, 0x89),
-       -1,
-       {{0x1234, data}},
-       0,
-       0},
-      {"count lowered, checksum repaired, old tail ignored",
-       ihex(0x03, 0x1234, 0, {0x0A, 0x0B, 0x0C}) + "0D88",
-       "",
-       0,
-       {{0x1234, {0x0A, 0x0B, 0x0C}}},
-       0x0800,
-       0x1236},
-      {"count raised",
-       ":051234000A0B0C0D88",
-       std::string(kHexDigit) +
-           checksumError(1, hexSum({0x05, 0x12, 0x34, 0x00, 0x0A, 0x0B, 0x0C, 0x0D, 0x88}), 0),
-       -1,
-       {{0x1234, {0x0A, 0x0B, 0x0C, 0x0D, 0x88}}},
-       0,
-       0},
-      {"count 9F is the largest accepted",
-       ihex(0x2000, big),
-       "",
-       0,
-       {{0x2000, big}},
-       0x0800,
-       0x209E},
-      {"count A0 is refused",
-       ihex(0x2000, counting(0, 0xA0)),
-       "Invalid HEX format at line 1.\n",
-       -1,
-       {},
-       0,
-       0},
-      {"type 01 is not examined further", ":041234010A0B0C0D00", "", 0, {}, 0x0800, 0x0800},
-      {"type 02 is ignored", ":020000021000EC", "", 0, {}, 0x0800, 0x0800},
-      {"type 04 with garbage", ":02000004zz", "", 0, {}, 0x0800, 0x0800},
-      {"type 05 with wrong checksum", ":041234050A0B0C0D00", "", 0, {}, 0x0800, 0x0800},
-      {"count 0, checksum repaired", ihex(0x00, 0x1234, 0, {}), "", 0, {}, 0x0800, 0x0800},
-      {"count 0, checksum over count, address and type",
-       ":0012340000",
-       checksumError(1, hexSum({0x00, 0x12, 0x34}), 0x00),
-       -1,
-       {},
-       0,
-       0},
-      // A bad type reads as 00, which the checksum does not see: the record still passes.
-      {"type digit not hex", ":0412340G0A0B0C0D88", kHexDigit, 0, {{0x1234, data}}, 0x0800, 0x1237},
-      // 'G' is taken alone; the bytes behind it are read one column late: B0 C0, then D8.
-      {"first digit of a data byte not hex",
-       ":041234000AGB0C0D88",
-       std::string(kHexDigit) +
-           checksumError(1, hexSum({0x04, 0x12, 0x34, 0x00, 0x0A, 0xB0, 0xC0}), 0xD8),
-       -1,
-       {{0x1234, {0x0A, 0x00, 0xB0, 0xC0}}},
-       0,
-       0},
-      {"lower-case digits", ":041234000a0b0c0d88", "", 0, {{0x1234, data}}, 0x0800, 0x1237},
-      {"count's first digit a letter",
-       ":A41234000A0B0C0D88",
-       "Invalid HEX format at line 1.\n",
-       -1,
-       {},
-       0,
-       0},
-  };
-  runMutations(first, 0x0800, 0x55, kHex, cases);
-}
-
-TEST(ReadHexFile, DbgBadDigits) {
-  const std::string first = dbg("0000", 0x0900, {0x55});
-  // The first line stores 0x55 and fifteen zeros (its bytes are missing) at 0x0800.
-  Bytes firstBytes(16, 0x00);
-  firstBytes[0] = 0x55;
-  const Bytes data = counting(0x20, 16);
-  const std::string base = dbg("0000", 0x1334, data);
-  std::string secondDigit = base;
-  secondDigit[12 + 3 * 3] = 'G';  // byte 3: "2G"
-  std::string firstDigit = base;
-  firstDigit[11 + 3 * 14] = 'G';  // byte 14: "GE"
-  Bytes secondDigitBytes = data;
-  secondDigitBytes[3] = 0;
-  // The 'G' is taken alone, the skip before byte 15 takes the 'E', and byte 15 is then read
-  // from its separator and first digit: a second message.
-  Bytes firstDigitBytes = data;
-  firstDigitBytes[14] = 0;
-  firstDigitBytes[15] = 0;
-  for (const auto& row : std::vector<std::pair<std::string, std::pair<std::string, Bytes>>>{
-           {"second digit", {secondDigit, secondDigitBytes}},
-           {"first digit", {firstDigit, firstDigitBytes}}}) {
-    SCOPED_TRACE(row.first);
-    Load result = load(first + "\n" + row.second.first + "\n", "d");
-    unsigned messages = row.first == "first digit" ? 2 : 1;
-    EXPECT_EQ(result.result, 0);
-    EXPECT_EQ(result.messages, formatLine("d", kDbg) + repeat(kHexDigit, 15) +
-                                   repeat(kHexDigit, messages) + summary(2, "d", 0x0800, 0x1243));
-    expectImage(result, {{0x0800, firstBytes}, {0x1234, row.second.second}});
-  }
-}
-
-TEST(ReadHexFile, DbgLineWithEightBytesStoresZerosOverSixteenAddresses) {
-  const Bytes eight = counting(0x71, 8);
-  const std::string line = dbg("0000", 0x0500, eight);
-  ASSERT_EQ(line, "0000:0500  71 72 73 74 75 76 77 78");
-  Bytes stored = eight;
-  stored.resize(16, 0x00);
-  for (const char* end : {"\n", ""}) {
-    SCOPED_TRACE(*end ? "with line feed" : "without line feed");
-    Load result = load(line + end, "d");
-    EXPECT_EQ(result.result, 0);
-    EXPECT_EQ(result.messages,
-              formatLine("d", kDbg) + repeat(kHexDigit, 8) + summary(1, "d", 0x0400, 0x040F));
-    expectImage(result, {{0x0400, stored}});
-    expectRange(result.range, 0x0400, 0x040F);
-  }
-}
-
-// --- Truncated records -----------------------------------------------------------------------
-
-// The outcome of line 1 being a prefix of a valid record, derived from the reading rules: every
-// hex byte whose two digits lie inside the prefix reads as in the full record; every other one
-// reads as 0 with one message (the cursor never passes the line end, and a line feed, taken as
-// a bad digit, leaves only the end behind it).
-struct Expectation {
-  std::string messages;
-  int16_t result = 0;
-  unsigned lines = 0;
-  Stores stores;
-  AddressRange fileRange;
-};
+// The bytes of one record each: every other address must be untouched.
+using Stores = std::vector<std::pair<unsigned, std::string>>;
 
 void widen(AddressRange& range, unsigned low, unsigned high) {
   if ((low & 0xFFFF) < range.lowAddress) {
@@ -868,428 +218,1409 @@ void widen(AddressRange& range, unsigned low, unsigned high) {
   }
 }
 
-unsigned byteAt(const std::string& record, size_t column) {
-  return static_cast<unsigned>(std::stoul(record.substr(column, 2), nullptr, 16));
+// Each record offers its first and its last address, wrapped to 16 bits.
+AddressRange rangeOf(const Stores& stores) {
+  AddressRange range;
+  for (const auto& run : stores) {
+    if (!run.second.empty()) {
+      widen(range, run.first, run.first + static_cast<unsigned>(run.second.size()) - 1);
+    }
+  }
+  return range;
 }
 
-// Line 1 is every prefix of record: at the end of the file without and with its line feed,
-// followed by a further line, which must be read on its own, and with a NUL byte in column n
-// (the NUL ends the line's text just as the prefix's end does).
-void checkPrefixes(const std::string& firstLine, const Stores& firstStores, unsigned firstLow,
-                   unsigned firstHigh, const std::string& record, const char* format,
-                   Expectation (*expect)(const std::string& record, size_t n),
-                   const std::string& lastLine, const Stores& lastStores, unsigned lastLow,
-                   unsigned lastHigh) {
-  for (size_t n = 0; n <= record.size(); ++n) {
-    for (int ending = 0; ending < 4; ++ending) {
-      const std::string prefix = record.substr(0, n);
-      const char* const endings[] = {"", " and line feed", " and a further line",
-                                     ", NUL in place of the next column, and a further line"};
-      SCOPED_TRACE("prefix \"" + prefix + "\"" + endings[ending]);
-      Expectation want;
-      if (n == 0 && ending == 0) {
-        want.lines = 1;  // nothing follows line 0
-      } else {
-        want = expect(record, n);
-        want.lines = 2;
+Stores join(Stores a, const Stores& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void expectImage(const Outcome& outcome, const Stores& stores) {
+  std::vector<uint8_t> expected(kImageSize, kUntouched);
+  for (const auto& run : stores) {
+    for (size_t i = 0; i < run.second.size(); ++i) {
+      expected[(run.first + i) & 0xFFFF] = static_cast<uint8_t>(run.second[i]);
+    }
+  }
+  if (outcome.image == expected) {
+    return;
+  }
+  int reported = 0;
+  for (unsigned address = 0; address < kImageSize && reported < 8; ++address) {
+    if (outcome.image[address] != expected[address]) {
+      ++reported;
+      ADD_FAILURE() << "address $" << hexWord(address) << ": expected $"
+                    << hexByte(expected[address]) << ", got $" << hexByte(outcome.image[address]);
+    }
+  }
+}
+
+void expectRange(const AddressRange& range, const AddressRange& want) {
+  EXPECT_EQ(hexWord(range.lowAddress), hexWord(want.lowAddress));
+  EXPECT_EQ(hexWord(range.highAddress), hexWord(want.highAddress));
+}
+
+// What a read must give. A file that loads must show its bytes, and its range must widen the
+// run's; one that fails leaves the run's range as it was (the image is not looked at then: the
+// run ends, and no output shows what a failed file left in it).
+struct Expect {
+  std::string messages;
+  bool ok = false;
+  Stores stores;
+  AddressRange fileRange;
+  bool areaKnown = false;
+  uint64_t areaValue = 0;
+};
+
+// A file of one format that loads; its records store their bytes in area 0.
+Expect loads(const std::string& name, const char* format, unsigned lines, const Stores& stores) {
+  Expect want;
+  want.fileRange = rangeOf(stores);
+  want.messages = formatLine(name, format) +
+                  summary(lines, name, want.fileRange.lowAddress, want.fileRange.highAddress);
+  want.ok = true;
+  want.stores = stores;
+  for (const auto& run : stores) {
+    want.areaKnown = want.areaKnown || !run.second.empty();
+  }
+  return want;
+}
+
+Expect inArea(Expect want, uint64_t area) {
+  want.areaKnown = true;
+  want.areaValue = area;
+  return want;
+}
+
+Expect fails(const std::string& messages) {
+  Expect want;
+  want.messages = messages;
+  return want;
+}
+
+void check(const Outcome& outcome, const Expect& want, const Conditions& setup = Conditions()) {
+  EXPECT_EQ(outcome.messages, want.messages);
+  EXPECT_EQ(outcome.ok, want.ok);
+  if (!want.ok) {
+    expectRange(outcome.range, setup.range);
+    return;
+  }
+  AddressRange range = setup.range;
+  widen(range, want.fileRange.lowAddress, want.fileRange.highAddress);
+  expectRange(outcome.range, range);
+  expectImage(outcome, want.stores);
+  if (!setup.area.known) {
+    EXPECT_EQ(outcome.area.known, want.areaKnown);
+    if (want.areaKnown) {
+      EXPECT_EQ(outcome.area.value, want.areaValue);
+    }
+  } else {
+    EXPECT_TRUE(outcome.area.known);
+    EXPECT_EQ(outcome.area.value, setup.area.value);
+  }
+}
+
+Conditions forced(FormatId format) {
+  Conditions setup;
+  setup.choice.forced = true;
+  setup.choice.format = format;
+  return setup;
+}
+
+// --- Each format's main path -----------------------------------------------------------------
+
+TEST(ReadHexFile, EachFormatStoresItsDataRecords) {
+  const std::string a = patternBytes(16, 1);
+  const std::string b = bytes({0xDE, 0xAD, 0xBE, 0xEF});
+  const std::string c = patternBytes(16, 3);
+  struct Row {
+    const char* name;
+    std::string text;
+    FormatId chosen;
+    Expect want;
+  } rows[] = {
+      // The header and end records carry wrong checksums: only data records are tested.
+      {"S19: header, S1 records, count and end records",
+       "S00600004844521C\n" + s1(0x1000, a) + "\n" + s1(0x1010, b) + "\nS5030002FF\nS9030000FF\n",
+       FormatId::kS19, loads("in", kS19, 5, {{0x1000, a}, {0x1010, b}})},
+      {"S19: S7 and S8 end records are passed over like S9",
+       s1(0x2000, b) + "\n" + withChecksum(sRecord('8', 0x123456, ""), 0) + "\n" +
+           withChecksum(sRecord('7', 0x12345678, ""), 0) + "\n",
+       FormatId::kS19, loads("in", kS19, 3, {{0x2000, b}})},
+      {"S19: S2 and S3 records in one area above 64 KiB",
+       s2(0x013000, a) + "\n" + s3(0x00012FFC, b) + "\n" + sRecord('8', 0x013000, "") + "\n",
+       FormatId::kS19, inArea(loads("in", kS19, 3, {{0x3000, a}, {0x2FFC, b}}), 1)},
+      {"HEX: data records in either case and the end record",
+       ihex(0x0100, a) + "\n" + lowerCaseDigits(ihex(0x0080, bytes({0x12, 0xAB}))) + "\n" +
+           kHexEnd + "\n",
+       FormatId::kHex, loads("in", kHex, 3, {{0x0100, a}, {0x0080, bytes({0x12, 0xAB})}})},
+      {"HEX: types other than 00, 02 and 04 are passed over unexamined",
+       ihex(0x0100, b) + "\n" + withChecksum(hexRecord(3, 0, b), 0) + "\n" +
+           withChecksum(hexRecord(5, 0, b), 0) + "\n:00000001zz\n",
+       FormatId::kHex, loads("in", kHex, 4, {{0x0100, b}})},
+      {"HEX: a base of 0 changes nothing",
+       hexLinearBase(0) + "\n" + ihex(0x4000, b) + "\n" + hexSegmentBase(0) + "\n" +
+           ihex(0x4010, a) + "\n",
+       FormatId::kHex, inArea(loads("in", kHex, 4, {{0x4000, b}, {0x4010, a}}), 0)},
+      // The segment is not looked at; offset 0100 is address 0000, offset 0000 wraps to FF00.
+      {"DBG: bytes at the offset minus 0100",
+       dbgLine(0x0F00, 0x0100, a) + "\n" + dbgLine(0x9ABC, 0x0000, c) + "\n" +
+           dbgLine(0x1234, 0x0110, c) + "\n",
+       FormatId::kDbg, loads("in", kDbg, 3, {{0x0000, a}, {0xFF00, c}, {0x0010, c}})},
+      {"DBG: last line without a line feed",
+       dbgLine(0x0000, 0x0200, a) + "\n" + dbgLine(0x0000, 0x0210, c), FormatId::kDbg,
+       loads("in", kDbg, 2, {{0x0100, a}, {0x0110, c}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Outcome outcome = readFile(row.text);
+    check(outcome, row.want);
+    EXPECT_EQ(static_cast<int>(outcome.chosen), static_cast<int>(row.chosen));
+  }
+}
+
+TEST(ReadHexFile, DbgColumnsBetweenTheBytesAreNotExamined) {
+  const std::string data = patternBytes(16, 7);
+  std::string line = dbgLine(0x0000, 0x0200, data);
+  line[1] = 'Z';
+  line[2] = '#';
+  line[3] = 'q';
+  line[9] = '*';
+  line[10] = 'G';
+  for (size_t k = 0; k < 15; ++k) {
+    line[13 + 3 * k] = static_cast<char>('g' + k);
+  }
+  check(readFile(line + "\n" + line + "\n"), loads("in", kDbg, 2, {{0x0100, data}}));
+}
+
+TEST(ReadHexFile, EmptyFileChoosesNoFormatAndLeavesRangeAndArea) {
+  struct Row {
+    const char* name;
+    std::string text;
+    Conditions setup;
+  } rows[] = {
+      {"nothing, by content", "", Conditions()},
+      {"nothing, S19 forced", "", forced(FormatId::kS19)},
+      {"nothing, Invalid forced", "", forced(FormatId::kInvalid)},
+      {"carriage returns only", "\r\r\r", Conditions()},
+      {"Ctrl-Z first", "\x1A" + s1(0x0100, "x") + "\n", Conditions()},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.setup.range = {0x1000, 0x2000};
+    row.setup.area = {true, 3};
+    Outcome outcome = readFile(row.text, row.setup);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.messages, summary(0, "in", 0xFFFF, 0x0000));
+    expectRange(outcome.range, {0x1000, 0x2000});
+    EXPECT_TRUE(outcome.area.known);
+    EXPECT_EQ(outcome.area.value, 3u);
+    EXPECT_EQ(static_cast<int>(outcome.chosen), static_cast<int>(kNotChosen));
+    expectImage(outcome, {});
+  }
+}
+
+TEST(ReadHexFile, LaterFileReplacesBytesAndRangeOnlyGrows) {
+  Outcome outcome = readRun({{"a.s19", s1(0x0100, bytes({0xAA, 0xAA})) + "\n"},
+                             {"b.hex", ihex(0x00FF, bytes({0xBB, 0xBB})) + "\n"}});
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.messages, formatLine("a.s19", kS19) + summary(1, "a.s19", 0x0100, 0x0101) +
+                                  formatLine("b.hex", kHex) + summary(1, "b.hex", 0x00FF, 0x0100));
+  expectImage(outcome, {{0x0100, bytes({0xAA, 0xAA})}, {0x00FF, bytes({0xBB, 0xBB})}});
+  expectRange(outcome.range, {0x00FF, 0x0101});
+}
+
+TEST(ReadHexFile, FileRangeWidensEachEndOfTheRunsRangeOnItsOwn) {
+  const std::string one = "\x01";
+  const std::string four = bytes({1, 2, 3, 4});
+  struct Row {
+    const char* name;
+    std::string text;
+    AddressRange before;
+    Stores stores;
+    AddressRange after;
+  } rows[] = {
+      {"inside", s1(0x2800, four) + "\n", {0x2000, 0x3000}, {{0x2800, four}}, {0x2000, 0x3000}},
+      {"below", s1(0x1000, four) + "\n", {0x2000, 0x3000}, {{0x1000, four}}, {0x1000, 0x3000}},
+      {"above", s1(0x4000, one) + "\n", {0x2000, 0x3000}, {{0x4000, one}}, {0x2000, 0x4000}},
+      {"both sides",
+       s1(0x1000, one) + "\n" + s1(0x4000, one) + "\n",
+       {0x2000, 0x3000},
+       {{0x1000, one}, {0x4000, one}},
+       {0x1000, 0x4000}},
+      // A wrapping record offers FFFE as its low and 0001 as its high address.
+      {"wrapping record",
+       s1(0xFFFE, four) + "\n",
+       {0x2000, 0x3000},
+       {{0xFFFE, four}},
+       {0x2000, 0x3000}},
+      {"into nothing", s1(0x4000, one) + "\n", {0xFFFF, 0x0000}, {{0x4000, one}}, {0x4000, 0x4000}},
+      {"nothing written", "S9030000FC\n", {0x2000, 0x3000}, {}, {0x2000, 0x3000}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Conditions setup;
+    setup.range = row.before;
+    Outcome outcome = readFile(row.text, setup);
+    const unsigned lines = static_cast<unsigned>(row.stores.empty() ? 1 : row.stores.size());
+    check(outcome, loads("in", kS19, lines, row.stores), setup);
+    expectRange(outcome.range, row.after);
+  }
+}
+
+// --- Format choice ---------------------------------------------------------------------------
+
+TEST(ReadHexFile, FirstLineChoosesTheFormat) {
+  const std::string noFormat = formatLine("in", kInvalid);
+  struct Row {
+    const char* name;
+    std::string text;
+    FormatId chosen;
+    Expect want;
+  } rows[] = {
+      {"S selects S19", s1(0, "\x01") + "\n", FormatId::kS19, loads("in", kS19, 1, {{0, "\x01"}})},
+      {"colon selects HEX", ihex(0, "\x01") + "\n", FormatId::kHex,
+       loads("in", kHex, 1, {{0, "\x01"}})},
+      {"colon in column 4 selects DBG", dbgLine(0, 0x100, std::string(16, '\x02')) + "\n",
+       FormatId::kDbg, loads("in", kDbg, 1, {{0, std::string(16, '\x02')}})},
+      {"S without digit is an S19 error at line 0", "SX0000\n", FormatId::kS19,
+       fails(formatLine("in", kS19) + formatError("S19", 0))},
+      {"colon and letter is a HEX error at line 0", ":A0000000\n", FormatId::kHex,
+       fails(formatLine("in", kHex) + formatError("HEX", 0))},
+      {"segment starting with a letter is a DBG error at line 0", "A000:0100  00\n", FormatId::kDbg,
+       fails(formatLine("in", kDbg) + formatError("DBG", 0))},
+      {"lower-case s is no format", "s" + s1(0, "\x01").substr(1) + "\n", FormatId::kInvalid,
+       fails(noFormat)},
+      {"blank first line is no format", "\n" + s1(0, "\x01") + "\n", FormatId::kInvalid,
+       fails(noFormat)},
+      {"four characters have no column 4", "0000\n0000:0100\n", FormatId::kInvalid,
+       fails(noFormat)},
+      {"colon in column 3 is not DBG", "000:0100  00\n", FormatId::kInvalid, fails(noFormat)},
+      {"plain text", "hello\n" + s1(0, "\x01") + "\n", FormatId::kInvalid, fails(noFormat)},
+      {"a NUL first", std::string(1, '\0') + s1(0, "\x01") + "\n", FormatId::kInvalid,
+       fails(noFormat)},
+      // The NUL ends the line's text before its column 4.
+      {"a NUL before column 4", "000" + std::string(1, '\0') + ":0100\n", FormatId::kInvalid,
+       fails(noFormat)},
+      {"a line of one character", "S", FormatId::kS19,
+       fails(formatLine("in", kS19) + formatError("S19", 0))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Outcome outcome = readFile(row.text);
+    check(outcome, row.want);
+    EXPECT_EQ(static_cast<int>(outcome.chosen), static_cast<int>(row.chosen));
+    if (!row.want.ok) {
+      EXPECT_FALSE(outcome.area.known);
+    }
+  }
+}
+
+TEST(ReadHexFile, ForcedFormatWhateverTheContent) {
+  const std::string s19File = s1(0x0200, bytes({1, 2, 3})) + "\nS9030000FC\n";
+  const std::string hexFile = ihex(0x0200, bytes({1, 2, 3})) + "\n" + kHexEnd + "\n";
+  const std::string dbgFile = dbgLine(0x0000, 0x0300, patternBytes(16, 5)) + "\n";
+  const Stores s19Stores = {{0x0200, bytes({1, 2, 3})}};
+  struct Row {
+    const char* name;
+    FormatChoice choice;
+    std::string text;
+    FormatId chosen;
+    Expect want;
+  } rows[] = {
+      {"HEX on an S19 file",
+       {true, FormatId::kHex},
+       s19File,
+       FormatId::kHex,
+       fails(formatLine("in", kHex) + formatError("HEX", 0))},
+      {"S19 on a HEX file",
+       {true, FormatId::kS19},
+       hexFile,
+       FormatId::kS19,
+       fails(formatLine("in", kS19) + formatError("S19", 0))},
+      {"DBG on an S19 file",
+       {true, FormatId::kDbg},
+       s19File,
+       FormatId::kDbg,
+       fails(formatLine("in", kDbg) + formatError("DBG", 0))},
+      {"HEX on a DBG file",
+       {true, FormatId::kHex},
+       dbgFile,
+       FormatId::kHex,
+       fails(formatLine("in", kHex) + formatError("HEX", 0))},
+      {"S19 on an S19 file",
+       {true, FormatId::kS19},
+       s19File,
+       FormatId::kS19,
+       loads("in", kS19, 2, s19Stores)},
+      {"HEX on a HEX file",
+       {true, FormatId::kHex},
+       hexFile,
+       FormatId::kHex,
+       loads("in", kHex, 2, s19Stores)},
+      {"DBG on a DBG file",
+       {true, FormatId::kDbg},
+       dbgFile,
+       FormatId::kDbg,
+       loads("in", kDbg, 1, {{0x0200, patternBytes(16, 5)}})},
+      // A format named but not forced plays no part.
+      {"HEX named but not forced",
+       {false, FormatId::kHex},
+       s19File,
+       FormatId::kS19,
+       loads("in", kS19, 2, s19Stores)},
+      // A text of no known format would load nothing: that is a mistake, not an image.
+      {"Invalid on an S19 file",
+       {true, FormatId::kInvalid},
+       s19File,
+       FormatId::kInvalid,
+       fails(formatLine("in", kInvalid))},
+      {"Invalid on a HEX file",
+       {true, FormatId::kInvalid},
+       hexFile,
+       FormatId::kInvalid,
+       fails(formatLine("in", kInvalid))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Conditions setup;
+    setup.choice = row.choice;
+    setup.range = {0x4000, 0x4000};
+    Outcome outcome = readFile(row.text, setup);
+    check(outcome, row.want, setup);
+    EXPECT_EQ(static_cast<int>(outcome.chosen), static_cast<int>(row.chosen));
+  }
+}
+
+// --- Line errors -----------------------------------------------------------------------------
+
+TEST(ReadHexFile, FormatErrorsNameTheirLine) {
+  const std::string s0 = s1(0x0000, "\x11") + "\n";
+  const std::string h0 = ihex(0x0000, "\x11") + "\n";
+  const std::string d0 = dbgLine(0x0000, 0x0100, patternBytes(16, 2)) + "\n";
+  const std::string two = bytes({0x00, 0x01});
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string message;
+  } rows[] = {
+      {"S19 blank line", s0 + "\n" + s0, formatError("S19", 1)},
+      {"S19 empty last line", s0 + s0 + "\n", formatError("S19", 2)},
+      {"S19 lower-case s", s0 + s0 + "s" + s0.substr(1), formatError("S19", 2)},
+      {"S19 letter as type", s0 + "SA" + s0.substr(2), formatError("S19", 1)},
+      {"S19 only the S", s0 + "S", formatError("S19", 1)},
+      {"S19 S and line feed", s0 + "S\n", formatError("S19", 1)},
+      {"S19 leading space", s0 + " " + s0, formatError("S19", 1)},
+      {"S19 HEX record inside", s0 + h0, formatError("S19", 1)},
+      {"HEX blank line", h0 + "\n", formatError("HEX", 1)},
+      {"HEX count A0", h0 + ihex(0x0000, patternBytes(0xA0, 1)) + "\n", formatError("HEX", 1)},
+      {"HEX count F0", h0 + h0 + ":F0" + h0.substr(3), formatError("HEX", 2)},
+      {"HEX colon alone", h0 + ":\n", formatError("HEX", 1)},
+      {"HEX colon at the file end", h0 + ":", formatError("HEX", 1)},
+      {"HEX S19 record inside", h0 + s0, formatError("HEX", 1)},
+      {"HEX 04 record of count 0", h0 + hexRecordWithCount(0, 4, 0, "") + "\n",
+       formatError("HEX", 1)},
+      {"HEX 04 record of count 1", h0 + hexRecordWithCount(1, 4, 0, two) + "\n",
+       formatError("HEX", 1)},
+      {"HEX 04 record of count 4", h0 + hexRecord(4, 0, two + two) + "\n", formatError("HEX", 1)},
+      {"HEX 02 record of count 3", h0 + hexRecord(2, 0, two + "\x01") + "\n",
+       formatError("HEX", 1)},
+      // The count is refused before the line's length matters.
+      {"HEX 02 record of count 1, cut", h0 + h0 + ":01000002\n", formatError("HEX", 2)},
+      {"DBG blank line", d0 + "\n", formatError("DBG", 1)},
+      {"DBG segment A000", d0 + "A" + d0.substr(1), formatError("DBG", 1)},
+      {"DBG segment F000", d0 + d0 + "F" + d0.substr(1), formatError("DBG", 2)},
+      {"DBG no colon in column 4", d0 + "0000-0100  00\n", formatError("DBG", 1)},
+      {"DBG four characters", d0 + "0000\n", formatError("DBG", 1)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Conditions setup;
+    setup.range = {0x4000, 0x4000};
+    const char* format = row.text[0] == 'S' ? kS19 : row.text[0] == ':' ? kHex : kDbg;
+    check(readFile(row.text, setup), fails(formatLine("in", format) + row.message), setup);
+  }
+}
+
+// How a column of a record is read, for the table below.
+enum Column : char {
+  kFormatColumn = 'F',  // tested before the record: any other character is a format error
+  kDigitColumn = 'D',
+  kFreeColumn = '-',  // not examined
+  // DBG: not examined, but a NUL there ends the line's text before column 4 or column 58.
+  kFreeBeforeColonColumn = 'n',
+  kFreeBeforeDataEndColumn = 'z',
+};
+
+// An S-record or Intel HEX record of length characters, all of them digits but the first two.
+std::string recordColumns(size_t length) {
+  return std::string(2, kFormatColumn) + std::string(length - 2, kDigitColumn);
+}
+
+std::string dbgColumns() {
+  std::string columns = "FnnnFDDDDzz";
+  for (int k = 0; k < 16; ++k) {
+    columns += k < 15 ? "DDz" : "DD";
+  }
+  return columns;
+}
+
+TEST(ReadHexFile, EveryBadCharacterInEveryColumnOfARecord) {
+  // Neighbours of the digit ranges, blanks, NUL, and bytes that are digits but for their high bit.
+  const char kBad[] = {'/', ':', '@', 'G', '`', 'g', ' ', '\0', '\x80', '\xB0', '\xC1', '\xE6'};
+  const std::string data20 = patternBytes(20, 11);
+  const std::string data17 = patternBytes(17, 12);
+  const std::string data16 = patternBytes(16, 13);
+  struct Row {
+    const char* name;
+    std::string record;  // line 2 of its file
+    Stores stores;
+  } rows[] = {
+      // Sixteen bytes and more are decoded sixteen at a time, the rest one at a time.
+      {"S1 of 20 bytes", s1(0x1234, data20), {{0x1234, data20}}},
+      {"S2 of 17 bytes", s2(0x002345, data17), {{0x2345, data17}}},
+      {"S3 of 17 bytes", s3(0x00003456, data17), {{0x3456, data17}}},
+      {"HEX 00 of 17 bytes", ihex(0x4567, data17), {{0x4567, data17}}},
+      {"HEX 02 of base 0", hexSegmentBase(0), {}},
+      {"HEX 04 of base 0", hexLinearBase(0), {}},
+      {"DBG", dbgLine(0, 0x5778, data16), {{0x5678, data16}}},
+  };
+  const std::string one(1, '\x01');
+  const std::string two(1, '\x02');
+  for (const Row& row : rows) {
+    const char* format = row.record[0] == 'S' ? kS19 : row.record[0] == ':' ? kHex : kDbg;
+    const char* kind = row.record[0] == 'S' ? "S19" : row.record[0] == ':' ? "HEX" : "DBG";
+    std::string before;
+    Stores beforeStores;
+    if (format == kS19) {
+      before = s1(0x0100, one) + "\n" + s1(0x0101, two) + "\n";
+      beforeStores = {{0x0100, one}, {0x0101, two}};
+    } else if (format == kHex) {
+      before = ihex(0x0100, one) + "\n" + ihex(0x0101, two) + "\n";
+      beforeStores = {{0x0100, one}, {0x0101, two}};
+    } else {
+      before = dbgLine(0, 0x0200, std::string(16, '\x01')) + "\n" +
+               dbgLine(0, 0x0210, std::string(16, '\x02')) + "\n";
+      beforeStores = {{0x0100, std::string(16, '\x01')}, {0x0110, std::string(16, '\x02')}};
+    }
+    // Text behind the record is not examined.
+    const std::string line = row.record + " ;x";
+    std::string columns = format == kDbg ? dbgColumns() : recordColumns(row.record.size());
+    columns += std::string(line.size() - columns.size(), kFreeColumn);
+    for (size_t column = 0; column < line.size(); ++column) {
+      for (char bad : kBad) {
+        if (line[column] == bad) {
+          continue;
+        }
+        SCOPED_TRACE(std::string(row.name) + ", column " + std::to_string(column) +
+                     ", character $" + hexByte(static_cast<uint8_t>(bad)));
+        std::string message;
+        switch (columns[column]) {
+          case kFormatColumn:
+            message = formatError(kind, 2);
+            break;
+          case kDigitColumn:
+            message = digitError(2);
+            break;
+          case kFreeBeforeColonColumn:
+            message = bad == '\0' ? formatError(kind, 2) : "";
+            break;
+          case kFreeBeforeDataEndColumn:
+            message = bad == '\0' ? digitError(2) : "";
+            break;
+          default:
+            break;
+        }
+        Outcome outcome = readFile(before + withCharacter(line, column, bad) + "\n");
+        if (message.empty()) {
+          check(outcome, loads("in", format, 3, join(beforeStores, row.stores)));
+        } else {
+          check(outcome, fails(formatLine("in", format) + message));
+        }
       }
-      std::string text = firstLine + "\n" + prefix;
+    }
+  }
+}
+
+TEST(ReadHexFile, ChecksumErrorsShowBothSums) {
+  const std::string four = bytes({0x0A, 0x0B, 0x0C, 0x0D});
+  const std::string records[] = {
+      s1(0x1234, four),
+      s1(0xFFFE, patternBytes(40, 3)),
+      sRecordWithCount('1', 0x03, 0x1234, ""),
+      // Counts below 3 carry no data, but their checksum still covers count and address.
+      sRecordWithCount('1', 0x02, 0x1234, ""),
+      sRecordWithCount('1', 0x00, 0x1234, ""),
+      s2(0x001234, four),
+      sRecordWithCount('2', 0x01, 0x123456, ""),
+      s3(0x00001234, four),
+      ihex(0x1234, four),
+      ihex(0x1234, patternBytes(0x9F, 4)),
+      ihex(0x1234, ""),
+      hexSegmentBase(0x0000),
+      hexLinearBase(0x0000),
+      hexSegmentBase(0x1234),
+      hexLinearBase(0xFEDC),
+  };
+  for (const std::string& record : records) {
+    const unsigned right = recordChecksum(record);
+    for (unsigned wrong : {right ^ 0x01u, right ^ 0x80u, (right + 0x10u) & 0xFFu}) {
+      SCOPED_TRACE(record + " read as $" + hexByte(wrong));
+      const bool s19 = record[0] == 'S';
+      const std::string line0 = s19 ? s1(0x0800, "\x55") : ihex(0x0800, "\x55");
+      const char* format = s19 ? kS19 : kHex;
+      check(readFile(line0 + "\n" + withChecksum(record, wrong) + "\n" + line0 + "\n"),
+            fails(formatLine("in", format) + checksumError(1, right, wrong)));
+    }
+  }
+}
+
+TEST(ReadHexFile, LineNumbersAreNotCutToSixteenBits) {
+  const std::string record = s1(0x2000, "\x5A") + "\n";
+  check(readFile(repeat(record, 70000)), loads("in", kS19, 70000, {{0x2000, "\x5A"}}));
+  check(readFile(repeat(record, 70000) + "\n" + record),
+        fails(formatLine("in", kS19) + formatError("S19", 70000)));
+  check(readFile(repeat(record, 65537) + "S1032000FF\n"),
+        fails(formatLine("in", kS19) +
+              checksumError(65537, recordChecksum(sRecordWithCount('1', 3, 0x2000, "")), 0xFF)));
+  check(readFile(repeat(record, 65536) + "S1042000\n"),
+        fails(formatLine("in", kS19) + digitError(65536)));
+}
+
+// --- Record mutations ------------------------------------------------------------------------
+
+// Line 1 is a changed record; line 0 stores 0x55 at 0x0800, so that a row's range shows what
+// line 1 added.
+struct Mutation {
+  const char* name;
+  std::string line;
+  std::string error;  // the message; none when the file loads
+  Stores stores;      // line 1's bytes when it loads
+};
+
+void checkMutations(const std::string& line0, const Stores& line0Stores, const char* format,
+                    const std::vector<Mutation>& rows) {
+  for (const Mutation& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + ": " + row.line);
+    Outcome outcome = readFile(line0 + "\n" + row.line + "\n");
+    if (row.error.empty()) {
+      check(outcome, loads("in", format, 2, join(line0Stores, row.stores)));
+    } else {
+      check(outcome, fails(formatLine("in", format) + row.error));
+    }
+  }
+}
+
+TEST(ReadHexFile, S19RecordMutations) {
+  const std::string data = bytes({0x0A, 0x0B, 0x0C, 0x0D});
+  const std::string base = s1(0x1234, data);
+  ASSERT_EQ(base, "S10712340A0B0C0D84");
+  const std::string changed = bytes({0x0A, 0xFF, 0x0C, 0x0D});
+  const unsigned kept = recordChecksum(base);
+  checkMutations(
+      s1(0x0800, "\x55"), {{0x0800, "\x55"}}, kS19,
+      {
+          {"unchanged", base, "", {{0x1234, data}}},
+          {"address changed, checksum repaired", s1(0x0432, data), "", {{0x0432, data}}},
+          {"address changed, checksum kept",
+           withChecksum(s1(0x1235, data), kept),
+           checksumError(1, recordChecksum(s1(0x1235, data)), kept),
+           {}},
+          {"data byte changed, checksum repaired", s1(0x1234, changed), "", {{0x1234, changed}}},
+          {"data byte changed, checksum kept",
+           withChecksum(s1(0x1234, changed), kept),
+           checksumError(1, recordChecksum(s1(0x1234, changed)), kept),
+           {}},
+          {"checksum changed", withChecksum(base, 0x85), checksumError(1, 0x84, 0x85), {}},
+          {"count lowered, checksum repaired, old tail ignored",
+           sRecordWithCount('1', 0x06, 0x1234, data.substr(0, 3)) + "0D84",
+           "",
+           {{0x1234, data.substr(0, 3)}}},
+          // The fourth data byte is now read as the checksum.
+          {"count lowered, checksum kept",
+           "S10612340A0B0C0D84",
+           checksumError(1, recordChecksum(sRecordWithCount('1', 6, 0x1234, data.substr(0, 3))),
+                         0x0D),
+           {}},
+          // The record now needs two more digits than its line holds.
+          {"count raised, checksum kept", "S10812340A0B0C0D84", digitError(1), {}},
+          {"count raised, checksum repaired",
+           sRecordWithCount('1', 0x08, 0x1234, data),
+           digitError(1),
+           {}},
+          {"count raised into the trailing text, checksum repaired",
+           sRecordWithCount('1', 0x08, 0x1234, data + "\x84") + " ; note",
+           "",
+           {{0x1234, data + "\x84"}}},
+          {"count 3, checksum repaired", sRecordWithCount('1', 0x03, 0x1234, ""), "", {}},
+          {"count 0, checksum repaired", sRecordWithCount('1', 0x00, 0x1234, ""), "", {}},
+          // The same digits as an S2 record: address 12340A, three data bytes, the same sum.
+          {"type 1 changed to 2", "S20712340A0B0C0D84", areaError(1), {}},
+          {"type 1 changed to 3", "S30712340A0B0C0D84", areaError(1), {}},
+          {"type 1 changed to 2, address in area 0",
+           withCharacter(s1(0x0012, bytes({0x34, 0x0A, 0x0B, 0x0C})), 1, '2'),
+           "",
+           {{0x1234, bytes({0x0A, 0x0B, 0x0C})}}},
+          {"type 1 changed to 9", "S90712340A0B0C0D84", "", {}},
+          {"type 1 changed to 5, wrong checksum", "S50712340A0B0C0D00", "", {}},
+          {"type 1 changed to 0, garbage behind", "S0zz", "", {}},
+          {"type 1 changed to 4", "S40712340A0B0C0D84", "", {}},
+          {"type 1 changed to a letter", "SX0712340A0B0C0D84", formatError("S19", 1), {}},
+          {"S in lower case", "s10712340A0B0C0D84", formatError("S19", 1), {}},
+          {"digits in lower case", "S10712340a0b0c0d84", "", {{0x1234, data}}},
+          {"text behind the checksum", base + " ; comment", "", {{0x1234, data}}},
+          {"blanks behind the checksum", base + "    \t", "", {{0x1234, data}}},
+          {"blank in front", " " + base, formatError("S19", 1), {}},
+          {"blank inside", "S1071234 0A0B0C0D84", digitError(1), {}},
+      });
+}
+
+TEST(ReadHexFile, IntelHexRecordMutations) {
+  const std::string data = bytes({0x0A, 0x0B, 0x0C, 0x0D});
+  const std::string base = ihex(0x1234, data);
+  ASSERT_EQ(base, ":041234000A0B0C0D88");
+  const std::string changed = bytes({0x0A, 0x0B, 0xC0, 0x0D});
+  const unsigned kept = recordChecksum(base);
+  const std::string big = patternBytes(0x9F, 21);
+  checkMutations(
+      ihex(0x0800, "\x55"), {{0x0800, "\x55"}}, kHex,
+      {
+          {"unchanged", base, "", {{0x1234, data}}},
+          {"address changed, checksum repaired", ihex(0x0432, data), "", {{0x0432, data}}},
+          {"address changed, checksum kept",
+           withChecksum(ihex(0x1235, data), kept),
+           checksumError(1, recordChecksum(ihex(0x1235, data)), kept),
+           {}},
+          {"data byte changed, checksum repaired", ihex(0x1234, changed), "", {{0x1234, changed}}},
+          {"data byte changed, checksum kept",
+           withChecksum(ihex(0x1234, changed), kept),
+           checksumError(1, recordChecksum(ihex(0x1234, changed)), kept),
+           {}},
+          {"checksum changed", withChecksum(base, 0x89), checksumError(1, 0x88, 0x89), {}},
+          {"count lowered, checksum repaired, old tail ignored",
+           hexRecordWithCount(0x03, 0, 0x1234, data.substr(0, 3)) + "0D88",
+           "",
+           {{0x1234, data.substr(0, 3)}}},
+          {"count lowered, checksum kept",
+           ":031234000A0B0C0D88",
+           checksumError(1, recordChecksum(ihex(0x1234, data.substr(0, 3))), 0x0D),
+           {}},
+          {"count raised, checksum kept", ":051234000A0B0C0D88", digitError(1), {}},
+          {"count raised, checksum repaired",
+           hexRecordWithCount(0x05, 0, 0x1234, data),
+           digitError(1),
+           {}},
+          {"count 9F is the largest accepted", ihex(0x2000, big), "", {{0x2000, big}}},
+          {"count A0 is refused", ihex(0x2000, patternBytes(0xA0, 22)), formatError("HEX", 1), {}},
+          {"count 0, checksum repaired", ihex(0x1234, ""), "", {}},
+          {"count's first digit a letter", ":A41234000A0B0C0D88", formatError("HEX", 1), {}},
+          {"type changed to 01", ":041234010A0B0C0D88", "", {}},
+          {"type changed to 03, checksum repaired", hexRecord(3, 0x1234, data), "", {}},
+          {"type changed to FF", ":041234FF0A0B0C0D88", "", {}},
+          // Types 02 and 04 hold a base of two bytes, and no more.
+          {"type changed to 02", ":041234020A0B0C0D88", formatError("HEX", 1), {}},
+          {"type changed to 04, checksum repaired",
+           hexRecord(4, 0x1234, data),
+           formatError("HEX", 1),
+           {}},
+          {"type changed to 04 of count 2, checksum repaired",
+           hexRecord(4, 0x1234, data.substr(0, 2)),
+           "",
+           {}},
+          {"type digit not hex", ":0412340G0A0B0C0D88", digitError(1), {}},
+          {"digits in lower case", ":041234000a0b0c0d88", "", {{0x1234, data}}},
+          {"text behind the checksum", base + " ; comment", "", {{0x1234, data}}},
+          {"second colon behind the checksum", base + base, "", {{0x1234, data}}},
+          {"blank in front", " " + base, formatError("HEX", 1), {}},
+      });
+}
+
+TEST(ReadHexFile, DbgLineMutations) {
+  const std::string data = patternBytes(16, 31);
+  const std::string line = dbgLine(0x0000, 0x1334, data);
+  std::string eight = dbgLine(0x0000, 0x0500, data.substr(0, 8));
+  const std::string first = patternBytes(16, 32);
+  checkMutations(
+      dbgLine(0x0000, 0x0900, first), {{0x0800, first}}, kDbg,
+      {
+          {"unchanged", line, "", {{0x1234, data}}},
+          {"offset changed", dbgLine(0x0000, 0x0100, data), "", {{0x0000, data}}},
+          {"offset 0000 wraps to FF00", dbgLine(0x0000, 0x0000, data), "", {{0xFF00, data}}},
+          {"segment changed", dbgLine(0x9ABC, 0x1334, data), "", {{0x1234, data}}},
+          {"segment A000", dbgLine(0xA000, 0x1334, data), formatError("DBG", 1), {}},
+          {"segment F000", dbgLine(0xF000, 0x1334, data), formatError("DBG", 1), {}},
+          {"colon changed", withCharacter(line, 4, '-'), formatError("DBG", 1), {}},
+          // The bytes of a short line are missing, not zero.
+          {"eight bytes", dbgLine(0x0000, 0x0500, data.substr(0, 8)), digitError(1), {}},
+          {"the character column missing", line.substr(0, 58), "", {{0x1234, data}}},
+          {"the last digit missing", line.substr(0, 57), digitError(1), {}},
+          {"digits in lower case", lowerCaseDigits(line), "", {{0x1234, data}}},
+          {"text behind the character column", line + " and more", "", {{0x1234, data}}},
+      });
+}
+
+// --- Truncated records -----------------------------------------------------------------------
+
+// A record that line 1 holds cut short. It is known as its format's record from formatColumns
+// characters on and read from its first examined columns; any shorter line fails, and a NUL
+// in place of column n ends the text there just as the prefix's end does.
+struct Truncation {
+  const char* name;
+  const char* format;
+  const char* kind;
+  std::string line0;
+  Stores line0Stores;
+  std::string record;
+  size_t formatColumns;
+  size_t examined;
+  Stores stores;
+  std::string last;
+  Stores lastStores;
+};
+
+void checkEveryPrefix(const Truncation& t) {
+  for (size_t n = 0; n <= t.record.size(); ++n) {
+    const std::string prefix = t.record.substr(0, n);
+    const char* const endings[] = {"at the file end", "and a line feed", "and a further line",
+                                   "a NUL in place of the next column, and a further line"};
+    for (int ending = 0; ending < 4; ++ending) {
+      SCOPED_TRACE(std::string(t.name) + ": \"" + prefix + "\" " + endings[ending]);
+      std::string text = t.line0 + "\n" + prefix;
       if (ending == 3) {
-        // The NUL takes the place of column n, so every later character keeps its column.
-        text += std::string(1, '\0') + (n < record.size() ? record.substr(n + 1) : "");
+        // Every later character keeps its column.
+        text += std::string(1, '\0') + (n < t.record.size() ? t.record.substr(n + 1) : "");
       }
       if (ending > 0) {
         text += "\n";
       }
       if (ending >= 2) {
-        text += lastLine + "\n";
+        text += t.last + "\n";
       }
-      Load result = load(text, "t");
-      std::string messages = formatLine("t", format) + want.messages;
-      Stores stores = firstStores;
-      stores.insert(stores.end(), want.stores.begin(), want.stores.end());
-      if (want.result == 0) {
-        AddressRange file;
-        widen(file, firstLow, firstHigh);
-        widen(file, want.fileRange.lowAddress, want.fileRange.highAddress);
-        if (ending >= 2) {
-          ++want.lines;
-          widen(file, lastLow, lastHigh);
-          stores.insert(stores.end(), lastStores.begin(), lastStores.end());
-        }
-        messages += summary(want.lines, "t", file.lowAddress, file.highAddress);
-        expectRange(result.range, file.lowAddress, file.highAddress);
+      Expect want;
+      if (n == 0 && ending == 0) {
+        want = loads("in", t.format, 1, t.line0Stores);
+      } else if (n < t.formatColumns) {
+        want = fails(formatLine("in", t.format) + formatError(t.kind, 1));
+      } else if (n < t.examined) {
+        want = fails(formatLine("in", t.format) + digitError(1));
+      } else if (ending >= 2) {
+        want = loads("in", t.format, 3, join(join(t.line0Stores, t.stores), t.lastStores));
       } else {
-        expectRange(result.range, 0xFFFF, 0x0000);
+        want = loads("in", t.format, 2, join(t.line0Stores, t.stores));
       }
-      EXPECT_EQ(result.result, want.result);
-      EXPECT_EQ(result.messages, messages);
-      expectImage(result, stores);
+      check(readFile(text), want);
     }
   }
 }
 
-Expectation s19Prefix(const std::string& record, size_t n) {
-  Expectation want;
-  if (n < 2) {
-    want.messages = "Invalid S19 format at line 1.\n";
-    want.result = -1;
-    return want;
-  }
-  // Byte k (k = 0: the count) sits at columns 2 + 2k and 3 + 2k.
-  auto present = [&](unsigned k) { return 3 + 2 * k < n; };
-  auto value = [&](unsigned k) { return present(k) ? byteAt(record, 2 + 2 * k) : 0u; };
-  unsigned count = value(0);
-  unsigned checksumAt = count >= 3 ? count : 3;
-  unsigned sum = 0;
-  for (unsigned k = 0; k <= checksumAt; ++k) {
-    if (!present(k)) {
-      want.messages += kHexDigit;
-    } else if (k < checksumAt) {
-      sum += value(k);
-    }
-  }
-  unsigned start = value(1) << 8 | value(2);
-  if (count > 3) {
-    Bytes stored;
-    for (unsigned k = 3; k < count; ++k) {
-      stored.push_back(static_cast<uint8_t>(value(k)));
-    }
-    want.stores.push_back({start, stored});
-    widen(want.fileRange, start, start + count - 4);
-  }
-  unsigned computed = ~sum & 0xFF;
-  unsigned read = value(checksumAt);
-  if (computed != read) {
-    want.messages += checksumError(1, computed, read);
-    want.result = -1;
-  }
-  return want;
-}
-
-Expectation hexPrefix(const std::string& record, size_t n) {
-  Expectation want;
-  if (n < 2) {
-    want.messages = "Invalid HEX format at line 1.\n";
-    want.result = -1;
-    return want;
-  }
-  // Byte k (k = 0: the count, 3: the type) sits at columns 1 + 2k and 2 + 2k.
-  auto present = [&](unsigned k) { return 2 + 2 * k < n; };
-  auto value = [&](unsigned k) { return present(k) ? byteAt(record, 1 + 2 * k) : 0u; };
-  unsigned last = value(3) != 0 ? 3 : 4 + value(0);
-  unsigned sum = 0;
-  for (unsigned k = 0; k <= last; ++k) {
-    if (!present(k)) {
-      want.messages += kHexDigit;
-    } else if (k < 4 + value(0)) {
-      sum += value(k);
-    }
-  }
-  if (value(3) != 0) {
-    return want;
-  }
-  unsigned count = value(0);
-  unsigned start = value(1) << 8 | value(2);
-  if (count > 0) {
-    Bytes stored;
-    for (unsigned k = 4; k < 4 + count; ++k) {
-      stored.push_back(static_cast<uint8_t>(value(k)));
-    }
-    want.stores.push_back({start, stored});
-    widen(want.fileRange, start, start + count - 1);
-  }
-  unsigned computed = (0x100 - (sum & 0xFF)) & 0xFF;
-  unsigned read = value(4 + count);
-  if (computed != read) {
-    want.messages += checksumError(1, computed, read);
-    want.result = -1;
-  }
-  return want;
-}
-
-Expectation dbgPrefix(const std::string& record, size_t n) {
-  Expectation want;
-  if (n < 5) {
-    want.messages = "Invalid DBG format at line 1.\n";
-    want.result = -1;
-    return want;
-  }
-  auto pair = [&](size_t column) {
-    if (column + 1 < n) {
-      return byteAt(record, column);
-    }
-    want.messages += kHexDigit;
-    return 0u;
+TEST(ReadHexFile, EveryPrefixOfARecord) {
+  const std::string four = bytes({0x0A, 0xB1, 0x0C, 0xD2});
+  const std::string sixteen = patternBytes(16, 41);
+  const std::string dump = patternBytes(16, 42);
+  const std::string s0 = s1(0x0800, "\x55");
+  const std::string sLast = s1(0x3000, bytes({0x66, 0x77}));
+  const std::string h0 = ihex(0x0800, "\x55");
+  const std::string hLast = ihex(0x3000, bytes({0x66, 0x77}));
+  const Stores first = {{0x0800, "\x55"}};
+  const Stores last = {{0x3000, bytes({0x66, 0x77})}};
+  const std::string dumpFirst(16, '\x55');
+  const Truncation rows[] = {
+      {"S1", kS19, "S19", s0, first, s1(0x1234, four), 2, 18, {{0x1234, four}}, sLast, last},
+      {"S1 across FFFF",
+       kS19,
+       "S19",
+       s0,
+       first,
+       s1(0xFFF8, sixteen),
+       2,
+       42,
+       {{0xFFF8, sixteen}},
+       sLast,
+       last},
+      {"S2", kS19, "S19", s0, first, s2(0x00ABCD, four), 2, 20, {{0xABCD, four}}, sLast, last},
+      {"S3",
+       kS19,
+       "S19",
+       s0,
+       first,
+       s3(0x0000ABCD, sixteen),
+       2,
+       46,
+       {{0xABCD, sixteen}},
+       sLast,
+       last},
+      {"S9", kS19, "S19", s0, first, "S9030000FC", 2, 2, {}, sLast, last},
+      {"HEX 00", kHex, "HEX", h0, first, ihex(0x1234, four), 2, 19, {{0x1234, four}}, hLast, last},
+      {"HEX 00 across FFFF",
+       kHex,
+       "HEX",
+       h0,
+       first,
+       ihex(0xFFFE, sixteen),
+       2,
+       43,
+       {{0xFFFE, sixteen}},
+       hLast,
+       last},
+      // The end record's checksum is not examined.
+      {"HEX 01", kHex, "HEX", h0, first, kHexEnd, 2, 9, {}, hLast, last},
+      {"HEX 02", kHex, "HEX", h0, first, hexSegmentBase(0), 2, 15, {}, hLast, last},
+      {"HEX 04", kHex, "HEX", h0, first, hexLinearBase(0), 2, 15, {}, hLast, last},
+      // The character column behind column 58 is not examined.
+      {"DBG",
+       kDbg,
+       "DBG",
+       dbgLine(0, 0x0900, dumpFirst),
+       {{0x0800, dumpFirst}},
+       dbgLine(0x0000, 0x1334, dump),
+       5,
+       58,
+       {{0x1234, dump}},
+       dbgLine(0, 0x3100, std::string(16, '\x66')),
+       {{0x3000, std::string(16, '\x66')}}},
+      {"DBG across FFFF",
+       kDbg,
+       "DBG",
+       dbgLine(0, 0x0900, dumpFirst),
+       {{0x0800, dumpFirst}},
+       dbgLine(0x0000, 0x00F8, dump),
+       5,
+       58,
+       {{0xFFF8, dump}},
+       dbgLine(0, 0x3100, std::string(16, '\x66')),
+       {{0x3000, std::string(16, '\x66')}}},
   };
-  unsigned high = pair(5);
-  unsigned low = pair(7);
-  unsigned start = ((high << 8 | low) - 0x100) & 0xFFFF;
-  Bytes stored;
-  for (size_t k = 0; k < 16; ++k) {
-    stored.push_back(static_cast<uint8_t>(pair(11 + 3 * k)));
+  for (const Truncation& row : rows) {
+    checkEveryPrefix(row);
   }
-  want.stores.push_back({start, stored});
-  widen(want.fileRange, start, start + 15);
-  return want;
 }
 
-TEST(ReadHexFile, EveryPrefixOfAnS19Record) {
-  const Stores first = {{0x0800, {0x55}}};
-  const std::string line0 = s1(0x0800, {0x55});
-  const std::string last = s1(0x3000, {0x66, 0x77});
-  const Stores lastStores = {{0x3000, {0x66, 0x77}}};
-  checkPrefixes(line0, first, 0x0800, 0x0800, s1(0x1234, {0x0A, 0xB1, 0x0C, 0xD2}), kS19, s19Prefix,
-                last, lastStores, 0x3000, 0x3001);
-  // Sixteen bytes that run past 0xFFFF.
-  checkPrefixes(line0, first, 0x0800, 0x0800, s1(0xFFF8, counting(0xC0, 16)), kS19, s19Prefix, last,
-                lastStores, 0x3000, 0x3001);
-}
-
-TEST(ReadHexFile, EveryPrefixOfAnIntelHexRecord) {
-  const Stores first = {{0x0800, {0x55}}};
-  const std::string line0 = ihex(0x0800, {0x55});
-  const std::string last = ihex(0x3000, {0x66, 0x77});
-  const Stores lastStores = {{0x3000, {0x66, 0x77}}};
-  checkPrefixes(line0, first, 0x0800, 0x0800, ihex(0x1234, {0x0A, 0xB1, 0x0C, 0xD2}), kHex,
-                hexPrefix, last, lastStores, 0x3000, 0x3001);
-  checkPrefixes(line0, first, 0x0800, 0x0800, ihex(0xFFFE, {0x0A, 0xB1, 0x0C, 0xD2}), kHex,
-                hexPrefix, last, lastStores, 0x3000, 0x3001);
-  checkPrefixes(line0, first, 0x0800, 0x0800, ":00000001FF", kHex, hexPrefix, last, lastStores,
-                0x3000, 0x3001);
-  checkPrefixes(line0, first, 0x0800, 0x0800, ":020000040001F9", kHex, hexPrefix, last, lastStores,
-                0x3000, 0x3001);
-}
-
-TEST(ReadHexFile, EveryPrefixOfADbgLine) {
-  const Bytes first(16, 0x55);
-  const std::string last = dbg("0000", 0x3100, counting(0x60, 16));
-  checkPrefixes(dbg("0000", 0x0900, first), {{0x0800, first}}, 0x0800, 0x080F,
-                dbg("0000", 0x1334, counting(0xA1, 16)), kDbg, dbgPrefix, last,
-                {{0x3000, counting(0x60, 16)}}, 0x3000, 0x300F);
-  // Offset 00F8 runs from FFF8 across the image end.
-  checkPrefixes(dbg("0000", 0x0900, first), {{0x0800, first}}, 0x0800, 0x080F,
-                dbg("0000", 0x00F8, counting(0xA1, 16)), kDbg, dbgPrefix, last,
-                {{0x3000, counting(0x60, 16)}}, 0x3000, 0x300F);
-}
-
-TEST(ReadHexFile, PrefixModelMatchesAHandCountedCase) {
-  // "S10712" and its line feed: the count and the address's high byte are read; the low byte,
-  // the four data bytes and the checksum give one message each, and the sum holds 07 and 12.
-  Load result = load(s1(0x0800, {0x55}) + "\nS10712\n", "t");
-  EXPECT_EQ(result.messages, formatLine("t", kS19) + repeat(kHexDigit, 6) +
-                                 checksumError(1, s19Sum({0x07, 0x12}), 0x00));
-  expectImage(result, {{0x0800, {0x55}}, {0x1200, {0, 0, 0, 0}}});
-}
-
-// --- Addresses and counts --------------------------------------------------------------------
+// --- Addresses -------------------------------------------------------------------------------
 
 TEST(ReadHexFile, RecordsWrapPastFFFF) {
-  const Bytes four = {0x01, 0x02, 0x03, 0x04};
-  const std::pair<std::string, const char*> files[] = {{s1(0xFFFE, four) + "\n", kS19},
-                                                       {ihex(0xFFFE, four) + "\n", kHex}};
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.second);
-    Load result = load(file.first, "w");
-    EXPECT_EQ(result.result, 0);
-    EXPECT_EQ(result.messages, formatLine("w", file.second) + summary(1, "w", 0xFFFE, 0x0001));
-    expectRange(result.range, 0xFFFE, 0x0001);
-    expectImage(result, {{0xFFFE, four}});
+  const std::string four = bytes({1, 2, 3, 4});
+  const std::string most = patternBytes(252, 51);
+  const std::string hexMost = patternBytes(0x9F, 52);
+  const std::string dump = patternBytes(16, 53);
+  struct Row {
+    const char* name;
+    const char* format;
+    std::string text;
+    Stores stores;
+  } rows[] = {
+      {"S1 from FFFE", kS19, s1(0xFFFE, four) + "\n", {{0xFFFE, four}}},
+      {"S1 of 252 bytes from FFFF", kS19, s1(0xFFFF, most) + "\n", {{0xFFFF, most}}},
+      {"S1 ending at FFFF",
+       kS19,
+       s1(0x0000, "\x05") + "\n" + s1(0xFFFC, four) + "\n",
+       {{0x0000, "\x05"}, {0xFFFC, four}}},
+      {"HEX from FFFE", kHex, ihex(0xFFFE, four) + "\n", {{0xFFFE, four}}},
+      {"HEX of 9F bytes from FFF0", kHex, ihex(0xFFF0, hexMost) + "\n", {{0xFFF0, hexMost}}},
+      {"HEX ending at FFFF",
+       kHex,
+       ihex(0x0000, "\x05") + "\n" + ihex(0xFFFC, four) + "\n",
+       {{0x0000, "\x05"}, {0xFFFC, four}}},
+      // Offset 00F8 runs from FFF8 across the end.
+      {"DBG from FFF8", kDbg, dbgLine(0, 0x00F8, dump) + "\n", {{0xFFF8, dump}}},
+      // Behind a base the 16-bit offset wraps, within the base's area.
+      {"HEX behind base 1 from FFFE",
+       kHex,
+       hexLinearBase(1) + "\n" + ihex(0xFFFE, four) + "\n",
+       {{0xFFFE, four}}},
+      {"HEX behind segment F000 from FFFE",
+       kHex,
+       hexSegmentBase(0xF000) + "\n" + ihex(0xFFFE, four) + "\n",
+       {{0xFFFE, four}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Outcome outcome = readFile(row.text);
+    const unsigned lines =
+        static_cast<unsigned>(std::count(row.text.begin(), row.text.end(), '\n'));
+    Expect want = loads("in", row.format, lines, row.stores);
+    if (row.text.substr(0, 9) == ":02000004") {
+      want = inArea(want, 1);
+    } else if (row.text.substr(0, 9) == ":02000002") {
+      want = inArea(want, 0xF);
+    }
+    check(outcome, want);
   }
-  // Offset 0000 stores at FF00; an offset of 00F8 runs from FFF8 across the end.
-  Load dump = load(dbg("0000", 0x00F8, counting(0x10, 16)) + "\n", "w");
-  EXPECT_EQ(dump.messages, formatLine("w", kDbg) + summary(1, "w", 0xFFF8, 0x0007));
-  expectImage(dump, {{0xFFF8, counting(0x10, 16)}});
 }
 
-TEST(ReadHexFile, RecordEndingAtFFFFDoesNotWrap) {
-  Load s19 = load(s1(0x0000, {5}) + "\n" + s1(0xFFFC, {9, 8, 7, 6}) + "\n");
-  EXPECT_EQ(s19.messages, formatLine("in.s19", kS19) + summary(2, "in.s19", 0x0000, 0xFFFF));
-  expectImage(s19, {{0x0000, {5}}, {0xFFFC, {9, 8, 7, 6}}});
-  Load hex = load(ihex(0x0000, {5}) + "\n" + ihex(0xFFFC, {9, 8, 7, 6}) + "\n");
-  EXPECT_EQ(hex.messages, formatLine("in.s19", kHex) + summary(2, "in.s19", 0x0000, 0xFFFF));
-  expectImage(hex, {{0x0000, {5}}, {0xFFFC, {9, 8, 7, 6}}});
+TEST(ReadHexFile, EmptyRecordsStoreNothingAndDoNotWidenTheRange) {
+  const std::string code = bytes({0xC3, 0x00, 0xF8});
+  struct Row {
+    const char* name;
+    const char* format;
+    std::string text;
+    Stores stores;
+  } rows[] = {
+      // The end of some files is a data record of count 0 at address 0000.
+      {"HEX count 0 behind data", kHex, ihex(0xF800, code) + "\n:0000000000\n", {{0xF800, code}}},
+      {"HEX count 0 alone", kHex, ":0000000000\n", {}},
+      {"HEX count 0 behind a base", kHex, hexLinearBase(7) + "\n" + ihex(0x1234, "") + "\n", {}},
+      {"S1 counts 2 and 3",
+       kS19,
+       sRecordWithCount('1', 0x02, 0x0000, "") + "\n" + sRecordWithCount('1', 0x03, 0x0010, "") +
+           "\n",
+       {}},
+      {"S2 count 4 and S3 count 5",
+       kS19,
+       sRecordWithCount('2', 0x04, 0x050000, "") + "\n" +
+           sRecordWithCount('3', 0x05, 0x12345678, "") + "\n",
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const unsigned lines =
+        static_cast<unsigned>(std::count(row.text.begin(), row.text.end(), '\n'));
+    // A record that stores nothing does not fix the area either.
+    check(readFile(row.text), loads("in", row.format, lines, row.stores));
+  }
 }
 
-TEST(ReadHexFile, EmptyRecordsDoNotWidenTheRange) {
-  // The end of some files is a data record of count 0 at address 0000.
-  Load memon = load(ihex(0xF800, {0xC3, 0x00, 0xF8}) + "\n:0000000000\n", "m.hex");
-  EXPECT_EQ(memon.result, 0);
-  EXPECT_EQ(memon.messages, formatLine("m.hex", kHex) + summary(2, "m.hex", 0xF800, 0xF802));
-  expectRange(memon.range, 0xF800, 0xF802);
-
-  Load only = load(":0000000000\n", "m.hex");
-  EXPECT_EQ(only.messages, formatLine("m.hex", kHex) + summary(1, "m.hex", 0xFFFF, 0x0000));
-  expectRange(only.range, 0xFFFF, 0x0000);
-  expectImage(only, {});
-
-  Load s19 = load(srec('1', 0x02, 0x0000, {}) + "\n" + srec('1', 0x03, 0x0010, {}) + "\n");
-  EXPECT_EQ(s19.messages, formatLine("in.s19", kS19) + summary(2, "in.s19", 0xFFFF, 0x0000));
-  expectImage(s19, {});
+// The files of a run share one area: the 64 KiB of the wider address space that the image
+// holds, fixed by the first data byte any of them stores.
+TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
+  const std::string four = bytes({1, 2, 3, 4});
+  const std::string sixteen = patternBytes(16, 61);
+  const std::string dump = patternBytes(16, 62);
+  struct Row {
+    const char* name;
+    std::vector<InputFile> files;
+    std::string messages;
+    bool ok;
+    Stores stores;  // when every file loads
+    uint64_t area;
+    AddressArea before;
+  } rows[] = {
+      {"S2 and S3 above 64 KiB",
+       {{"a", s2(0x012000, four) + "\n" + s3(0x0001F000, sixteen) + "\n"}},
+       formatLine("a", kS19) + summary(2, "a", 0x2000, 0xF00F),
+       true,
+       {{0x2000, four}, {0xF000, sixteen}},
+       1,
+       {}},
+      {"S3 high in the 32 bits",
+       {{"a", s3(0xFFFF0010, four) + "\n"}},
+       formatLine("a", kS19) + summary(1, "a", 0x0010, 0x0013),
+       true,
+       {{0x0010, four}},
+       0xFFFF,
+       {}},
+      {"S2 ending at the area's last byte",
+       {{"a", s2(0x01FFFC, four) + "\n"}},
+       formatLine("a", kS19) + summary(1, "a", 0xFFFC, 0xFFFF),
+       true,
+       {{0xFFFC, four}},
+       1,
+       {}},
+      {"S2 across two areas",
+       {{"a", s2(0x01FFFE, four) + "\n"}},
+       formatLine("a", kS19) + areaError(0),
+       false,
+       {},
+       0,
+       {}},
+      {"S3 past 32 bits",
+       {{"a", s3(0xFFFFFFFE, four) + "\n"}},
+       formatLine("a", kS19) + areaError(0),
+       false,
+       {},
+       0,
+       {}},
+      {"S2 in area 1, then S1",
+       {{"a", s2(0x012000, four) + "\n" + s1(0x3000, four) + "\n"}},
+       formatLine("a", kS19) + areaError(1),
+       false,
+       {},
+       0,
+       {}},
+      {"S1, then S2 in area 1",
+       {{"a", s1(0x3000, four) + "\n" + s2(0x012000, four) + "\n"}},
+       formatLine("a", kS19) + areaError(1),
+       false,
+       {},
+       0,
+       {}},
+      {"S2 in area 0 beside S1",
+       {{"a", s1(0x3000, four) + "\n" + s2(0x004000, four) + "\n"}},
+       formatLine("a", kS19) + summary(2, "a", 0x3000, 0x4003),
+       true,
+       {{0x3000, four}, {0x4000, four}},
+       0,
+       {}},
+      // The checksum is tested before the address.
+      {"S2 in another area with a wrong checksum",
+       {{"a", s1(0x3000, four) + "\n" + withChecksum(s2(0x012000, four), 0) + "\n"}},
+       formatLine("a", kS19) + checksumError(1, recordChecksum(s2(0x012000, four)), 0),
+       false,
+       {},
+       0,
+       {}},
+      {"04 base: value times 65536",
+       {{"a", hexLinearBase(2) + "\n" + ihex(0x1000, four) + "\n"}},
+       formatLine("a", kHex) + summary(2, "a", 0x1000, 0x1003),
+       true,
+       {{0x1000, four}},
+       2,
+       {}},
+      {"02 base: value times 16",
+       {{"a", hexSegmentBase(0x1000) + "\n" + ihex(0x1000, four) + "\n"}},
+       formatLine("a", kHex) + summary(2, "a", 0x1000, 0x1003),
+       true,
+       {{0x1000, four}},
+       1,
+       {}},
+      {"02 base that is no multiple of 64 KiB",
+       {{"a", hexSegmentBase(0x1234) + "\n" + ihex(0x0010, four) + "\n"}},
+       formatLine("a", kHex) + summary(2, "a", 0x2350, 0x2353),
+       true,
+       {{0x2350, four}},
+       1,
+       {}},
+      {"02 base within area 0",
+       {{"a", hexSegmentBase(0x0100) + "\n" + ihex(0x0010, four) + "\n"}},
+       formatLine("a", kHex) + summary(2, "a", 0x1010, 0x1013),
+       true,
+       {{0x1010, four}},
+       0,
+       {}},
+      {"a base record alone fixes no area",
+       {{"a", hexLinearBase(0x0800) + "\n"}, {"b", s1(0x0100, four) + "\n"}},
+       formatLine("a", kHex) + summary(1, "a", 0xFFFF, 0x0000) + formatLine("b", kS19) +
+           summary(1, "b", 0x0100, 0x0103),
+       true,
+       {{0x0100, four}},
+       0,
+       {}},
+      {"the last base counts, of either type",
+       {{"a", hexLinearBase(1) + "\n" + hexSegmentBase(0x2000) + "\n" + ihex(0x0100, four) + "\n"}},
+       formatLine("a", kHex) + summary(3, "a", 0x0100, 0x0103),
+       true,
+       {{0x0100, four}},
+       2,
+       {}},
+      {"a second base in another area",
+       {{"a", hexLinearBase(1) + "\n" + ihex(0x0100, four) + "\n" + hexLinearBase(2) + "\n" +
+                  ihex(0x0200, four) + "\n"}},
+       formatLine("a", kHex) + areaError(3),
+       false,
+       {},
+       0,
+       {}},
+      {"back to base 0 in area 1",
+       {{"a", hexLinearBase(1) + "\n" + ihex(0x0100, four) + "\n" + hexLinearBase(0) + "\n" +
+                  ihex(0x0200, four) + "\n"}},
+       formatLine("a", kHex) + areaError(3),
+       false,
+       {},
+       0,
+       {}},
+      {"02 base, record running into the next area",
+       {{"a",
+         hexSegmentBase(0x0100) + "\n" + ihex(0x0000, four) + "\n" + ihex(0xEFF8, sixteen) + "\n"}},
+       formatLine("a", kHex) + areaError(2),
+       false,
+       {},
+       0,
+       {}},
+      {"02 base, offset wrapping back into the area below",
+       {{"a", hexSegmentBase(0x0100) + "\n" + ihex(0xFFFE, four) + "\n"}},
+       formatLine("a", kHex) + areaError(1),
+       false,
+       {},
+       0,
+       {}},
+      {"02 base FFFF, record across 1 MiB",
+       {{"a", hexSegmentBase(0xFFFF) + "\n" + ihex(0x0008, sixteen) + "\n"}},
+       formatLine("a", kHex) + areaError(1),
+       false,
+       {},
+       0,
+       {}},
+      {"02 base FFFF, offset wrapping back below 1 MiB",
+       {{"a", hexSegmentBase(0xFFFF) + "\n" + ihex(0xFFF8, sixteen) + "\n"}},
+       formatLine("a", kHex) + areaError(1),
+       false,
+       {},
+       0,
+       {}},
+      {"a base lasts only to the end of its file",
+       {{"a", hexLinearBase(1) + "\n" + ihex(0x0100, four) + "\n"},
+        {"b", ihex(0x0200, four) + "\n"}},
+       formatLine("a", kHex) + summary(2, "a", 0x0100, 0x0103) + formatLine("b", kHex) +
+           areaError(0),
+       false,
+       {},
+       0,
+       {}},
+      {"each file names its own base",
+       {{"a", hexLinearBase(1) + "\n" + ihex(0x0100, four) + "\n"},
+        {"b", hexLinearBase(1) + "\n" + ihex(0x0200, four) + "\n"},
+        {"c", s2(0x010300, four) + "\n"}},
+       formatLine("a", kHex) + summary(2, "a", 0x0100, 0x0103) + formatLine("b", kHex) +
+           summary(2, "b", 0x0200, 0x0203) + formatLine("c", kS19) +
+           summary(1, "c", 0x0300, 0x0303),
+       true,
+       {{0x0100, four}, {0x0200, four}, {0x0300, four}},
+       1,
+       {}},
+      {"an earlier file's area refuses a dump",
+       {{"a", s2(0x052000, four) + "\n"}, {"b", dbgLine(0, 0x0100, dump) + "\n"}},
+       formatLine("a", kS19) + summary(1, "a", 0x2000, 0x2003) + formatLine("b", kDbg) +
+           areaError(0),
+       false,
+       {},
+       0,
+       {}},
+      {"an earlier file's area refuses S1",
+       {{"a", s2(0x052000, four) + "\n"}, {"b", s1(0x0000, four) + "\n" + s1(0x0004, four)}},
+       formatLine("a", kS19) + summary(1, "a", 0x2000, 0x2003) + formatLine("b", kS19) +
+           areaError(0),
+       false,
+       {},
+       0,
+       {}},
+      {"an earlier file without data fixes no area",
+       {{"a", sRecordWithCount('2', 4, 0x050000, "") + "\n"}, {"b", s1(0x0000, four) + "\n"}},
+       formatLine("a", kS19) + summary(1, "a", 0xFFFF, 0x0000) + formatLine("b", kS19) +
+           summary(1, "b", 0x0000, 0x0003),
+       true,
+       {{0x0000, four}},
+       0,
+       {}},
+      {"an area fixed before the file: S3 in it",
+       {{"a", s3(0x00072000, four) + "\n"}},
+       formatLine("a", kS19) + summary(1, "a", 0x2000, 0x2003),
+       true,
+       {{0x2000, four}},
+       7,
+       {true, 7}},
+      {"an area fixed before the file: S1 refused",
+       {{"a", s1(0x2000, four) + "\n"}},
+       formatLine("a", kS19) + areaError(0),
+       false,
+       {},
+       7,
+       {true, 7}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Conditions setup;
+    setup.area = row.before;
+    Outcome outcome = readRun(row.files, setup);
+    EXPECT_EQ(outcome.messages, row.messages);
+    EXPECT_EQ(outcome.ok, row.ok);
+    EXPECT_EQ(outcome.filesRead, row.files.size());
+    if (row.ok) {
+      expectImage(outcome, row.stores);
+      expectRange(outcome.range, rangeOf(row.stores));
+      EXPECT_TRUE(outcome.area.known);
+      EXPECT_EQ(outcome.area.value, row.area);
+    } else {
+      // Only files that loaded widen the run's range.
+      AddressRange loaded;
+      for (size_t i = 0; i + 1 < row.files.size(); ++i) {
+        Outcome alone = readRunOnce({row.files[i]}, setup, 65536);
+        widen(loaded, alone.range.lowAddress, alone.range.highAddress);
+      }
+      expectRange(outcome.range, loaded);
+    }
+  }
 }
 
 // --- Text form -------------------------------------------------------------------------------
 
 TEST(ReadHexFile, CtrlZEndsTheFile) {
-  const std::string a = s1(0x0100, {1}) + "\n";
-  const std::string b = s1(0x0200, {2});
+  const std::string a = s1(0x0100, "\x01") + "\n";
+  const std::string b = s1(0x0200, "\x02");
   struct Row {
     const char* name;
     std::string text;
-    std::string messages;
-    Stores stores;
+    Expect want;
   } rows[] = {
-      {"Ctrl-Z line after line 0",
-       a + "\x1A" + "garbage\n" + b + "\n",
-       formatLine("in.s19", kS19) + summary(1, "in.s19", 0x0100, 0x0100),
-       {{0x0100, {1}}}},
-      {"Ctrl-Z behind a last line without line feed",
-       a + b + "\x1A\n" + "junk",
-       formatLine("in.s19", kS19) + summary(2, "in.s19", 0x0100, 0x0200),
-       {{0x0100, {1}}, {0x0200, {2}}}},
-      {"Ctrl-Z as the first byte", "\x1A" + a, summary(0, "in.s19", 0xFFFF, 0x0000), {}},
-      {"Ctrl-Z inside a record",
-       a + "S1\x1A" + "0702000102030400\n",
-       formatLine("in.s19", kS19) + repeat(kHexDigit, 4) + checksumError(1, 0xFF, 0x00),
-       {{0x0100, {1}}}},
+      {"Ctrl-Z line after line 0", a + "\x1A" + "garbage\n" + b + "\n",
+       loads("in", kS19, 1, {{0x0100, "\x01"}})},
+      {"Ctrl-Z behind a last line without line feed", a + b + "\x1A\n" + "junk",
+       loads("in", kS19, 2, {{0x0100, "\x01"}, {0x0200, "\x02"}})},
+      {"Ctrl-Z right behind a line's record", a + b + "\x1A" + " comment\n" + a,
+       loads("in", kS19, 2, {{0x0100, "\x01"}, {0x0200, "\x02"}})},
+      // What is left of the record is a line cut short.
+      {"Ctrl-Z inside a record", a + "S1\x1A" + "0702000102030400\n",
+       fails(formatLine("in", kS19) + digitError(1))},
+      {"Ctrl-Z inside a dump line",
+       dbgLine(0, 0x0100, std::string(16, '\x01')) + "\n" +
+           withCharacter(dbgLine(0, 0x0200, std::string(16, '\x02')), 30, '\x1A') + "\n",
+       fails(formatLine("in", kDbg) + digitError(1))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Load result = load(row.text);
-    EXPECT_EQ(result.messages, row.messages);
-    expectImage(result, row.stores);
+    check(readFile(row.text), row.want);
   }
 }
 
 TEST(ReadHexFile, CarriageReturnsAreDropped) {
-  const std::string a = s1(0x0100, {0x11, 0x22});
-  const std::string b = ihex(0x0100, {0x11, 0x22});
+  const std::string two = bytes({0x11, 0x22});
+  const std::string a = s1(0x0100, two);
+  const std::string b = ihex(0x0100, two);
   std::string crInside = a;
   crInside.insert(6, "\r");
   crInside.insert(2, "\r\r");
-  Load s19 = load(a + "\r\n" + crInside + "\n\r" + a + "\r\r\n");
-  EXPECT_EQ(s19.result, 0);
-  EXPECT_EQ(s19.messages, formatLine("in.s19", kS19) + summary(3, "in.s19", 0x0100, 0x0101));
-  expectImage(s19, {{0x0100, {0x11, 0x22}}});
-
-  Load hex = load("\r" + b + "\r\n" + b + "\r\n");
-  EXPECT_EQ(hex.messages, formatLine("in.s19", kHex) + summary(2, "in.s19", 0x0100, 0x0101));
-
-  // A line holding only a carriage return is blank.
-  Load blank = load(a + "\r\n\r\n");
-  EXPECT_EQ(blank.messages, formatLine("in.s19", kS19) + "Invalid S19 format at line 1.\n");
-}
-
-TEST(ReadHexFile, LongLinesArriveInPiecesOf4095) {
-  // 9,000 characters and a line feed: pieces of 4095, 4095 and 811.
-  Load plain = load(std::string(9000, 'x') + "\n");
-  EXPECT_EQ(plain.messages, formatLine("in.s19", kInvalid) + summary(3, "in.s19", 0xFFFF, 0));
-
-  const std::string a = s1(0x0100, {1, 2});
-  const std::string b = s1(0x0200, {3, 4});
-  std::string line = a + std::string(4095 - a.size(), 'x') + b;
-  line += std::string(8190 - line.size(), 'y') + "S9030000FC";
-  line += std::string(9000 - line.size(), 'z') + "\n";
-  Load pieces = load(line);
-  EXPECT_EQ(pieces.result, 0);
-  EXPECT_EQ(pieces.messages, formatLine("in.s19", kS19) + summary(3, "in.s19", 0x0100, 0x0201));
-  expectImage(pieces, {{0x0100, {1, 2}}, {0x0200, {3, 4}}});
-
-  // The second piece begins with 'x': it is no record.
-  Load broken = load(a + std::string(9000 - a.size(), 'x') + "\n");
-  EXPECT_EQ(broken.messages, formatLine("in.s19", kS19) + "Invalid S19 format at line 1.\n");
-
-  // A piece that is a whole record with its line feed.
-  Load exact = load(a + "\n" + a + std::string(4095 - a.size(), ' ') + b + "\n");
-  EXPECT_EQ(exact.messages, formatLine("in.s19", kS19) + summary(3, "in.s19", 0x0100, 0x0201));
-}
-
-TEST(ReadHexFile, LineOf4095CharactersIsOneLine) {
-  const std::string a = s1(0x0100, {1, 2});
-  const std::string d = dbg("0000", 0x0200, counting(0x40, 16));
   struct Row {
     const char* name;
     std::string text;
-    std::string messages;
+    Expect want;
   } rows[] = {
-      {"S19 4094 and line feed", a + std::string(4094 - a.size(), ' ') + "\n" + a + "\n",
-       formatLine("in.s19", kS19) + summary(2, "in.s19", 0x0100, 0x0101)},
-      {"S19 4095 and line feed", a + std::string(4095 - a.size(), ' ') + "\n" + a + "\n",
-       formatLine("in.s19", kS19) + "Invalid S19 format at line 1.\n"},
-      {"DBG 4094 and line feed", d + "\n" + d + std::string(4094 - d.size(), '.') + "\n",
-       formatLine("in.s19", kDbg) + summary(2, "in.s19", 0x0100, 0x010F)},
-      {"DBG 4095 and line feed", d + "\n" + d + std::string(4095 - d.size(), '.') + "\n",
-       formatLine("in.s19", kDbg) + "Invalid DBG format at line 2.\n"},
-      {"plain 4095 and line feed", std::string(4095, 'q') + "\n" + std::string(4094, 'q') + "\n",
-       formatLine("in.s19", kInvalid) + summary(3, "in.s19", 0xFFFF, 0)},
+      {"S19 with carriage returns around and inside records",
+       a + "\r\n" + crInside + "\n\r" + a + "\r\r\n", loads("in", kS19, 3, {{0x0100, two}})},
+      {"HEX behind a leading carriage return", "\r" + b + "\r\n" + b + "\r\n",
+       loads("in", kHex, 2, {{0x0100, two}})},
+      // A line holding only a carriage return is blank.
+      {"a line of a carriage return", a + "\r\n\r\n",
+       fails(formatLine("in", kS19) + formatError("S19", 1))},
+      {"DBG with carriage returns in the columns",
+       dbgLine(0, 0x0200, patternBytes(16, 71)).insert(11, "\r").insert(40, "\r\r") + "\r\n",
+       loads("in", kDbg, 1, {{0x0100, patternBytes(16, 71)}})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(load(row.text).messages, row.messages);
+    check(readFile(row.text), row.want);
+  }
+}
+
+TEST(ReadHexFile, LongLinesArriveInPiecesOf4095) {
+  const std::string two = bytes({1, 2});
+  const std::string a = s1(0x0100, two);
+  const std::string b = s1(0x0200, bytes({3, 4}));
+  const std::string h = ihex(0x0300, two);
+  const std::string d = dbgLine(0, 0x0500, patternBytes(16, 81));
+  // 9,000 characters and a line feed: pieces of 4095, 4095 and 811, each read as a line.
+  std::string s19Line = a + std::string(4095 - a.size(), 'x') + b;
+  s19Line += std::string(8190 - s19Line.size(), 'y') + "S9030000FC";
+  s19Line += std::string(9000 - s19Line.size(), 'z') + "\n";
+  std::string hexLine = h + std::string(4095 - h.size(), 'x') + kHexEnd;
+  hexLine += std::string(8190 - hexLine.size(), 'y') + h;
+  hexLine += std::string(9000 - hexLine.size(), 'z') + "\n";
+  std::string dbgLong = d + std::string(4095 - d.size(), 'x') + d;
+  dbgLong += std::string(8190 - dbgLong.size(), 'y') + d;
+  dbgLong += std::string(9000 - dbgLong.size(), 'z') + "\n";
+  ASSERT_EQ(s19Line.size(), 9001u);
+  struct Row {
+    const char* name;
+    std::string text;
+    Expect want;
+  } rows[] = {
+      {"S19 records at the pieces' starts", s19Line,
+       loads("in", kS19, 3, {{0x0100, two}, {0x0200, bytes({3, 4})}})},
+      {"HEX records at the pieces' starts", hexLine + h + "\n",
+       loads("in", kHex, 4, {{0x0300, two}, {0x0300, two}, {0x0300, two}})},
+      {"DBG lines at the pieces' starts", dbgLong + "\n",
+       fails(formatLine("in", kDbg) + formatError("DBG", 3))},
+      {"DBG lines at the pieces' starts, then the end", dbgLong,
+       loads("in", kDbg, 3, {{0x0400, patternBytes(16, 81)}})},
+      // The second piece begins with 'x': it is no record.
+      {"the second piece is no record", a + std::string(9000 - a.size(), 'x') + "\n",
+       fails(formatLine("in", kS19) + formatError("S19", 1))},
+      {"the second piece is no record, on line 2",
+       a + "\n" + a + std::string(9000 - a.size(), 'x') + "\n",
+       fails(formatLine("in", kS19) + formatError("S19", 2))},
+      {"a piece ends right behind a record",
+       a + "\n" + a + std::string(4095 - a.size(), ' ') + b + "\n",
+       loads("in", kS19, 3, {{0x0100, two}, {0x0200, bytes({3, 4})}})},
+      // A record is read from a piece's start only: the rest of one cut by the piece's end
+      // begins the next piece.
+      {"a record across a piece's end",
+       a + "\n" + a + std::string(4095 - a.size() - 5, ' ') + b + "\n",
+       fails(formatLine("in", kS19) + formatError("S19", 2))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(readFile(row.text), row.want);
+  }
+}
+
+TEST(ReadHexFile, LineOf4095CharactersIsOnePiece) {
+  const std::string two = bytes({1, 2});
+  const std::string a = s1(0x0100, two);
+  const std::string h = ihex(0x0100, two);
+  const std::string d = dbgLine(0x0000, 0x0200, patternBytes(16, 91));
+  struct Row {
+    const char* name;
+    std::string text;
+    Expect want;
+  } rows[] = {
+      {"S19 4094 and line feed", a + std::string(4094 - a.size(), ' ') + "\n" + a + "\n",
+       loads("in", kS19, 2, {{0x0100, two}})},
+      {"S19 4095 and line feed", a + std::string(4095 - a.size(), ' ') + "\n" + a + "\n",
+       fails(formatLine("in", kS19) + formatError("S19", 1))},
+      {"S19 4095 at the end", a + "\n" + a + std::string(4095 - a.size(), ' '),
+       loads("in", kS19, 2, {{0x0100, two}})},
+      {"S19 4096 at the end", a + "\n" + a + std::string(4096 - a.size(), ' '),
+       fails(formatLine("in", kS19) + formatError("S19", 2))},
+      {"HEX 4094 and line feed", h + "\n" + h + std::string(4094 - h.size(), ' ') + "\n",
+       loads("in", kHex, 2, {{0x0100, two}})},
+      {"HEX 4095 and line feed", h + "\n" + h + std::string(4095 - h.size(), ' ') + "\n",
+       fails(formatLine("in", kHex) + formatError("HEX", 2))},
+      {"DBG 4094 and line feed", d + "\n" + d + std::string(4094 - d.size(), '.') + "\n",
+       loads("in", kDbg, 2, {{0x0100, patternBytes(16, 91)}})},
+      {"DBG 4095 and line feed", d + "\n" + d + std::string(4095 - d.size(), '.') + "\n",
+       fails(formatLine("in", kDbg) + formatError("DBG", 2))},
+      {"DBG 4095 and another line", d + "\n" + d + std::string(4095 - d.size(), '.') + d + "\n",
+       loads("in", kDbg, 3, {{0x0100, patternBytes(16, 91)}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(readFile(row.text), row.want);
   }
 }
 
 TEST(ReadHexFile, NulByteEndsTheLinesText) {
-  const std::string a = s1(0x0100, {0x11});
-  std::string cut = s1(0x2000, {1, 2, 3, 4});  // S1072000010203 04 F0
-  cut.insert(12, std::string(1, '\0'));
+  const std::string nul(1, '\0');
+  const std::string a = s1(0x0100, "\x11");
+  const std::string dump = patternBytes(16, 101);
+  const std::string d = dbgLine(0, 0x0100, dump);
   struct Row {
     const char* name;
     std::string text;
-    std::string messages;
-    Stores stores;
+    Expect want;
   } rows[] = {
-      {"inside the data",
-       a + "\n" + cut + "\n",
-       formatLine("in.s19", kS19) + repeat(kHexDigit, 3) +
-           checksumError(1, s19Sum({0x07, 0x20, 0x00, 0x01, 0x02}), 0x00),
-       {{0x0100, {0x11}}, {0x2000, {1, 2, 0, 0}}}},
-      {"behind the checksum",
-       a + "\n" + a + std::string(1, '\0') + "GARBAGE\n",
-       formatLine("in.s19", kS19) + summary(2, "in.s19", 0x0100, 0x0100),
-       {{0x0100, {0x11}}}},
-      {"first character of line 1",
-       a + "\n" + std::string(1, '\0') + a + "\n",
-       formatLine("in.s19", kS19) + "Invalid S19 format at line 1.\n",
-       {{0x0100, {0x11}}}},
-      {"first character of line 0",
-       std::string(1, '\0') + a + "\n" + a + "\n",
-       formatLine("in.s19", kInvalid) + summary(2, "in.s19", 0xFFFF, 0),
-       {}},
-      {"HEX line",
-       ihex(0, {1}) + "\n" + std::string(1, '\0') + ":\n",
-       formatLine("in.s19", kHex) + "Invalid HEX format at line 1.\n",
-       {{0x0000, {1}}}},
+      {"inside the data", a + "\n" + s1(0x2000, bytes({1, 2, 3, 4})).insert(12, nul) + "\n",
+       fails(formatLine("in", kS19) + digitError(1))},
+      {"in place of the checksum's last digit",
+       a + "\n" + withCharacter(s1(0x2000, "\x05"), 11, '\0') + "\n",
+       fails(formatLine("in", kS19) + digitError(1))},
+      {"behind the checksum", a + "\n" + a + nul + "GARBAGE\n",
+       loads("in", kS19, 2, {{0x0100, "\x11"}})},
+      {"first character of line 1", a + "\n" + nul + a + "\n",
+       fails(formatLine("in", kS19) + formatError("S19", 1))},
+      {"HEX line", ihex(0, "\x01") + "\n" + nul + ":\n",
+       fails(formatLine("in", kHex) + formatError("HEX", 1))},
+      {"HEX behind the checksum", ihex(0, "\x01") + nul + "\n" + ihex(1, "\x02") + nul + nul + "\n",
+       loads("in", kHex, 2, {{0, "\x01"}, {1, "\x02"}})},
+      // In a dump line the bytes behind the NUL are missing; the character column may hold one.
+      {"DBG in byte 10", d + "\n" + withCharacter(d, 11 + 3 * 10, '\0') + "\n",
+       fails(formatLine("in", kDbg) + digitError(1))},
+      {"DBG in a separator", d + "\n" + withCharacter(d, 13 + 3 * 14, '\0') + "\n",
+       fails(formatLine("in", kDbg) + digitError(1))},
+      {"DBG in the segment", d + "\n" + withCharacter(d, 2, '\0') + "\n",
+       fails(formatLine("in", kDbg) + formatError("DBG", 1))},
+      {"DBG in the character column", d + "\n" + withCharacter(d, 60, '\0') + "\n",
+       loads("in", kDbg, 2, {{0x0000, dump}})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Load result = load(row.text);
-    EXPECT_EQ(result.messages, row.messages);
-    expectImage(result, row.stores);
+    check(readFile(row.text), row.want);
   }
-  // In a dump line the bytes behind the NUL are missing; the character column may hold one.
-  std::string dump = dbg("0000", 0x0100, counting(0x30, 16));
-  std::string early = dump;
-  early[11 + 3 * 10] = '\0';
-  Bytes missing = counting(0x30, 16);
-  for (size_t k = 10; k < 16; ++k) {
-    missing[k] = 0;
-  }
-  Load cutDump = load(dump + "\n" + early + "\n");
-  EXPECT_EQ(cutDump.messages,
-            formatLine("in.s19", kDbg) + repeat(kHexDigit, 6) + summary(2, "in.s19", 0, 0x0F));
-  expectImage(cutDump, {{0x0000, missing}});
-  std::string late = dump;
-  late[60] = '\0';
-  Load tail = load(dump + "\n" + late + "\n");
-  EXPECT_EQ(tail.messages, formatLine("in.s19", kDbg) + summary(2, "in.s19", 0, 0x0F));
 }
 
+// --- Read errors -----------------------------------------------------------------------------
+
 TEST(ReadHexFile, ReadErrorEndsTheFileWithoutSummary) {
-  const std::string line0 = s1(0x0100, {1, 2}) + "\n";
-  const std::string line1 = s1(0x0200, {3, 4}) + "\n";
+  const std::string line0 = s1(0x0100, bytes({1, 2})) + "\n";
+  const std::string line1 = s1(0x0200, bytes({3, 4})) + "\n";
   const std::string text = line0 + line1 + line0;
-  const std::string cannot = "Cannot read input file \"in.s19\".\n";
+  const std::string cannot = cannotRead("in");
+  const std::string s19 = formatLine("in", kS19);
   struct Row {
     size_t failAt;
     std::string messages;
@@ -1297,115 +1628,180 @@ TEST(ReadHexFile, ReadErrorEndsTheFileWithoutSummary) {
       {0, cannot},
       {5, cannot},
       {line0.size() - 1, cannot},
-      {line0.size(), formatLine("in.s19", kS19) + cannot},
-      {line0.size() + 4, formatLine("in.s19", kS19) + cannot},
-      {text.size() - 1, formatLine("in.s19", kS19) + cannot},
+      {line0.size(), s19 + cannot},
+      {line0.size() + 1, s19 + cannot},
+      {line0.size() + 4, s19 + cannot},
+      {line0.size() + line1.size() - 1, s19 + cannot},
+      {line0.size() + line1.size(), s19 + cannot},
+      {text.size() - 1, s19 + cannot},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("fail at " + std::to_string(row.failAt));
-    Options options;
-    options.failAt = row.failAt;
-    options.range = {0x0300, 0x0300};
-    Load result = load(text, options);
-    EXPECT_EQ(result.result, -1);
-    EXPECT_EQ(result.messages, row.messages);
-    expectRange(result.range, 0x0300, 0x0300);
+    Conditions setup;
+    setup.failAt = row.failAt;
+    setup.range = {0x0300, 0x0300};
+    check(readFile(text, setup), fails(row.messages), setup);
   }
-  // A format error met before the failing read is reported on its own.
-  Options options;
-  options.failAt = line0.size() + 3;
-  Load early = load(line0 + "\n" + line1, options);
-  EXPECT_EQ(early.messages, formatLine("in.s19", kS19) + "Invalid S19 format at line 1.\n");
+}
+
+// A read error cuts the line it falls into: that line was never read whole, so what its first
+// characters hold must not decide the message, whichever way the block met the line.
+TEST(ReadHexFile, ReadErrorInsideALineIsReportedAsSuch) {
+  const std::string line0 = s1(0x0100, bytes({1, 2})) + "\n";
+  const std::string bad = withChecksum(s1(0x0200, bytes({3, 4})), 0);
+  struct Row {
+    const char* name;
+    std::string line1;
+    size_t cut;  // characters of line 1 before the failing read
+  } rows[] = {
+      {"a record with a wrong checksum, cut before its line feed", bad, bad.size()},
+      {"a record with a wrong checksum, cut in its trailing text", bad + " ; note", bad.size() + 2},
+      {"a line of no record, cut after two characters", "XY1234", 2},
+      {"a record with a bad digit, cut before its line feed", withCharacter(bad, 6, 'G'),
+       bad.size()},
+      {"a good record, cut in its trailing text", s1(0x0200, bytes({3, 4})) + " ; note",
+       bad.size() + 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Conditions setup;
+    setup.failAt = line0.size() + row.cut;
+    check(readFile(line0 + row.line1 + "\n" + line0, setup),
+          fails(formatLine("in", kS19) + cannotRead("in")), setup);
+  }
+  // A format error met in a line read whole before the failing read is reported on its own.
+  Conditions setup;
+  setup.failAt = line0.size() + 3;
+  check(readFile(line0 + "\n" + line0, setup),
+        fails(formatLine("in", kS19) + formatError("S19", 1)), setup);
 }
 
 TEST(ReadHexFile, ReadFailureBehindCtrlZIsNeverMet) {
   // Nothing behind a Ctrl-Z is part of the text, so a fault in the bytes there cannot matter.
-  const std::string line0 = s1(0x0100, {1, 2}) + "\n";
-  Options options;
-  options.failAt = line0.size() + 4;
-  Load result = load(line0 + "\x1A" + "more bytes\n", options);
-  EXPECT_EQ(result.result, 0);
-  EXPECT_EQ(result.messages, formatLine("in.s19", kS19) + summary(1, "in.s19", 0x0100, 0x0101));
+  const std::string line0 = s1(0x0100, bytes({1, 2})) + "\n";
+  Conditions setup;
+  setup.failAt = line0.size() + 4;
+  check(readFile(line0 + "\x1A" + "more bytes\n", setup),
+        loads("in", kS19, 1, {{0x0100, bytes({1, 2})}}), setup);
 }
 
-// --- Range merge -----------------------------------------------------------------------------
+// --- Block boundaries ------------------------------------------------------------------------
 
-TEST(ReadHexFile, FileRangeWidensEachEndOnItsOwn) {
+// A first line of growing length moves every later record across every position of the block,
+// and the last block of the file is a short one: the record's line end behind the block, the
+// block ending inside the record, at its line feed, and inside a carriage return pair.
+TEST(ReadHexFile, RecordsAtEveryPositionOfABlock) {
+  const std::string data = patternBytes(24, 111);
+  const std::string dump = patternBytes(16, 112);
+  const std::string badSum = withChecksum(s1(0x1018, data), recordChecksum(s1(0x1018, data)) ^ 1);
   struct Row {
     const char* name;
-    std::string text;
-    AddressRange before;
-    unsigned fileLow, fileHigh;
-    unsigned low, high;
+    const char* format;
+    std::string head;  // line 0 up to its padding, which the format does not examine
+    std::string body;
+    unsigned lines;       // of body
+    Stores stores;        // when it loads
+    std::string message;  // when it fails
   } rows[] = {
-      {"inside", s1(0x2800, {1, 2, 3, 4}) + "\n", {0x2000, 0x3000}, 0x2800, 0x2803, 0x2000, 0x3000},
-      {"below", s1(0x1000, {1, 2, 3, 4}) + "\n", {0x2000, 0x3000}, 0x1000, 0x1003, 0x1000, 0x3000},
-      {"above", s1(0x4000, {1}) + "\n", {0x2000, 0x3000}, 0x4000, 0x4000, 0x2000, 0x4000},
-      {"both sides",
-       s1(0x1000, {1}) + "\n" + s1(0x4000, {1}) + "\n",
-       {0x2000, 0x3000},
-       0x1000,
-       0x4000,
-       0x1000,
-       0x4000},
-      {"wrapping record",
-       s1(0xFFFE, {1, 2, 3, 4}) + "\n",
-       {0x2000, 0x3000},
-       0xFFFE,
-       0x0001,
-       0x2000,
-       0x3000},
-      {"into nothing", s1(0x4000, {1}) + "\n", {0xFFFF, 0x0000}, 0x4000, 0x4000, 0x4000, 0x4000},
-      {"nothing written", "S9030000FC\n", {0x2000, 0x3000}, 0xFFFF, 0x0000, 0x2000, 0x3000},
+      {"S19",
+       kS19,
+       "S0030000FC",
+       s1(0x1000, data) + " trailing text\r\n" + s1(0x1018, data) + "\r\n" +
+           s1(0x1030, data.substr(0, 5)) + "\nS9030000FC\r\n",
+       4,
+       {{0x1000, data}, {0x1018, data}, {0x1030, data.substr(0, 5)}},
+       ""},
+      {"HEX",
+       kHex,
+       kHexEnd,
+       ihex(0x2000, data) + " trailing text\r\n" + hexLinearBase(0) + "\r\n" + ihex(0x2018, data) +
+           "\n" + kHexEnd,
+       4,
+       {{0x2000, data}, {0x2018, data}},
+       ""},
+      {"DBG",
+       kDbg,
+       dbgLine(0, 0x3100, dump),
+       dbgLine(0, 0x3110, dump) + "\r\n" + dbgLine(0, 0x3120, dump).substr(0, 58) + "\n" +
+           dbgLine(0, 0x3130, dump) + "  more\r\n",
+       3,
+       {{0x3000, dump}, {0x3010, dump}, {0x3020, dump}, {0x3030, dump}},
+       ""},
+      // Failures are found wherever the block cuts the failing line, and named alike.
+      {"S19 checksum error",
+       kS19,
+       "S0030000FC",
+       s1(0x1000, data) + " trailing text\r\n" + badSum + " trailing text\r\n" + s1(0x1030, data) +
+           "\n",
+       3,
+       {},
+       checksumError(2, recordChecksum(s1(0x1018, data)), recordChecksum(badSum))},
+      {"S19 record in another area",
+       kS19,
+       "S0030000FC",
+       s1(0x1000, data) + "\r\n" + s2(0x011018, data) + " trailing text\r\n" + s1(0x1030, data) +
+           "\n",
+       3,
+       {},
+       areaError(2)},
+      {"HEX base record of count 3",
+       kHex,
+       kHexEnd,
+       ihex(0x2000, data) + "\r\n" + hexRecord(4, 0, bytes({0, 1, 2})) + " trailing text\n" +
+           ihex(0x2018, data) + "\n",
+       3,
+       {},
+       formatError("HEX", 2)},
+      {"DBG line of fifteen bytes",
+       kDbg,
+       dbgLine(0, 0x3100, dump),
+       dbgLine(0, 0x3110, dump) + "\r\n" + dbgLine(0, 0x3120, dump.substr(0, 15)) + "\r\n" +
+           dbgLine(0, 0x3130, dump) + "\n",
+       3,
+       {},
+       digitError(2)},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Options options;
-    options.range = row.before;
-    Load result = load(row.text, options);
-    EXPECT_EQ(result.result, 0);
-    const unsigned lines =
-        static_cast<unsigned>(std::count(row.text.begin(), row.text.end(), '\n'));
-    EXPECT_EQ(result.messages,
-              formatLine("in.s19", kS19) + summary(lines, "in.s19", row.fileLow, row.fileHigh));
-    expectRange(result.range, row.low, row.high);
+    for (size_t pad = 0; pad <= 140; ++pad) {
+      SCOPED_TRACE(std::string(row.name) + ", padding " + std::to_string(pad));
+      const std::string text = row.head + std::string(pad, ' ') + "\n" + row.body;
+      check(readFile(text), row.message.empty()
+                                ? loads("in", row.format, row.lines + 1, row.stores)
+                                : fails(formatLine("in", row.format) + row.message));
+    }
   }
 }
 
-// --- readHexByte ------------------------------------------------------------------------------
-
-TEST(ReadHexByte, TakesTwoDigitsOrReportsAndGivesZero) {
-  struct Row {
-    const char* text;
-    size_t length;
-    uint8_t value;
-    size_t taken;
-    uint16_t sumBefore;
-    uint16_t sumAfter;
-    bool message;
-  } rows[] = {
-      {"0a", 2, 0x0A, 2, 0, 0x0A, false},
-      {"Ff", 2, 0xFF, 2, 0x0001, 0x0100, false},
-      {"9C7", 3, 0x9C, 2, 0, 0x9C, false},
-      {"80", 2, 0x80, 2, 0xFFF0, 0x0070, false},  // the sum wraps at 16 bits
-      {"G1", 2, 0, 1, 5, 5, true},                // the second digit is not taken
-      {"1G", 2, 0, 2, 5, 5, true},
-      {" 12", 3, 0, 1, 0, 0, true},
-      {"\n", 1, 0, 1, 0, 0, true},
-      {"1", 1, 0, 1, 0, 0, true},  // the end of the line is no digit
-      {"", 0, 0, 0, 7, 7, true},
-      {"12", 1, 0, 1, 0, 0, true},  // the line ends after one digit
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string("text \"") + row.text + "\" length " + std::to_string(row.length));
-    StringSink out;
-    Sink sink = out.sink();
-    RecordLine line{row.text, row.text + row.length, row.sumBefore};
-    EXPECT_EQ(readHexByte(line, sink), row.value);
-    EXPECT_EQ(static_cast<size_t>(line.cursor - row.text), row.taken);
-    EXPECT_EQ(line.checksumSum, row.sumAfter);
-    EXPECT_EQ(out.text, row.message ? kHexDigit : "");
+// Files of many records of every length, some lines with carriage returns or trailing text,
+// read whole: every block size gives the same image, and that image is the records' bytes.
+TEST(ReadHexFile, LongFilesReadAlikeAtEveryBlockSize) {
+  std::string s19Text = "S0030000FC\n";
+  std::string hexText;
+  std::string dbgText;
+  Stores stores;
+  Stores dbgStores;
+  unsigned address = 0;
+  for (unsigned i = 0; address + 40 < 0x10000; ++i) {
+    const size_t count = 1 + (i * 7) % 40;
+    const std::string data = patternBytes(count, 200 + i);
+    const char* ends[] = {"\n", "\r\n", " ; comment\n", "\t\r\n", "\n"};
+    const std::string end = ends[i % 5];
+    s19Text += s1(address, data) + end;
+    hexText += ihex(address, data) + end;
+    stores.push_back({address, data});
+    address += static_cast<unsigned>(count);
   }
+  for (unsigned line = 0; line < 0x1000; line += 3) {
+    const std::string data = patternBytes(16, 300 + line);
+    dbgText += dbgLine(0x1234, (line * 16 + 0x100) & 0xFFFF, data) + (line % 2 ? "\r\n" : "\n");
+    dbgStores.push_back({line * 16, data});
+  }
+  s19Text += "S9030000FC\n";
+  hexText += kHexEnd + "\n";
+  const unsigned records = static_cast<unsigned>(stores.size());
+  check(readFile(s19Text), loads("in", kS19, records + 2, stores));
+  check(readFile(hexText), loads("in", kHex, records + 1, stores));
+  check(readFile(dbgText), loads("in", kDbg, static_cast<unsigned>(dbgStores.size()), dbgStores));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include "options/run_settings.h"
 
-// How an option word may go on after its name. 1 to 5 require a value; 6 to 11 are
-// switches that may instead take the value of kind k - 6. 0 ends a table.
-enum OptionKind : int16_t {
+// How an option word may go on after its name. Text to Character require a value; the Switch
+// kinds may instead take the value of the kind six places before them. NoValue ends a table.
+enum class OptionKind : int16_t {
   kNoValue = 0,
   kText = 1,
   kDecimal = 2,
@@ -23,25 +23,38 @@ enum OptionKind : int16_t {
 };
 
 // One row of an option table. The leading run of upper-case letters and digits of name must
-// be typed; the rest may be left off from the end. A row receives a text value through
-// textTarget and any other value through numberTarget; either may be null.
+// be typed; the rest may be left off from the end. A text value goes to textTarget, any other
+// value to numberTarget; either may be null. A number above maxValue is refused; a text value
+// must be one of the whole items of valueKeywords when that is set.
 struct OptionEntry {
   const char* name;
-  int16_t kind;
-  uint16_t RunSettings::*flagTarget;
-  uint16_t RunSettings::*numberTarget;
+  OptionKind kind;
+  bool RunSettings::*flagTarget;
+  uint32_t RunSettings::*numberTarget;
   const char* RunSettings::*textTarget;
+  uint32_t maxValue;
+  const char* valueKeywords;
+  // Refused in command files, which are read after the option has had its effect.
+  bool commandLineOnly;
 };
 
-// The program's options, ended by a row of kind 0.
+// The program's options, ended by a row of kind NoValue.
 extern const OptionEntry optionTable[];
 
-// Applies one option word to settings through table. Returns 0 when refused (the reason, if
-// it has one, goes to settings.optionErrorText), else the kind under which the word was taken.
-// A text value is stored as a pointer into word, so word must outlive the run.
-int16_t parseOption(const char* word, const OptionEntry* table, RunSettings& settings);
+// Where an option word comes from: help and version words take effect only on the command line.
+enum class OptionPlace { kCommandLine, kCommandFile };
 
-// 1 when every character of text is a digit below base; else 0 with "Bad digit" set.
-int16_t checkDigits(const char* text, int base, RunSettings& settings);
+// Applies one option word to settings through table. Returns false when it is refused, with the
+// reason in settings.optionErrorText. A text value is stored as a pointer into word, so word
+// must outlive the run. The word is never changed.
+[[nodiscard]] bool parseOption(const char* word, const OptionEntry* table, RunSettings& settings,
+                               OptionPlace place = OptionPlace::kCommandLine);
+
+// The first row of table whose name the name part (length characters, any case) selects, or
+// null when none does.
+const OptionEntry* findOptionRow(const char* namePart, int length, const OptionEntry* table);
+
+// True when every character of text is a digit below base; else false with "Bad digit" set.
+[[nodiscard]] bool checkDigits(const char* text, int base, RunSettings& settings);
 
 #endif  // QUILLET_OPTIONS_OPTION_PARSER_H_

@@ -3,42 +3,35 @@
 
 #include <stdint.h>
 
-// The format of a text input; 1 to 4 are also the places of the keywords in kFormatKeywords.
-enum FormatId : uint8_t {
-  kFormatInvalid = 0,
-  kFormatS19 = 1,
-  kFormatHex = 2,
-  kFormatDbg = 3,
-  kFormatBin = 4,
-};
+// The formats a Convert value may name, in the order of their format numbers 1 to 3.
+constexpr const char* kConvertKeywords = "S19 HEX DBG";
 
-// The keyword list that the Convert option's text is matched against.
-constexpr const char* kFormatKeywords = "S19 HEX DBG BIN";
-
-// The printed name of a format ("Invalid" for anything out of range).
-const char* formatName(uint8_t format);
-
-// The option flags and values of one run. Flags are 0 or 1; a value is used only while its
-// flag is 1, except fillValue, which is always used.
+// The option flags and values of one run. A value is used only while its flag is set, except
+// fillValue, which is always used.
 struct RunSettings {
-  uint16_t binaryFlag = 0;
-  uint16_t convertFlag = 0;
-  uint16_t fillFlag = 0;
-  uint16_t outputFlag = 0;
-  uint16_t overwriteFlag = 0;
-  uint16_t startFlag = 0;
-  uint16_t lengthFlag = 0;
-  uint16_t helpFlag = 0;
-  uint16_t verboseFlag = 0;
-  uint16_t startAddress = 0;
-  uint16_t outputLength = 0;
-  uint16_t fillValue = 0;
-  uint8_t inputFormat = kFormatS19;
+  bool binaryFlag = false;
+  bool convertFlag = false;
+  bool fillFlag = false;
+  bool outputFlag = false;
+  bool overwriteFlag = false;
+  bool startFlag = false;
+  bool lengthFlag = false;
+  bool helpFlag = false;
+  bool verboseFlag = false;
+  bool mapFlag = false;
+  bool noOverlapFlag = false;
+  bool quietFlag = false;
+  // Set by --version on the command line.
+  bool versionFlag = false;
+  uint32_t startAddress = 0;
+  // Up to 0x10000, the whole image.
+  uint32_t outputLength = 0;
+  uint32_t fillValue = 0;
   // Both refer into option words that the caller keeps in place for the whole run;
   // nullptr means absent.
   const char* convertText = nullptr;
   const char* outputName = nullptr;
-  // The reason for the last refusal that had one; never cleared.
+  // The reason for the last refusal.
   const char* optionErrorText = "";
 };
 

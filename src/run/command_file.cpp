@@ -5,48 +5,73 @@
 #include "input/byte_source.h"
 #include "input/text_reader.h"
 #include "options/option_parser.h"
+#include "run/file.h"
 #include "run/load_input.h"
 #include "text/scan.h"
 
 namespace {
 
-constexpr char kDefaultExtension[] = ".QLC";
+// Whether the last component of a path (after its last "/" or "\") holds a ".".
+bool hasExtension(const char* name) {
+  const char* dot = nullptr;
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') {
+      dot = nullptr;
+    } else if (*p == '.') {
+      dot = p;
+    }
+  }
+  return dot != nullptr;
+}
 
-FILE* openCommandFile(RunContext& context, char* name) {
-  FILE* file = fopen(name, "rb");
-  if (file == nullptr && charPosition('.', name) == 0) {
-    size_t used = static_cast<size_t>(name - context.inputWord) + strlen(name);
-    if (used + sizeof kDefaultExtension <= sizeof context.inputWord) {
-      strcat(name, kDefaultExtension);
-      file = fopen(name, "rb");
+// Opens the command file, leaving in context.commandFileName the name as opened or, when none
+// opens, as last tried with the default extension that messages show.
+FILE* openCommandFile(RunContext& context, const char* name) {
+  char* tried = context.commandFileName;
+  size_t length = strlen(name);
+  memcpy(tried, name, length + 1);
+  FILE* file = fopen(tried, "rb");
+  if (file != nullptr || hasExtension(name)) {
+    return file;
+  }
+  // The buffer has room for the extension behind the longest word.
+  memcpy(tried + length, ".QLC", 5);
+  file = fopen(tried, "rb");
+  if (file == nullptr) {
+    // Systems whose file names keep their case store the usual lower-case extension.
+    memcpy(tried + length, ".qlc", 5);
+    file = fopen(tried, "rb");
+    if (file == nullptr) {
+      memcpy(tried + length, ".QLC", 5);
     }
   }
   return file;
 }
 
-// Saves the option word at text (length bytes) and applies the saved copy.
-int16_t handleOptionLine(RunContext& context, const char* text, size_t length) {
+// Saves the option word at text (length bytes) and applies the saved copy. A refused word ends
+// the run, as it does on the command line.
+bool handleOptionLine(RunContext& context, const char* text, size_t length) {
   OptionSaveArea& area = context.optionSaveArea;
   if (area.fill + length >= sizeof area.bytes) {
     sinkPrintf(context.sink, "Option/parameter save area's size (%d.) exceeded.\n",
                kOptionSaveAreaSize);
-    return -1;
+    return false;
   }
   char* saved = area.bytes + area.fill;
   memcpy(saved, text, length);
   saved[length] = '\0';
   area.fill = static_cast<uint16_t>(area.fill + length + 1);
-  if (parseOption(saved, optionTable, context.settings) != 0) {
-    sinkPrintf(context.sink, "@ file option \"%s\".\n", saved);
-  } else {
+  if (!parseOption(saved, optionTable, context.settings, OptionPlace::kCommandFile)) {
     sinkPrintf(context.sink, "Bad @ file option/parameter \"%s\" (%s)\n", saved,
                context.settings.optionErrorText);
+    return false;
   }
-  return 0;
+  sinkNote(context.sink, "@ file option \"%s\".\n", saved);
+  return true;
 }
 
-int16_t readCommandLines(RunContext& context, const char* name) {
-  ByteSource source = fileSource(context.commandFileStream);
+bool readCommandLines(RunContext& context, FILE* file, const char* name) {
+  ByteSource source = fileSource(file);
   TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
   char* line = context.commandFileLine;
   for (;;) {
@@ -55,10 +80,10 @@ int16_t readCommandLines(RunContext& context, const char* name) {
     LineStatus status = readLine(reader, line, sizeof context.commandFileLine, &text, &length);
     if (status == kLineError) {
       sinkPrintf(context.sink, "Cannot read input file \"%s\".\n", name);
-      return -1;
+      return false;
     }
     if (status == kLineEnd) {
-      return 0;
+      return true;
     }
     // Input lines are cut in place, so the line must be our own writable copy.
     if (text != line) {
@@ -66,34 +91,31 @@ int16_t readCommandLines(RunContext& context, const char* name) {
     }
     line[length] = '\0';
     char* start = skipSeparators(line);
-    context.inputName = start;
     if (*start == ';') {
       continue;
     }
     if (*start == '-') {
       char* end = skipToSeparator(start);
-      if (handleOptionLine(context, start, static_cast<size_t>(end - start)) < 0) {
-        return -1;
+      if (!handleOptionLine(context, start, static_cast<size_t>(end - start))) {
+        return false;
       }
       continue;
     }
-    if (loadInputWord(context, start) < 0) {
-      return -1;
+    if (!loadInputWord(context, start)) {
+      return false;
     }
   }
 }
 
 }  // namespace
 
-int16_t processCommandFile(RunContext& context, char* name) {
-  context.commandFileStream = openCommandFile(context, name);
-  if (context.commandFileStream == nullptr) {
-    sinkPrintf(context.sink, "Indirect file \"%s\" not found.\n", name);
-    return -1;
+bool processCommandFile(RunContext& context, const char* name) {
+  File file(openCommandFile(context, name));
+  const char* shown = context.commandFileName;
+  if (!file) {
+    sinkPrintf(context.sink, "Indirect file \"%s\" not found.\n", shown);
+    return false;
   }
-  sinkPrintf(context.sink, "Processing indirect file \"%s\".\n", name);
-  int16_t result = readCommandLines(context, name);
-  fclose(context.commandFileStream);
-  context.commandFileStream = nullptr;
-  return result;
+  sinkNote(context.sink, "Processing indirect file \"%s\".\n", shown);
+  return readCommandLines(context, file.get(), shown);
 }

@@ -54,9 +54,6 @@ class CommandFileTest : public ::testing::Test {
 const char kLowHex[] = ":03000000010203F7\n:00000001FF\n";
 
 TEST_F(CommandFileTest, DefaultExtension) {
-  if (path("").find('.') != std::string::npos) {
-    GTEST_SKIP() << "the temporary folder's path holds a '.', which rules out the extension";
-  }
   const struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
@@ -79,14 +76,16 @@ TEST_F(CommandFileTest, DefaultExtension) {
        "cmd",
        "Indirect file \"" + path("cmd.QLC") + "\" not found.\n",
        255},
-#ifndef _WIN32
-      // Windows file names ignore case, so there cmd.QLC opens cmd.qlc.
-      {"lower-case extension is not tried",
+      {"lower-case extension tried last",
        {{"cmd.qlc", "-OV\n"}},
        "cmd",
-       "Indirect file \"" + path("cmd.QLC") + "\" not found.\n",
-       255},
+#ifdef _WIN32
+       // Windows file names ignore case, so there cmd.QLC opens cmd.qlc.
+       processing(path("cmd.QLC")) + accepted("-OV") + emptyOutput(path("cmd.BIN")),
+#else
+       processing(path("cmd.qlc")) + accepted("-OV") + emptyOutput(path("cmd.BIN")),
 #endif
+       0},
       {"name with a dot opened",
        {{"cmd.txt", "-C\n"}},
        "cmd.txt",
@@ -97,10 +96,15 @@ TEST_F(CommandFileTest, DefaultExtension) {
        "cmd.txt",
        "Indirect file \"" + path("cmd.txt") + "\" not found.\n",
        255},
-      {"dot in a directory part counts",
+      {"dot in a directory part does not count",
        {{"sub.d/cmd.QLC", "-OV\n"}},
        "sub.d/cmd",
-       "Indirect file \"" + path("sub.d/cmd") + "\" not found.\n",
+       processing(path("sub.d/cmd.QLC")) + accepted("-OV") + emptyOutput(path("sub.d/cmd.BIN")),
+       0},
+      {"dot in a directory part, not found",
+       {},
+       "sub.d/cmd",
+       "Indirect file \"" + path("sub.d/cmd.QLC") + "\" not found.\n",
        255},
       {"dot in a directory part, name opened unchanged",
        {{"sub.d/cmd", "-C\n"}},
@@ -143,15 +147,14 @@ TEST_F(CommandFileTest, Lines) {
       {"carriage returns dropped", "-OV\r\n-C\r\n", accepted("-OV") + accepted("-C")},
       {"last line without a line feed", "-OV\n-C", accepted("-OV") + accepted("-C")},
       {"Ctrl-Z ends the file", "-OV\n\x1A-C\n", accepted("-OV")},
-      {"refused option, reason still empty", "-X\n-OV\n", refused("-X", "") + accepted("-OV")},
-      {"reason kept for a later refusal", "-F=zz\n-Q\n-OV\n",
-       refused("-F=zz", "Bad digit") + refused("-Q", "Bad digit") + accepted("-OV")},
-      {"switch given a value", "-OV=1\n", refused("-OV=1", "")},
+      {"help and version words have no effect", "-?\n-h\n--help\n--version\n-OV\n",
+       accepted("-?") + accepted("-h") + accepted("--help") + accepted("--version") +
+           accepted("-OV")},
       // The 256th character of a long line starts a piece of its own.
       {"second piece starts with the 256th character", ";" + c254 + "-OV\n", accepted("-OV")},
       {"line feed alone as the second piece", ";" + c254 + "\n-C\n", accepted("-C")},
       {"line of 255 with its line feed is one line", ";" + c253 + "\n-C\n", accepted("-C")},
-      {"option word cut at the end of the piece", "-C=" + x252 + ";tail\n", accepted("-C=" + x252)},
+      {"option word cut at the end of the piece", "-V-" + x252 + ";tail\n", accepted("-V-" + x252)},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -163,6 +166,51 @@ TEST_F(CommandFileTest, Lines) {
               kBanner + processing(path("cmd")) + row.messages + emptyOutput(path("cmd.BIN")));
     EXPECT_EQ(read("cmd.BIN"), "");
   }
+}
+
+TEST_F(CommandFileTest, RefusedOptionLineEndsTheRun) {
+  write("a.hex", kLowHex);
+  const struct {
+    const char* word;
+    const char* reason;
+  } cases[] = {
+      {"-X", "Unknown option"},           {"-S=zz", "Bad digit"},
+      {"-S=8000h", "Bad digit"},          {"-L=60G0", "Bad digit"},
+      {"-OV=1", "No value allowed"},      {"-C=BIN", "Unknown format"},
+      {"-S=10000", "Value too large"},    {"-F=FF", "Command line only"},
+      {"--fill=FF", "Command line only"}, {"--no-overlap", "Unknown option"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.word);
+    // The input after the refused line is not loaded any more.
+    write("cmd", std::string("-OV\n") + row.word + "\n" + path("a.hex") + "\n");
+    Outcome outcome = runWords({"quillet", "@" + path("cmd")});
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out,
+              kBanner + processing(path("cmd")) + accepted("-OV") + refused(row.word, row.reason));
+    EXPECT_FALSE(exists("cmd.BIN"));
+  }
+}
+
+TEST_F(CommandFileTest, LongNameStillGetsTheDefaultExtension) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows paths are shorter than 4095 characters";
+#endif
+  // A name of 4091 characters and ".QLC" make 4095, the longest name a word may give.
+  std::string name = path("");
+  std::string folder;
+  while (name.size() + folder.size() + 200 < 4091) {
+    folder += std::string(190, 'd') + "/";
+  }
+  std::string base(4091 - name.size() - folder.size(), 'n');
+  std::filesystem::create_directories(name + folder);
+  write(folder + base + ".QLC", "-OV\n");
+  const std::string word = name + folder + base;
+  ASSERT_EQ(word.size(), 4091u);
+  Outcome outcome = runWords({"quillet", "@" + word, "-O=" + path("out.bin")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            kBanner + processing(word + ".QLC") + accepted("-OV") + emptyOutput(path("out.bin")));
 }
 
 TEST_F(CommandFileTest, LineBeginningWithAtIsAnInput) {
@@ -205,15 +253,15 @@ TEST_F(CommandFileTest, OutputOptionOutlivesItsLine) {
 
 TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
   // Four words of 254 characters take 4 * 255 = 1020 bytes with their terminators.
-  const std::string w254 = "-C=" + std::string(251, 'a');
-  const std::string x254 = "-X" + std::string(252, 'a');
+  // A switch turned off ignores what follows it, so the words change nothing else.
+  const std::string w254 = "-V-" + std::string(251, 'a');
   const std::string four = w254 + "\n" + w254 + "\n" + w254 + "\n" + w254 + "\n";
   const std::string fourAccepted =
       accepted(w254) + accepted(w254) + accepted(w254) + accepted(w254);
   const std::string two = w254 + "\n" + w254 + "\n";
   const std::string twoAccepted = accepted(w254) + accepted(w254);
   // Five words of 200 characters with comments behind them take 1005 bytes.
-  const std::string w200 = "-C=" + std::string(197, 'b');
+  const std::string w200 = "-V-" + std::string(197, 'b');
   const std::string commented = w200 + " ; " + std::string(40, 'k') + "\n";
   const struct {
     const char* name;
@@ -237,12 +285,6 @@ TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
        {"c1"},
        processing(path("c1")) + fourAccepted + accepted("-OV") + kSaveAreaFull,
        false},
-      {"refused words use the area too",
-       {{"c1", x254 + "\n" + x254 + "\n" + x254 + "\n" + x254 + "\n-OV\n-\n"}},
-       {"c1"},
-       processing(path("c1")) + refused(x254, "") + refused(x254, "") + refused(x254, "") +
-           refused(x254, "") + accepted("-OV") + kSaveAreaFull,
-       false},
       {"shared across command files, fits",
        {{"c1", two}, {"c2", two + "-OV\n"}},
        {"c1", "c2"},
@@ -261,15 +303,15 @@ TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
            processing(path("c1")) + kSaveAreaFull,
        false},
       {"comments behind words take no room, fits",
-       {{"c1", commented + commented + commented + commented + commented +
-                   "-C=" + std::string(15, 'd') + "\n"}},
+       {{"c1", commented + commented + commented + commented + commented + "-V-" +
+                   std::string(15, 'd') + "\n"}},
        {"c1"},
        processing(path("c1")) + accepted(w200) + accepted(w200) + accepted(w200) + accepted(w200) +
-           accepted(w200) + accepted("-C=" + std::string(15, 'd')),
+           accepted(w200) + accepted("-V-" + std::string(15, 'd')),
        true},
       {"comments behind words take no room, too many",
-       {{"c1", commented + commented + commented + commented + commented +
-                   "-C=" + std::string(16, 'd') + "\n"}},
+       {{"c1", commented + commented + commented + commented + commented + "-V-" +
+                   std::string(16, 'd') + "\n"}},
        {"c1"},
        processing(path("c1")) + accepted(w200) + accepted(w200) + accepted(w200) + accepted(w200) +
            accepted(w200) + kSaveAreaFull,

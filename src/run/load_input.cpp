@@ -2,41 +2,62 @@
 
 #include "input/byte_source.h"
 #include "input/text_reader.h"
+#include "run/file.h"
+#include "text/scan.h"
 
-int16_t loadInput(RunContext& context) {
-  // Both kinds of input are opened as bytes: the text reader does the text-mode work itself,
-  // so that every system drops carriage returns and stops at Ctrl-Z alike.
-  context.inputStream = fopen(context.inputName, "rb");
-  if (context.inputStream == nullptr) {
-    sinkPrintf(context.sink, "Cannot open input file \"%s\".\n", context.inputName);
-    return -1;
+namespace {
+
+// The Convert option forces a format on the text inputs read while it is set; without a text
+// it names none, which fails the input.
+FormatChoice formatChoice(const RunSettings& settings) {
+  FormatChoice choice;
+  if (settings.convertFlag) {
+    choice.forced = true;
+    uint16_t item =
+        settings.convertText != nullptr ? matchKeyword(settings.convertText, kConvertKeywords) : 0;
+    choice.format = static_cast<FormatId>(item);
   }
-  ByteSource source = fileSource(context.inputStream);
-  int16_t result;
-  if (context.spec.isBinary != 0) {
-    result = loadRawBinary(source, context.inputName, context.spec, context.image, context.range,
-                           context.lineBuffer.bytes, context.sink);
-  } else {
-    TextReader reader = textReader(source, context.inputBlock, sizeof context.inputBlock);
-    result = readHexFile(reader, context.inputName, context.settings, context.image, context.range,
-                         context.lineBuffer.text, context.sink);
-  }
-  fclose(context.inputStream);
-  context.inputStream = nullptr;
-  return result;
+  return choice;
 }
 
-int16_t loadInputWord(RunContext& context, char* word) {
-  context.inputName = word;
-  int16_t result = parseInputSpec(word, context.spec, context.sink);
-  if (result <= 0) {
-    return result;
+}  // namespace
+
+bool loadInput(RunContext& context, const char* inputName) {
+  // Both kinds of input are opened as bytes: the text reader does the text-mode work itself,
+  // so that every system drops carriage returns and stops at Ctrl-Z alike.
+  File input(fopen(inputName, "rb"));
+  if (!input) {
+    sinkPrintf(context.sink, "Cannot open input file \"%s\".\n", inputName);
+    return false;
+  }
+  ByteSource source = fileSource(input.get());
+  if (context.spec.isBinary) {
+    return loadRawBinary(source, inputName, context.spec, context.image, context.range,
+                         context.lineBuffer.bytes, context.sink);
+  }
+  TextReader reader = textReader(source, context.inputBlock, sizeof context.inputBlock);
+  return readHexFile(reader, inputName, formatChoice(context.settings), context.image,
+                     context.range, context.area, context.lineBuffer.text, context.sink);
+}
+
+bool loadInputWord(RunContext& context, char* word) {
+  switch (parseInputSpec(word, context.spec, context.sink)) {
+    case InputSpecResult::kNoName:
+      return true;
+    case InputSpecResult::kRefused:
+      return false;
+    case InputSpecResult::kAccepted:
+      break;
+  }
+  if (context.image.log != nullptr && !beginInput(*context.image.log, word)) {
+    sinkPrintf(context.sink, "Cannot grab memory for the memory map.\n");
+    return false;
   }
   if (!context.firstInputSeen) {
     context.firstInputSeen = true;
-    if (context.settings.binaryFlag != 0) {
-      context.spec.isBinary = 1;
+    if (context.settings.binaryFlag) {
+      context.spec.isBinary = true;
     }
   }
-  return loadInput(context) < 0 ? -1 : 0;
+  return loadInput(context, word);
 }

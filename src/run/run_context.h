@@ -6,6 +6,7 @@
 
 #include "image/image.h"
 #include "image/output_writer.h"
+#include "image/write_log.h"
 #include "input/input_spec.h"
 #include "input/raw_binary.h"
 #include "input/record_reader.h"
@@ -36,17 +37,17 @@ struct RunContext {
   BinarySpec spec;
   ImageBuffer image;
   AddressRange range;
+  AddressArea area;
+  WriteLog writeLog;
 
   const char* programName = "";
   int programNameLength = 0;
   char inputWord[kWordBufferSize];
-  const char* inputName = nullptr;
   char defaultOutputName[kWordBufferSize];
+  // A command file's name as opened, with room for a default extension behind the longest word.
+  char commandFileName[kWordBufferSize + 8];
   // Set once the first input word that names a file has been handled (Binary option).
   bool firstInputSeen = false;
-
-  FILE* inputStream = nullptr;
-  FILE* commandFileStream = nullptr;
 
   // Lines of text inputs and chunks of binary inputs: one input uses one of them at a time.
   union {

@@ -23,16 +23,20 @@ constexpr char kHelpPage[] =
     " Options:  case is unimportant, uppercase letters indicate minimum required.\n"
     "\n"
     "  Binary              First file in list is of binary format.\n"
-    "  Convert=<type>      Convert from S19, HEX or DBG file, default is S19.\n"
+    "  Convert=<type>      Read the next files as S19, HEX or DBG, default by content.\n"
     "  Fill=<char>         Hex fill character for uninitialised data, default $00.\n"
     "  Length=<length>     Length of output data, default length from input file.\n"
+    "  Map                 Show the memory map of the image and its overlaps.\n"
+    "  NOoverlap           Fail when inputs write the same address twice.\n"
     "  Output=<file>       Name of binary file produced, default <infile>.BIN.\n"
     "  OVerwrite           Overwrite output file if it already exists.\n"
+    "  Quiet               Print only errors.\n"
     "  Startaddr=<addr>    Start address for output data, default from input file.\n"
+    "  Verbose             Show the output range before writing.\n"
     "  ?                   Show this help page.\n"
     "\n"
     " Use @infile to process the command file infile (default extension \".QLC\").\n"
-    " Binary file's optional parameters:  infile=loadaddress,datalength,dataffset\n"
+    " Binary file's optional parameters:  infile=loadaddress,datalength,dataoffset\n"
     "\n"
     " See the README and the manual page quillet(1) for the full description.\n";
 
@@ -40,8 +44,21 @@ bool isDirectorySeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-bool isOptionStart(char c) {
-  return c == '-' || c == '/';
+// A word that begins with "-" or "/" starts the options, except an absolute path: a "/" word
+// whose name part (up to its first "=" or ":") holds a second "/".
+bool isOptionWord(const char* word) {
+  if (word[0] == '-') {
+    return true;
+  }
+  if (word[0] != '/') {
+    return false;
+  }
+  for (const char* p = word + 1; *p != '\0' && *p != '=' && *p != ':'; ++p) {
+    if (*p == '/') {
+      return false;
+    }
+  }
+  return true;
 }
 
 // A run is refused before anything is written when a word would not fit our buffers.
@@ -57,53 +74,89 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
   return true;
 }
 
-// Creates the output, has the image written to it and completes it.
+// Creates the output, has the window of the image written to it and completes it.
 bool writeOutput(RunContext& context) {
+  AddressRange window;
+  if (!outputWindow(context.settings, context.range, &window, context.sink)) {
+    return false;
+  }
   OutputFile output;
-  if (!createOutputFile(output, context.settings.outputName, context.settings.overwriteFlag != 0,
+  if (!createOutputFile(output, context.settings.outputName, context.settings.overwriteFlag,
                         context.sink)) {
     return false;
   }
-  bool written = writeOutputFile(output.stream, output.name, context.image, context.range,
-                                 context.settings, context.outputBuffer, context.sink) == 0;
+  bool written = writeOutputFile(output.stream, output.name, context.image, window,
+                                 context.settings.verboseFlag, context.outputBuffer, context.sink);
   return finishOutputFile(output, written, context.sink);
 }
 
-int handleInputWords(RunContext& context, int inputCount, char** argv) {
+bool handleInputWords(RunContext& context, int inputCount, char** argv) {
   for (int i = 1; i <= inputCount; ++i) {
     strcpy(context.inputWord, argv[i]);
-    context.inputName = context.inputWord;
-    if (context.inputWord[0] == '@') {
-      if (processCommandFile(context, context.inputWord + 1) < 0) {
-        return -1;
-      }
-    } else if (loadInputWord(context, context.inputWord) < 0) {
-      return -1;
+    bool loaded = context.inputWord[0] == '@' ? processCommandFile(context, context.inputWord + 1)
+                                              : loadInputWord(context, context.inputWord);
+    if (!loaded) {
+      return false;
     }
   }
-  return 0;
+  return true;
+}
+
+// Parses the option words from first on, stopping at the first refusal; returns its index, or
+// -1 when every word was taken.
+int parseOptionWords(RunSettings& settings, int first, int argc, char** argv) {
+  for (int i = first; i < argc; ++i) {
+    if (!parseOption(argv[i], optionTable, settings)) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The map and the overlaps of the image as the inputs left it; false when the overlaps fail the
+// run.
+bool reportWrites(const RunContext& context, Sink& sink) {
+  const RunSettings& settings = context.settings;
+  const WriteLog& log = context.writeLog;
+  const bool failing = settings.noOverlapFlag && hasOverlaps(log);
+  if (settings.mapFlag) {
+    printMemoryMap(log, static_cast<uint8_t>(settings.fillValue), sink);
+  }
+  if (settings.mapFlag || failing) {
+    printOverlaps(log, failing, sink);
+  }
+  return !failing;
 }
 
 int runSteps(RunContext& context, int argc, char** argv) {
   context.programName = deriveProgramName(argc > 0 ? argv[0] : "", &context.programNameLength);
-  sinkPrintf(context.sink, "%.*s - %s", context.programNameLength, context.programName,
-             kBannerText);
-
+  int inputCount = 0;
+  while (inputCount + 1 < argc && !isOptionWord(argv[inputCount + 1])) {
+    ++inputCount;
+  }
+  // The options are known before anything is printed, so that Quiet can hold back the banner;
+  // a word refused before Quiet is reported as without it.
+  RunSettings& settings = context.settings;
+  const int refused = parseOptionWords(settings, inputCount + 1, argc, argv);
+  const bool versionOnly = refused < 0 && settings.versionFlag && !settings.helpFlag;
+  context.sink.quiet = settings.quietFlag;
+  if (!settings.quietFlag || versionOnly) {
+    sinkPrintf(context.sink, "%.*s - %s", context.programNameLength, context.programName,
+               kBannerText);
+  }
   if (!checkWordLengths(context, argc, argv)) {
     return kFailure;
   }
-  int inputCount = 0;
-  while (inputCount + 1 < argc && !isOptionStart(argv[inputCount + 1][0])) {
-    ++inputCount;
+  if (refused >= 0) {
+    sinkPrintf(context.sink, "Option \"%s\" incorrect (%s)\n", argv[refused],
+               settings.optionErrorText);
+    return kFailure;
   }
-  for (int i = inputCount + 1; i < argc; ++i) {
-    if (parseOption(argv[i], optionTable, context.settings) == 0) {
-      sinkPrintf(context.sink, "Option \"%s\" incorrect (%s)", argv[i],
-                 context.settings.optionErrorText);
-      return kFailure;
-    }
+  if (versionOnly) {
+    return kSuccess;
   }
-  if (argc <= 1 || context.settings.helpFlag != 0) {
+  // Without anything to read or to write, the user wants to know how to ask.
+  if (settings.helpFlag || (inputCount == 0 && !settings.outputFlag)) {
     sinkPrintf(context.sink, kHelpPage, context.programNameLength, context.programName);
     return kSuccess;
   }
@@ -112,21 +165,37 @@ int runSteps(RunContext& context, int argc, char** argv) {
   if (context.image.bytes == nullptr) {
     return kFailure;
   }
-  fillImage(context.image, static_cast<uint8_t>(context.settings.fillValue & 0xFF));
+  fillImage(context.image, static_cast<uint8_t>(settings.fillValue));
   context.optionSaveArea.fill = 0;
+  // Who wrote what is noted when the map or the overlap guard may be asked for: a command file
+  // can ask for them after its inputs.
+  bool commandFiles = false;
+  for (int i = 1; i <= inputCount; ++i) {
+    commandFiles = commandFiles || argv[i][0] == '@';
+  }
+  if (settings.mapFlag || settings.noOverlapFlag || commandFiles) {
+    if (!openWriteLog(context.writeLog)) {
+      sinkPrintf(context.sink, "Cannot grab memory for the memory map.\n");
+      return kFailure;
+    }
+    context.image.log = &context.writeLog;
+  }
 
-  if (context.settings.outputFlag == 0) {
-    if (deriveDefaultOutputName(argv[1], context.defaultOutputName,
-                                sizeof context.defaultOutputName) < 0) {
+  if (!settings.outputFlag) {
+    if (!deriveDefaultOutputName(argv[1], context.defaultOutputName,
+                                 sizeof context.defaultOutputName)) {
       sinkPrintf(context.sink,
                  "Output name for \"%.32s...\" is too long (at most %d characters).\n", argv[1],
                  kWordBufferSize - 1);
       return kFailure;
     }
-    context.settings.outputName = context.defaultOutputName;
+    settings.outputName = context.defaultOutputName;
   }
 
-  if (handleInputWords(context, inputCount, argv) < 0) {
+  if (!handleInputWords(context, inputCount, argv)) {
+    return kFailure;
+  }
+  if (context.image.log != nullptr && !reportWrites(context, context.sink)) {
     return kFailure;
   }
   return writeOutput(context) ? kSuccess : kFailure;
@@ -150,7 +219,7 @@ const char* deriveProgramName(const char* path, int* length) {
   return start;
 }
 
-int deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size) {
+bool deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size) {
   const char* name = firstWord[0] == '@' ? firstWord + 1 : firstWord;
   size_t length = strlen(name);
   for (size_t i = length; i > 0; --i) {
@@ -165,11 +234,30 @@ int deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size) {
   }
   static const char kExtension[] = ".BIN";
   if (length + sizeof kExtension > size) {
-    return -1;
+    return false;
   }
   memcpy(buffer, name, length);
   memcpy(buffer + length, kExtension, sizeof kExtension);
-  return 0;
+  return true;
+}
+
+bool outputWindow(const RunSettings& settings, AddressRange range, AddressRange* window,
+                  Sink& sink) {
+  if (settings.startFlag) {
+    range.lowAddress = static_cast<uint16_t>(settings.startAddress);
+  }
+  if (settings.lengthFlag) {
+    if (settings.outputLength >= 1 && range.lowAddress + settings.outputLength > kImageSize) {
+      sinkPrintf(sink, "Length $%04lX from $%04X would run past $FFFF.\n",
+                 static_cast<unsigned long>(settings.outputLength), range.lowAddress);
+      return false;
+    }
+    // A length of 0 ends the window just below its start, so only a window from 0 holds
+    // anything: the whole image.
+    range.highAddress = static_cast<uint16_t>(range.lowAddress + settings.outputLength - 1);
+  }
+  *window = range;
+  return true;
 }
 
 int runQuillet(RunContext& context, int argc, char** argv) {

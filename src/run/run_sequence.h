@@ -11,8 +11,13 @@ int runQuillet(RunContext& context, int argc, char** argv);
 // Sets *length to the name's length; the name is not terminated there.
 const char* deriveProgramName(const char* path, int* length);
 
+// The part of the image that the output gets: range as loaded, or what Startaddr and Length
+// make of it. Returns false, with the message printed, for a Length that runs past 0xFFFF.
+[[nodiscard]] bool outputWindow(const RunSettings& settings, AddressRange range,
+                                AddressRange* window, Sink& sink);
+
 // Writes the default output name for firstWord into buffer (without a leading "@", its
-// extension replaced by ".BIN"). Returns 0, or -1 when it would not fit in size bytes.
-int deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size);
+// extension replaced by ".BIN"). Returns false when it would not fit in size bytes.
+[[nodiscard]] bool deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size);
 
 #endif  // QUILLET_RUN_RUN_SEQUENCE_H_

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,30 +40,16 @@ std::string banner(const std::string& programName) {
   return programName + " - Quillet v2.00, S19, Intel HEX and DBG to binary image converter\n";
 }
 
+// The help page as the program prints it under another name than "quillet".
 std::string helpPage(const std::string& programName) {
-  const std::string lines[] = {
-      "",
-      "Usage: " + programName + " infile [file ..] -[option[=parameter] ... ]",
-      "",
-      " Options:  case is unimportant, uppercase letters indicate minimum required.",
-      "",
-      "  Binary              First file in list is of binary format.",
-      "  Convert=<type>      Convert from S19, HEX or DBG file, default is S19.",
-      "  Fill=<char>         Hex fill character for uninitialised data, default $00.",
-      "  Length=<length>     Length of output data, default length from input file.",
-      "  Output=<file>       Name of binary file produced, default <infile>.BIN.",
-      "  OVerwrite           Overwrite output file if it already exists.",
-      "  Startaddr=<addr>    Start address for output data, default from input file.",
-      "  ?                   Show this help page.",
-      "",
-      " Use @infile to process the command file infile (default extension \".QLC\").",
-      " Binary file's optional parameters:  infile=loadaddress,datalength,dataffset",
-      "",
-      " See the README and the manual page quillet(1) for the full description.",
-  };
-  std::string page;
-  for (const std::string& line : lines) {
-    page += line + "\n";
+  std::ifstream file(std::string(QUILLET_SOURCE_DIR) + "/tests/golden/help_page.txt",
+                     std::ios::binary);
+  std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(page.empty()) << "tests/golden/help_page.txt";
+  const std::string usage = "Usage: quillet ";
+  size_t at = page.find(usage);
+  if (at != std::string::npos) {
+    page.replace(at, usage.size(), "Usage: " + programName + " ");
   }
   return page;
 }
@@ -91,6 +79,11 @@ TEST(RunQuillet, HelpPage) {
       {"dash alone is the help switch", {"quillet", "-"}, "quillet"},
       {"long option word accepted", {"quillet", "-O=" + std::string(4092, 'x'), "-?"}, "quillet"},
       {"program name in both lines", {"C:\\TOOLS\\QUILLET.EXE", "-?"}, "QUILLET"},
+      {"-h", {"quillet", missing, "-h"}, "quillet"},
+      {"--help", {"quillet", missing, "--HELP"}, "quillet"},
+      {"help wins over version", {"quillet", "--version", "-?"}, "quillet"},
+      {"options but no input and no output", {"quillet", "-OV", "-F=FF"}, "quillet"},
+      {"-O- is no output option", {"quillet", "-O=x.bin", "-O-"}, "quillet"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -101,7 +94,7 @@ TEST(RunQuillet, HelpPage) {
   }
 }
 
-TEST(RunQuillet, RefusedOptionEndsTheRunWithoutLineEnd) {
+TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
   TempDir dir;
   const std::string input = relative(dir.file("a.hex"));
   dir.write("a.hex", kLowHex);
@@ -110,26 +103,41 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithoutLineEnd) {
     std::vector<std::string> words;
     std::string message;
   } cases[] = {
-      {"no row, reason still empty", {"quillet", "-X"}, "Option \"-X\" incorrect ()"},
-      {"bad digit", {"quillet", "-S=xyz"}, "Option \"-S=xyz\" incorrect (Bad digit)"},
-      {"switch given a value", {"quillet", "-OV=1"}, "Option \"-OV=1\" incorrect ()"},
+      {"no row", {"quillet", "-X"}, "Option \"-X\" incorrect (Unknown option)\n"},
+      {"bad digit", {"quillet", "-S=xyz"}, "Option \"-S=xyz\" incorrect (Bad digit)\n"},
+      {"switch given a value",
+       {"quillet", "-OV=1"},
+       "Option \"-OV=1\" incorrect (No value allowed)\n"},
       {"first refusal only",
        {"quillet", "-S=xyz", "-X"},
-       "Option \"-S=xyz\" incorrect (Bad digit)"},
-      {"later words not looked at", {"quillet", "-X", "-S=xyz"}, "Option \"-X\" incorrect ()"},
+       "Option \"-S=xyz\" incorrect (Bad digit)\n"},
+      {"later words not looked at",
+       {"quillet", "-X", "-S=xyz"},
+       "Option \"-X\" incorrect (Unknown option)\n"},
+      {"no reason carries over",
+       {"quillet", "-F=1FF"},
+       "Option \"-F=1FF\" incorrect (Value too large)\n"},
       {"help before a refused option is not shown",
        {"quillet", "-?", "-X"},
-       "Option \"-X\" incorrect ()"},
+       "Option \"-X\" incorrect (Unknown option)\n"},
       {"help after a refused option is not shown",
        {"quillet", "-X", "-?"},
-       "Option \"-X\" incorrect ()"},
+       "Option \"-X\" incorrect (Unknown option)\n"},
+      {"version after a refused option",
+       {"quillet", "-X", "--version"},
+       "Option \"-X\" incorrect (Unknown option)\n"},
       {"accepted options before the refusal",
        {"quillet", "-S=1", "-OV", "-S=$1"},
-       "Option \"-S=$1\" incorrect (Bad digit)"},
+       "Option \"-S=$1\" incorrect (Bad digit)\n"},
       {"a word after an option word is an option word",
        {"quillet", input, "-OV", input},
-       "Option \"" + input + "\" incorrect ()"},
-      {"refused before any input is read", {"quillet", input, "-Q"}, "Option \"-Q\" incorrect ()"},
+       "Option \"" + input + "\" incorrect (Unknown option)\n"},
+      {"an absolute path after an option word",
+       {"quillet", "-OV", "/tmp/a.hex"},
+       "Option \"/tmp/a.hex\" incorrect (Unknown option)\n"},
+      {"refused before any input is read",
+       {"quillet", input, "-Z"},
+       "Option \"-Z\" incorrect (Unknown option)\n"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -138,6 +146,40 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithoutLineEnd) {
     EXPECT_EQ(outcome.out, banner("quillet") + row.message);
     EXPECT_FALSE(dir.exists("a.BIN"));
   }
+}
+
+TEST(RunQuillet, VersionPrintsTheBannerAlone) {
+  TempDir dir;
+  const std::string missing = relative(dir.file("missing.hex"));
+  const std::vector<std::vector<std::string>> cases = {
+      {"quillet", "--version"},
+      {"quillet", "--VERSION"},
+      {"quillet", missing, "-OV", "--version"},
+  };
+  for (const auto& words : cases) {
+    SCOPED_TRACE(words.back());
+    Outcome outcome = runWords(words);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, banner("quillet"));
+    EXPECT_TRUE(isEmptyFolder(dir.path()));
+  }
+}
+
+TEST(RunQuillet, AbsolutePathsAreInputs) {
+#ifdef _WIN32
+  GTEST_SKIP() << "absolute paths begin with a drive letter on Windows";
+#endif
+  TempDir dir;
+  dir.write("a.hex", kLowHex);
+  const std::string a = dir.file("a.hex");
+  ASSERT_EQ(a[0], '/');
+  Outcome outcome = runWords({"quillet", a, "-F=FF"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
+                             "Output file \"" + withBin(a) +
+                             "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(dir.read("a.BIN"), std::string("\x01\x02\x03", 3));
 }
 
 TEST(RunQuillet, TooLongWordIsRefused) {
@@ -191,8 +233,8 @@ TEST(RunQuillet, InputsInCommandLineOrderWithFill) {
   dir.write("b.hex", kHighHex);
   const std::string a = relative(dir.file("a.hex"));
   const std::string b = relative(dir.file("b.hex"));
-  // The fill byte is the low 8 bits of the value; the gap at 0x0003 holds it.
-  Outcome outcome = runWords({"quillet", a, b, "-F=1EE"});
+  // The gap at 0x0003 holds the fill byte.
+  Outcome outcome = runWords({"quillet", a, b, "-F=EE"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
                              "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
@@ -280,6 +322,112 @@ TEST(RunQuillet, MissingInputEndsTheRun) {
   EXPECT_FALSE(dir.exists("missing.BIN"));
 }
 
+TEST(OutputWindow, StartaddrAndLength) {
+  struct Row {
+    const char* name;
+    AddressRange range;
+    bool start;
+    uint32_t startAddress;
+    bool length;
+    uint32_t outputLength;
+    AddressRange window;
+    std::string message;  // empty when the window is taken
+  };
+  const Row rows[] = {
+      {"the range as loaded", {0x0100, 0x01FF}, false, 0, false, 0, {0x0100, 0x01FF}, ""},
+      {"nothing loaded", {0xFFFF, 0x0000}, false, 0, false, 0, {0xFFFF, 0x0000}, ""},
+      {"Startaddr above the highest address",
+       {0x0100, 0x01FF},
+       true,
+       0x300,
+       false,
+       0,
+       {0x0300, 0x01FF},
+       ""},
+      {"Startaddr below the lowest address",
+       {0x0100, 0x01FF},
+       true,
+       0x80,
+       false,
+       0,
+       {0x0080, 0x01FF},
+       ""},
+      {"Startaddr and Length with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0x1000,
+       true,
+       0x10,
+       {0x1000, 0x100F},
+       ""},
+      {"Length alone", {0x0100, 0x01FF}, false, 0, true, 0x10, {0x0100, 0x010F}, ""},
+      {"Length beyond the loaded range",
+       {0x0100, 0x01FF},
+       false,
+       0,
+       true,
+       0x300,
+       {0x0100, 0x03FF},
+       ""},
+      {"Length 1", {0x0100, 0x01FF}, false, 0, true, 1, {0x0100, 0x0100}, ""},
+      {"Length 0 from address 0", {0x0000, 0x0010}, false, 0, true, 0, {0x0000, 0xFFFF}, ""},
+      {"Length 0 from elsewhere", {0x0100, 0x01FF}, false, 0, true, 0, {0x0100, 0x00FF}, ""},
+      {"Length up to FFFF", {0x0000, 0x0000}, true, 0xF000, true, 0x1000, {0xF000, 0xFFFF}, ""},
+      {"Length 10000 from 0", {0x0100, 0x0200}, true, 0, true, 0x10000, {0x0000, 0xFFFF}, ""},
+      {"Length 1 at FFFF with nothing loaded",
+       {0xFFFF, 0x0000},
+       false,
+       0,
+       true,
+       1,
+       {0xFFFF, 0xFFFF},
+       ""},
+      {"Length past FFFF",
+       {0x0000, 0x0000},
+       true,
+       0xF000,
+       true,
+       0x2000,
+       {},
+       "Length $2000 from $F000 would run past $FFFF.\n"},
+      {"Length 10000 from 1",
+       {0x0001, 0x0002},
+       false,
+       0,
+       true,
+       0x10000,
+       {},
+       "Length $10000 from $0001 would run past $FFFF.\n"},
+      {"Length with nothing loaded starts at FFFF",
+       {0xFFFF, 0x0000},
+       false,
+       0,
+       true,
+       0x10,
+       {},
+       "Length $0010 from $FFFF would run past $FFFF.\n"},
+      {"Length switched off", {0x0100, 0x01FF}, false, 0, false, 0x20000, {0x0100, 0x01FF}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunSettings settings;
+    settings.startFlag = row.start;
+    settings.startAddress = row.startAddress;
+    settings.lengthFlag = row.length;
+    settings.outputLength = row.outputLength;
+    StringSink out;
+    Sink sink = out.sink();
+    AddressRange window{0x1234, 0x5678};
+    bool taken = outputWindow(settings, row.range, &window, sink);
+    EXPECT_EQ(taken, row.message.empty());
+    EXPECT_EQ(out.text, row.message);
+    if (taken) {
+      EXPECT_EQ(window.lowAddress, row.window.lowAddress);
+      EXPECT_EQ(window.highAddress, row.window.highAddress);
+    }
+  }
+}
+
 TEST(DeriveProgramName, DropsDirectoryAndExtension) {
   const struct {
     const char* path;
@@ -295,6 +443,7 @@ TEST(DeriveProgramName, DropsDirectoryAndExtension) {
       {"a/b\\c.d", 4, 1},
       {"C:\\q.exe", 3, 1},
       {"dir/", 4, 0},
+      {"/opt/quillet-2.0/bin/quillet", 21, 7},
       {"", 0, 0},
   };
   for (const auto& row : cases) {
@@ -335,7 +484,7 @@ TEST(DeriveDefaultOutputName, Table) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.word);
     char buffer[kWordBufferSize];
-    ASSERT_EQ(deriveDefaultOutputName(row.word, buffer, sizeof buffer), 0);
+    ASSERT_TRUE(deriveDefaultOutputName(row.word, buffer, sizeof buffer));
     EXPECT_STREQ(buffer, row.expected);
   }
 }
@@ -344,27 +493,28 @@ TEST(DeriveDefaultOutputName, LimitOf4095Characters) {
   const struct {
     const char* name;
     std::string word;
-    int result;
+    bool result;
     std::string expected;
   } cases[] = {
-      {"4091 and .BIN fit", std::string(4091, 'n'), 0, std::string(4091, 'n') + ".BIN"},
-      {"4092 do not fit", std::string(4092, 'n'), -1, ""},
-      {"extension cut first", std::string(4091, 'n') + ".hex", 0, std::string(4091, 'n') + ".BIN"},
-      {"@ dropped first", "@" + std::string(4091, 'n'), 0, std::string(4091, 'n') + ".BIN"},
+      {"4091 and .BIN fit", std::string(4091, 'n'), true, std::string(4091, 'n') + ".BIN"},
+      {"4092 do not fit", std::string(4092, 'n'), false, ""},
+      {"extension cut first", std::string(4091, 'n') + ".hex", true,
+       std::string(4091, 'n') + ".BIN"},
+      {"@ dropped first", "@" + std::string(4091, 'n'), true, std::string(4091, 'n') + ".BIN"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     std::vector<char> buffer(kWordBufferSize, '\x7F');
     ASSERT_EQ(deriveDefaultOutputName(row.word.c_str(), buffer.data(), buffer.size()), row.result);
-    if (row.result == 0) {
+    if (row.result) {
       EXPECT_EQ(std::string(buffer.data()), row.expected);
     }
   }
   // The size given is what counts, terminator included.
   char small[8];
-  EXPECT_EQ(deriveDefaultOutputName("abc", small, sizeof small), 0);
+  EXPECT_TRUE(deriveDefaultOutputName("abc", small, sizeof small));
   EXPECT_STREQ(small, "abc.BIN");
-  EXPECT_EQ(deriveDefaultOutputName("abcd", small, sizeof small), -1);
+  EXPECT_FALSE(deriveDefaultOutputName("abcd", small, sizeof small));
 }
 
 }  // namespace

@@ -1,16 +1,8 @@
 #include "text/scan.h"
 
-namespace {
+#include <stdint.h>
 
-char toLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char toUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
+#include "text/chars.h"
 
 uint16_t charPosition(char c, const char* set) {
   uint16_t place = 0;
@@ -61,27 +53,34 @@ char* skipToSeparator(char* text) {
 }
 
 int16_t digitValue(char c) {
-  // The alphabet's own terminator takes part in the comparison, which is what gives the
-  // terminator the value 16.
-  static const char kAlphabet[] = "0123456789ABCDEF";
-  char folded = toUpper(c);
-  for (int16_t place = 0; place <= 16; ++place) {
-    if (kAlphabet[place] == folded) {
-      return place;
-    }
+  // The terminator counts as the digit after the last: 16, a digit of no base up to 16.
+  if (c == '\0') {
+    return 16;
   }
-  return -1;
+  uint8_t value = hexValue(c);
+  return value == kNotHex ? -1 : value;
 }
 
-uint16_t parseNumber(const char* text, int base) {
-  uint16_t value = 0;
-  for (const char* p = text;; ++p) {
+const char* parseNumber(const char* text, int base, uint32_t* value) {
+  uint64_t number = 0;
+  const char* p = text;
+  for (;; ++p) {
     int16_t digit = digitValue(*p);
     if (digit < 0 || digit >= base) {
-      return value;
+      break;
     }
-    value = static_cast<uint16_t>(value * base + digit);
+    // Saturates, so that any number too large for 32 bits stays too large.
+    number = number * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+    if (number > UINT32_MAX) {
+      number = UINT32_MAX;
+    }
   }
+  *value = static_cast<uint32_t>(number);
+  return p;
+}
+
+char* parseNumber(char* text, int base, uint32_t* value) {
+  return const_cast<char*>(parseNumber(static_cast<const char*>(text), base, value));
 }
 
 uint16_t matchKeyword(const char* word, const char* list) {
@@ -92,7 +91,7 @@ uint16_t matchKeyword(const char* word, const char* list) {
     const char* w = word;
     bool differs = false;
     while (*w != '\0') {
-      if (toLower(*position) == toLower(*w)) {
+      if (toLowerAscii(*position) == toLowerAscii(*w)) {
         ++position;
         ++w;
       } else {

@@ -26,8 +26,10 @@ char* skipToSeparator(char* text);
 // 0 to 15 for a hexadecimal digit of either case, 16 for the terminator, -1 for all else.
 int16_t digitValue(char c);
 
-// The number spelt by the leading digits of text in base (2 to 16), modulo 65536.
-uint16_t parseNumber(const char* text, int base);
+// Reads the leading digits of text in base (2 to 16) into *value, which is UINT32_MAX when the
+// number does not fit 32 bits. Returns the position after the digits.
+const char* parseNumber(const char* text, int base, uint32_t* value);
+char* parseNumber(char* text, int base, uint32_t* value);
 
 // Number (from 1) of the first item of list that word matches, 0 for none. Items are
 // separated by ' ' or '~'; a lower-case letter in an item marks where a word may end short.

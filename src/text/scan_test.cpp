@@ -149,43 +149,43 @@ TEST(DigitValue, EveryByte) {
   }
 }
 
-TEST(ParseNumber, LeadingDigitsModulo65536) {
+TEST(ParseNumber, LeadingDigitsAndWhereTheyEnd) {
   const struct {
     const char* text;
     int base;
-    uint16_t expected;
+    uint32_t expected;
+    size_t end;
   } cases[] = {
-      {"ff", 16, 255},
-      {"12345", 16, 0x2345},
-      {"1A", 10, 1},
-      {"", 16, 0},
-      {"", 10, 0},
-      {"$10", 16, 0},
-      {"FFFF", 16, 0xFFFF},
-      {"10000", 16, 0},
-      {"10001", 16, 1},
-      {"65535", 10, 65535},
-      {"65536", 10, 0},
-      {"65537", 10, 1},
-      {"999999", 10, 999999 % 65536},
-      {"101", 2, 5},
-      {"102", 2, 2},
-      {"777", 8, 511},
-      {"78", 8, 7},
-      {"aBcD", 16, 0xABCD},
-      {"12 34", 16, 0x12},
-      {" 12", 16, 0},
-      {"abc", 10, 0},
-      {"zz", 16, 0},
-      {"0012", 16, 0x12},
-      {"12g4", 16, 0x12},
-      {"1\xB1", 16, 1},
-      {"0x10", 16, 0},
-      {"-5", 10, 0},
+      {"ff", 16, 255, 2},
+      {"12345", 16, 0x12345, 5},
+      {"1A", 10, 1, 1},
+      {"", 16, 0, 0},
+      {"", 10, 0, 0},
+      {"$10", 16, 0, 0},
+      {"FFFF", 16, 0xFFFF, 4},
+      {"10000", 16, 0x10000, 5},
+      {"000000000000010000", 16, 0x10000, 18},
+      {"FFFFFFFF", 16, 0xFFFFFFFF, 8},
+      {"100000000", 16, UINT32_MAX, 9},
+      {"123456789ABCDEF0123", 16, UINT32_MAX, 19},
+      {"4294967295", 10, UINT32_MAX, 10},
+      {"4294967296", 10, UINT32_MAX, 10},
+      {"65536", 10, 65536, 5},
+      {"101", 2, 5, 3},
+      {"102", 2, 2, 2},
+      {"777", 8, 511, 3},
+      {"78", 8, 7, 1},
+      {"aBcD", 16, 0xABCD, 4},
+      {"12 34", 16, 0x12, 2},
+      {" 12", 16, 0, 0},
+      {"8000h", 16, 0x8000, 4},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string("\"") + row.text + "\" base " + std::to_string(row.base));
-    EXPECT_EQ(parseNumber(row.text, row.base), row.expected);
+    uint32_t value = 7;
+    const char* end = parseNumber(row.text, row.base, &value);
+    EXPECT_EQ(value, row.expected);
+    EXPECT_EQ(static_cast<size_t>(end - row.text), row.end);
   }
 }
 

@@ -7,11 +7,22 @@
 struct Sink {
   void (*write)(void* context, const char* data, size_t length);
   void* context;
+  // A quiet sink passes on the messages of failures only.
+  bool quiet = false;
 };
 
-// Formats like printf and hands the result to the sink in one piece. A result longer than
-// 8191 bytes is cut there; every message of the program is far shorter.
+// Formats like printf and hands the whole result to the sink in one piece. Results of up to
+// 8191 bytes are formatted on the stack, longer ones in memory from the heap; only when that
+// memory cannot be had is a result cut at 8191 bytes.
 void sinkPrintf(Sink& sink, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// As sinkPrintf, for a message that tells what the run did rather than why it failed: a quiet
+// sink drops it.
+void sinkNote(Sink& sink, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif

@@ -36,19 +36,21 @@ TEST(SinkPrintf, KeepsBytesAbove127AndNoLineEndIsAdded) {
   EXPECT_EQ(collector.pieces[0], "Option \"-\xE9\" incorrect ()");
 }
 
-TEST(SinkPrintf, LongResultIsCutAt8191Bytes) {
-  const struct {
-    size_t length;
-    size_t delivered;
-  } cases[] = {{8190, 8190}, {8191, 8191}, {8192, 8191}, {10000, 8191}};
-  for (const auto& row : cases) {
-    SCOPED_TRACE("length " + std::to_string(row.length));
+// Long program names (exec -a) make long banners and help pages: no length is cut, on either
+// side of the size formatted on the stack.
+TEST(SinkPrintf, LongResultArrivesWholeInOnePiece) {
+  const size_t lengths[] = {8190, 8191, 8192, 8193, 10000, 1 << 20};
+  for (size_t length : lengths) {
+    SCOPED_TRACE("name of " + std::to_string(length) + " characters");
     PieceSink collector;
     Sink sink = collector.sink();
-    std::string text(row.length, 'x');
-    sinkPrintf(sink, "%s", text.c_str());
+    std::string name(length, 'n');
+    name[length - 1] = 'e';
+    sinkPrintf(sink, "%.*s - %s", static_cast<int>(name.size()), name.c_str(), "banner\n");
     ASSERT_EQ(collector.pieces.size(), 1u);
-    EXPECT_EQ(collector.pieces[0], text.substr(0, row.delivered));
+    const std::string expected = name + " - banner\n";
+    EXPECT_EQ(collector.pieces[0].size(), expected.size());
+    EXPECT_TRUE(collector.pieces[0] == expected) << "the text differs";
   }
 }
 

@@ -1,49 +1,46 @@
-// Raw binary inputs: parameters, name-only .BIN files, the Binary option, bytes that a text
-// file would drop, and every refusal.
+// Raw binary inputs: parameters, the length taken from the file, name-only .BIN files, the
+// Binary option, bytes that a text file would drop, and every refusal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/command_file_messages.h"
 #include "support/e2e.h"
 
 namespace {
 
+using quillet_test::binaryLines;
+using quillet_test::chunkLine;
+using quillet_test::chunkLines;
 using quillet_test::formatLine;
 using quillet_test::ihex;
+using quillet_test::InputFile;
+using quillet_test::kHexName;
+using quillet_test::kS19Name;
+using quillet_test::lengthLine;
+using quillet_test::openLine;
 using quillet_test::outputLine;
+using quillet_test::parameterError;
 using quillet_test::patternBytes;
+using quillet_test::processing;
 using quillet_test::RunCase;
 using quillet_test::runCase;
 using quillet_test::s1;
+using quillet_test::skipLine;
 using quillet_test::summaryLine;
-
-std::string hex4(unsigned long value) {
-  char text[16];
-  snprintf(text, sizeof text, "%04lX", value);
-  return text;
-}
-
-// The two lines every binary input starts with.
-std::string binaryLines(const std::string& name, unsigned load, unsigned long length,
-                        unsigned offset) {
-  return "File \"" + name + "\" is BINary, load = $" + hex4(load) + ", (length = $" + hex4(length) +
-         ", offset = $" + hex4(offset) + ").\n--> inBinMAxAddr =  $" + hex4(load + length) + ".\n";
-}
-
-std::string skipLine(unsigned chunk) {
-  return "BIN skip of $" + hex4(chunk) + ".\n";
-}
-std::string readLine(unsigned chunk) {
-  return "BIN read of $" + hex4(chunk) + ".\n";
-}
+using quillet_test::wrapError;
 
 std::vector<RunCase> loadCases() {
   const std::string hexData = patternBytes(16, 41);
   const std::string hexFile = ihex(0, hexData) + "\n:00000001FF\n";
-  const std::string hexLoaded =
-      formatLine("a.hex", "HEX (Intel)") + summaryLine(2, "a.hex", 0, 0xF);
+  const std::string hexLoaded = formatLine("a.hex", kHexName) + summaryLine(2, "a.hex", 0, 0xF);
   const std::string logo = patternBytes(16, 42);
   const std::string file64 = patternBytes(64, 43);
   const std::string big = patternBytes(0x2345, 44);
@@ -55,7 +52,7 @@ std::vector<RunCase> loadCases() {
   cases.push_back({"hex file and binary file with fill between them",
                    {{"a.hex", hexFile}, {"logo.img", logo}},
                    {"a.hex", "logo.img=20,10", "-F=FF"},
-                   hexLoaded + binaryLines("logo.img", 0x20, 0x10, 0) + readLine(0x10) +
+                   hexLoaded + binaryLines("logo.img", 0x20, 0x10, 0) + chunkLine(0x10) +
                        outputLine("a.BIN", 0x30, 0, 0x2F),
                    0,
                    "a.BIN",
@@ -63,8 +60,8 @@ std::vector<RunCase> loadCases() {
   cases.push_back({"binary file below a hex file, gap 00",
                    {{"a.hex", ihex(0x40, hexData) + "\n"}, {"logo.img", logo}},
                    {"a.hex", "logo.img=$10,$10"},
-                   formatLine("a.hex", "HEX (Intel)") + summaryLine(1, "a.hex", 0x40, 0x4F) +
-                       binaryLines("logo.img", 0x10, 0x10, 0) + readLine(0x10) +
+                   formatLine("a.hex", kHexName) + summaryLine(1, "a.hex", 0x40, 0x4F) +
+                       binaryLines("logo.img", 0x10, 0x10, 0) + chunkLine(0x10) +
                        outputLine("a.BIN", 0x40, 0x10, 0x4F),
                    0,
                    "a.BIN",
@@ -72,7 +69,7 @@ std::vector<RunCase> loadCases() {
   cases.push_back({"binary input with load, length and offset",
                    {{"rom.img", file64}},
                    {"rom.img=100,8,4"},
-                   binaryLines("rom.img", 0x100, 8, 4) + skipLine(4) + readLine(8) +
+                   binaryLines("rom.img", 0x100, 8, 4) + skipLine(4) + chunkLine(8) +
                        outputLine("rom.BIN", 8, 0x100, 0x107),
                    0,
                    "rom.BIN",
@@ -80,7 +77,7 @@ std::vector<RunCase> loadCases() {
   cases.push_back({"a later binary input replaces hex bytes",
                    {{"a.hex", hexFile}, {"rom.img", file64}},
                    {"a.hex", "rom.img=4,4,3C"},
-                   hexLoaded + binaryLines("rom.img", 4, 4, 0x3C) + skipLine(0x3C) + readLine(4) +
+                   hexLoaded + binaryLines("rom.img", 4, 4, 0x3C) + skipLine(0x3C) + chunkLine(4) +
                        outputLine("a.BIN", 16, 0, 0xF),
                    0,
                    "a.BIN",
@@ -89,15 +86,15 @@ std::vector<RunCase> loadCases() {
       {"name-only .bin loads the whole file at 0",
        {{"boot.bin", file64}},
        {"boot.bin"},
-       binaryLines("boot.bin", 0, 64, 0) + readLine(64) + outputLine("boot.BIN", 64, 0, 0x3F),
+       binaryLines("boot.bin", 0, 64, 0) + chunkLine(64) + outputLine("boot.BIN", 64, 0, 0x3F),
        0,
        "boot.BIN",
        file64});
   cases.push_back({"name-only .Bin in any case",
                    {{"a.hex", ihex(0x80, hexData) + "\n"}, {"x.Bin", file64}},
                    {"a.hex", "x.Bin"},
-                   formatLine("a.hex", "HEX (Intel)") + summaryLine(1, "a.hex", 0x80, 0x8F) +
-                       binaryLines("x.Bin", 0, 64, 0) + readLine(64) +
+                   formatLine("a.hex", kHexName) + summaryLine(1, "a.hex", 0x80, 0x8F) +
+                       binaryLines("x.Bin", 0, 64, 0) + chunkLine(64) +
                        outputLine("a.BIN", 0x90, 0, 0x8F),
                    0,
                    "a.BIN",
@@ -105,14 +102,7 @@ std::vector<RunCase> loadCases() {
   cases.push_back({"name-only .bin of exactly 64 KiB",
                    {{"full.bin", full}},
                    {"full.bin", "-O=out.bin"},
-                   binaryLines("full.bin", 0, 0x10000, 0) +
-                       [] {
-                         std::string lines;
-                         for (int i = 0; i < 16; ++i) {
-                           lines += "BIN read of $1000.\n";
-                         }
-                         return lines;
-                       }() +
+                   binaryLines("full.bin", 0, 0x10000, 0) + chunkLines(0x10000) +
                        outputLine("out.bin", 65536, 0, 0xFFFF),
                    0,
                    "out.bin",
@@ -124,27 +114,82 @@ std::vector<RunCase> loadCases() {
                    0,
                    "e.BIN",
                    ""});
-  cases.push_back({"default length runs to the end of the address space",
+  cases.push_back({"without a length the rest of the file is loaded",
+                   {{"logo.img", logo}},
+                   {"logo.img=8000"},
+                   lengthLine(0x10) + binaryLines("logo.img", 0x8000, 0x10, 0) + chunkLine(0x10) +
+                       outputLine("logo.BIN", 16, 0x8000, 0x800F),
+                   0,
+                   "logo.BIN",
+                   logo});
+  cases.push_back({"an h after the load address: 8000h",
+                   {{"logo.img", logo}},
+                   {"logo.img=8000h"},
+                   lengthLine(0x10) + binaryLines("logo.img", 0x8000, 0x10, 0) + chunkLine(0x10) +
+                       outputLine("logo.BIN", 16, 0x8000, 0x800F),
+                   0,
+                   "logo.BIN",
+                   logo});
+  cases.push_back({"without a length, from the offset on",
+                   {{"rom.img", file64}},
+                   {"rom.img=100,,8"},
+                   lengthLine(0x38) + binaryLines("rom.img", 0x100, 0x38, 8) + skipLine(8) +
+                       chunkLine(0x38) + outputLine("rom.BIN", 0x38, 0x100, 0x137),
+                   0,
+                   "rom.BIN",
+                   file64.substr(8)});
+  cases.push_back({"a file that fills the image up to FFFF",
                    {{"rom.img", patternBytes(0x1000, 47)}},
                    {"rom.img=F000"},
-                   "Length $1000\n" + binaryLines("rom.img", 0xF000, 0x1000, 0) + readLine(0x1000) +
-                       outputLine("rom.BIN", 0x1000, 0xF000, 0xFFFF),
+                   lengthLine(0x1000) + binaryLines("rom.img", 0xF000, 0x1000, 0) +
+                       chunkLine(0x1000) + outputLine("rom.BIN", 0x1000, 0xF000, 0xFFFF),
                    0,
                    "rom.BIN",
                    patternBytes(0x1000, 47)});
-  cases.push_back({"length 0 means the default length",
+  cases.push_back({"length 0 means the rest of the file",
                    {{"rom.img", patternBytes(0x10, 48)}},
                    {"rom.img=FFF0,0"},
-                   "Length $0010\n" + binaryLines("rom.img", 0xFFF0, 0x10, 0) + readLine(0x10) +
+                   lengthLine(0x10) + binaryLines("rom.img", 0xFFF0, 0x10, 0) + chunkLine(0x10) +
                        outputLine("rom.BIN", 16, 0xFFF0, 0xFFFF),
                    0,
                    "rom.BIN",
                    patternBytes(0x10, 48)});
+  cases.push_back({"a remainder of 64 KiB from 0",
+                   {{"rom.img", "head" + full}},
+                   {"rom.img=0,,4"},
+                   lengthLine(0x10000) + binaryLines("rom.img", 0, 0x10000, 4) + skipLine(4) +
+                       chunkLines(0x10000) + outputLine("rom.BIN", 65536, 0, 0xFFFF),
+                   0,
+                   "rom.BIN",
+                   full});
+  cases.push_back({"an empty remainder loads nothing",
+                   {{"rom.img", file64}},
+                   {"rom.img=100,,40"},
+                   lengthLine(0) + binaryLines("rom.img", 0x100, 0, 0x40) + skipLine(0x40) +
+                       outputLine("rom.BIN", 0, 0xFFFF, 0),
+                   0,
+                   "rom.BIN",
+                   ""});
+  cases.push_back({"the whole image as a given length",
+                   {{"rom.img", full}},
+                   {"rom.img=0,10000"},
+                   binaryLines("rom.img", 0, 0x10000, 0) + chunkLines(0x10000) +
+                       outputLine("rom.BIN", 65536, 0, 0xFFFF),
+                   0,
+                   "rom.BIN",
+                   full});
+  cases.push_back({"an empty load address field is 0",
+                   {{"rom.img", "WXYZ"}},
+                   {"rom.img=,4"},
+                   binaryLines("rom.img", 0, 4, 0) + chunkLine(4) + outputLine("rom.BIN", 4, 0, 3),
+                   0,
+                   "rom.BIN",
+                   "WXYZ"});
   cases.push_back({"reads in chunks of 4096",
                    {{"big.img", big}},
                    {"big.img=0,2345"},
-                   binaryLines("big.img", 0, 0x2345, 0) + readLine(0x1000) + readLine(0x1000) +
-                       readLine(0x345) + outputLine("big.BIN", 0x2345, 0, 0x2344),
+                   binaryLines("big.img", 0, 0x2345, 0) + chunkLines(0x2345) +
+                       outputLine("big.BIN", 0x2345, 0, 0x2344),
                    0,
                    "big.BIN",
                    big});
@@ -152,22 +197,16 @@ std::vector<RunCase> loadCases() {
                    {{"big.img", big}},
                    {"big.img=0,10,1800"},
                    binaryLines("big.img", 0, 0x10, 0x1800) + skipLine(0x1000) + skipLine(0x800) +
-                       readLine(0x10) + outputLine("big.BIN", 16, 0, 0xF),
+                       chunkLine(0x10) + outputLine("big.BIN", 16, 0, 0xF),
                    0,
                    "big.BIN",
                    big.substr(0x1800, 0x10)});
-  cases.push_back({"a default length longer than the file fails at its first chunk",
+  cases.push_back({"CR, LF and 0x1A bytes, length from the file",
                    {{"raw.img", textBytes}},
                    {"raw.img=40"},
-                   "Length $FFC0\n" + binaryLines("raw.img", 0x40, 0xFFC0, 0) + readLine(0x1000) +
-                       "Binary file is shorter ($1000) than specified offset ($0000).\n",
-                   255,
-                   "raw.BIN",
-                   ""});
-  cases.push_back({"CR, LF and 0x1A bytes of an exact length",
-                   {{"raw.img", textBytes}},
-                   {"raw.img=40," + hex4(textBytes.size())},
-                   binaryLines("raw.img", 0x40, textBytes.size(), 0) + readLine(textBytes.size()) +
+                   lengthLine(textBytes.size()) +
+                       binaryLines("raw.img", 0x40, textBytes.size(), 0) +
+                       chunkLine(textBytes.size()) +
                        outputLine("raw.BIN", textBytes.size(), 0x40, 0x40 + textBytes.size() - 1),
                    0,
                    "raw.BIN",
@@ -175,8 +214,8 @@ std::vector<RunCase> loadCases() {
   cases.push_back({"-B makes the first input binary whatever its name",
                    {{"prog.s19", s19Text}, {"b.s19", s1(0x10, "AB") + "\n"}},
                    {"prog.s19", "b.s19", "-B"},
-                   binaryLines("prog.s19", 0, s19Text.size(), 0) + readLine(s19Text.size()) +
-                       formatLine("b.s19", "S19 (Motorola)") + summaryLine(1, "b.s19", 0x10, 0x11) +
+                   binaryLines("prog.s19", 0, s19Text.size(), 0) + chunkLine(s19Text.size()) +
+                       formatLine("b.s19", kS19Name) + summaryLine(1, "b.s19", 0x10, 0x11) +
                        outputLine("prog.BIN", s19Text.size(), 0, s19Text.size() - 1),
                    0,
                    "prog.BIN",
@@ -184,8 +223,7 @@ std::vector<RunCase> loadCases() {
   cases.push_back({"-B- leaves the first input a text file",
                    {{"prog.s19", s19Text}},
                    {"prog.s19", "-B", "-B-"},
-                   formatLine("prog.s19", "S19 (Motorola)") +
-                       summaryLine(1, "prog.s19", 0x100, 0x107) +
+                   formatLine("prog.s19", kS19Name) + summaryLine(1, "prog.s19", 0x100, 0x107) +
                        outputLine("prog.BIN", 8, 0x100, 0x107),
                    0,
                    "prog.BIN",
@@ -195,9 +233,9 @@ std::vector<RunCase> loadCases() {
                     {"prog.s19", s19Text},
                     {"b.s19", s1(0x10, "AB") + "\n"}},
                    {"@list", "-B"},
-                   "Processing indirect file \"list\".\n" +
-                       binaryLines("prog.s19", 0, s19Text.size(), 0) + readLine(s19Text.size()) +
-                       formatLine("b.s19", "S19 (Motorola)") + summaryLine(1, "b.s19", 0x10, 0x11) +
+                   processing("list") + binaryLines("prog.s19", 0, s19Text.size(), 0) +
+                       chunkLine(s19Text.size()) + formatLine("b.s19", kS19Name) +
+                       summaryLine(1, "b.s19", 0x10, 0x11) +
                        outputLine("list.BIN", s19Text.size(), 0, s19Text.size() - 1),
                    0,
                    "list.BIN",
@@ -211,47 +249,91 @@ TEST(BinaryInput, Loads) {
   }
 }
 
+// The forms a parameter field may take: digits, a "$" before them, an "h" after them, nothing
+// at all, and after a space or a ";" a comment. Each row loads the four bytes WXYZ at 0100.
+TEST(BinaryInput, ParameterFields) {
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    std::string list;  // a command file's text, for the words a command line cannot give
+  };
+  const std::vector<Row> rows = {
+      {"plain digits", {"rom.img=100,4"}, ""},
+      {"a dollar sign", {"rom.img=$100,$4"}, ""},
+      {"an h suffix", {"rom.img=100h,4H"}, ""},
+      {"leading zeros", {"rom.img=000100,00004"}, ""},
+      {"an empty offset field", {"rom.img=100,4,"}, ""},
+      {"a semicolon ends the parameters", {"rom.img=100,4;5,6"}, ""},
+      {"a semicolon after a suffix and spaces", {"rom.img=100,4h ;,5"}, ""},
+      {"a word with a space: the rest of the field is passed over", {"rom.img=100 xyz,4"}, ""},
+      {"separators around the fields", {"@list"}, "rom.img = 100 , 4\n"},
+      {"a comment after a field", {"@list"}, "rom.img=100,4 ; logo, four bytes\n"},
+      {"a tab ends a field", {"@list"}, "rom.img=100,4\tlogo\n"},
+      {"CR LF after the fields", {"@list"}, "rom.img=100h,4h\r\n"},
+  };
+  for (const Row& row : rows) {
+    RunCase run;
+    run.name = row.name;
+    run.files = {{"rom.img", "WXYZ"}};
+    if (!row.list.empty()) {
+      run.files.push_back({"list", row.list});
+    }
+    run.args = row.args;
+    run.args.push_back("-O=out.bin");
+    run.out = (row.list.empty() ? "" : processing("list")) + binaryLines("rom.img", 0x100, 4, 0) +
+              chunkLine(4) + outputLine("out.bin", 4, 0x100, 0x103);
+    run.outputName = "out.bin";
+    run.image = "WXYZ";
+    runCase(run);
+  }
+}
+
 std::vector<RunCase> refusalCases() {
   const std::string hexFile = ihex(0x10, "xyz") + "\n";
+  const std::string loaded =
+      formatLine("rom.hex", kHexName) + summaryLine(1, "rom.hex", 0x10, 0x12);
   std::vector<RunCase> cases;
-  auto add = [&cases](const std::string& name, const std::vector<quillet_test::InputFile>& files,
+  auto add = [&cases](const std::string& name, const std::vector<InputFile>& files,
                       const std::vector<std::string>& args, const std::string& out) {
     cases.push_back({name, files, args, out, 255, "rom.BIN", ""});
   };
+  const std::vector<InputFile> rom = {{"rom.img", patternBytes(0x100, 1)}};
   add("load and length past 10000", {{"rom.img", patternBytes(0x10000, 1)}}, {"rom.img=8001,8000"},
-      "Length $8000 (file \"rom.img\"), would cause buffer wrap around.\n");
-  add("two bytes at FFFF", {{"rom.img", "ab"}}, {"rom.img=FFFF,2"},
-      "Length $0002 (file \"rom.img\"), would cause buffer wrap around.\n");
+      wrapError(0x8000, "rom.img"));
+  add("two bytes at FFFF", {{"rom.img", "ab"}}, {"rom.img=FFFF,2"}, wrapError(2, "rom.img"));
+  add("the whole image from 1", rom, {"rom.img=1,10000"}, wrapError(0x10000, "rom.img"));
   add("wrap-around after a loaded input", {{"rom.hex", hexFile}, {"x.img", "ab"}},
-      {"rom.hex", "x.img=FFFE,3"},
-      formatLine("rom.hex", "HEX (Intel)") + summaryLine(1, "rom.hex", 0x10, 0x12) +
-          "Length $0003 (file \"x.img\"), would cause buffer wrap around.\n");
+      {"rom.hex", "x.img=FFFE,3"}, loaded + wrapError(3, "x.img"));
+  add("a file longer than the room from its load address", {{"rom.img", patternBytes(0x8001, 2)}},
+      {"rom.img=8000"}, wrapError(0x8001, "rom.img"));
+  add("a file over 64 KiB without a length", {{"rom.img", patternBytes(0x10001, 3)}}, {"rom.img=0"},
+      wrapError(0x10001, "rom.img"));
+  add("a remainder too long after a loaded input",
+      {{"rom.hex", hexFile}, {"x.img", patternBytes(0x20, 4)}}, {"rom.hex", "x.img=FFF0,,8"},
+      loaded + wrapError(0x18, "x.img"));
   add("file shorter than its start offset", {{"rom.img", patternBytes(0x1800, 2)}},
       {"rom.img=0,10,2800"},
       binaryLines("rom.img", 0, 0x10, 0x2800) + skipLine(0x1000) + skipLine(0x1000) +
           "Binary file is shorter ($2000) than specified start offset ($2800).\n");
-  add("file shorter than offset and length", {{"rom.img", patternBytes(0x100, 3)}},
-      {"rom.img=100,200,80"},
-      binaryLines("rom.img", 0x100, 0x200, 0x80) + skipLine(0x80) + readLine(0x200) +
+  add("file shorter than offset and length", rom, {"rom.img=100,200,80"},
+      binaryLines("rom.img", 0x100, 0x200, 0x80) + skipLine(0x80) + chunkLine(0x200) +
           "Binary file is shorter ($0280) than specified offset ($0080).\n");
-  add("file shorter than the default length", {{"rom.img", patternBytes(0x2345, 4)}}, {"rom.img="},
-      "Length $10000\n" + binaryLines("rom.img", 0, 0x10000, 0) + readLine(0x1000) +
-          readLine(0x1000) + readLine(0x1000) +
-          "Binary file is shorter ($3000) than specified offset ($0000).\n");
-  add(
-      "short read reaching 10000 shows 0000", {{"rom.img", patternBytes(0xFFFF, 5)}},
-      {"rom.img=0"}, "Length $10000\n" + binaryLines("rom.img", 0, 0x10000, 0) + [] {
-        std::string lines;
-        for (int i = 0; i < 16; ++i) {
-          lines += "BIN read of $1000.\n";
-        }
-        return lines;
-      }() + "Binary file is shorter ($0000) than specified offset ($0000).\n");
+  add("no length and a file shorter than the offset", rom, {"rom.img=0,,200"},
+      lengthLine(0) + binaryLines("rom.img", 0, 0, 0x200) + skipLine(0x200) +
+          "Binary file is shorter ($0200) than specified start offset ($0200).\n");
   add("name-only .bin over 64 KiB", {{"rom.bin", patternBytes(0x10001, 6)}}, {"rom.bin"},
-      "Length $10001 (file \"rom.bin\"), would cause buffer wrap around.\n");
+      wrapError(0x10001, "rom.bin"));
   add("-B on a file over 64 KiB", {{"rom.s19", patternBytes(0x10001, 7)}}, {"rom.s19", "-B"},
-      "Length $10001 (file \"rom.s19\"), would cause buffer wrap around.\n");
-  add("missing binary file", {}, {"rom.img=100,10"}, "Cannot open input file \"rom.img\".\n");
+      wrapError(0x10001, "rom.s19"));
+  cases.push_back({"an invalid field on a command-file line",
+                   {{"list", "rom.hex\nrom.img = 1O00 , 4 ; logo\n"}, {"rom.hex", hexFile}, rom[0]},
+                   {"@list"},
+                   processing("list") + loaded + parameterError("1O00", "rom.img"),
+                   255,
+                   "list.BIN",
+                   ""});
+  add("missing binary file", {}, {"rom.img=100,10"}, openLine("rom.img"));
+  add("missing binary file without a length", {}, {"rom.img=100"}, openLine("rom.img"));
   return cases;
 }
 
@@ -259,6 +341,85 @@ TEST(BinaryInput, Refusals) {
   for (const RunCase& row : refusalCases()) {
     runCase(row);
   }
+}
+
+// A field that is not a number of its range refuses the word before its file is opened; the
+// message shows the field up to the first comma or separator.
+TEST(BinaryInput, InvalidParameters) {
+  struct Row {
+    std::string word;
+    std::string field;
+  };
+  const std::vector<Row> rows = {
+      {"rom.img=1O00", "1O00"},       {"rom.img=0x100", "0x100"},   {"rom.img=$$10", "$$10"},
+      {"rom.img=100,12G", "12G"},     {"rom.img=100,12G,4", "12G"}, {"rom.img=100,4x", "4x"},
+      {"rom.img=10000", "10000"},     {"rom.img=12345,4", "12345"}, {"rom.img=0,10001", "10001"},
+      {"rom.img=0,4,10000", "10000"}, {"rom.img=8000hh", "8000hh"}, {"rom.img=8000h5,4", "8000h5"},
+      {"rom.img=-1", "-1"},           {"rom.img=1O00 ,4", "1O00"},  {"rom.img= 12G", "12G"},
+  };
+  for (const Row& row : rows) {
+    for (bool present : {true, false}) {
+      RunCase run;
+      run.name = row.word + (present ? "" : " without its file");
+      if (present) {
+        run.files = {{"rom.img", patternBytes(0x100, 9)}};
+      }
+      run.args = {row.word};
+      run.out = parameterError(row.field, "rom.img");
+      run.status = 255;
+      run.outputName = "rom.BIN";
+      runCase(run);
+    }
+  }
+}
+
+// A stream that cannot be sized is read to its end for its length.
+TEST(BinaryInput, PipeWithoutALength) {
+  quillet_test::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const std::string data = patternBytes(100, 10);
+  std::thread writer([&dir, &data] {
+    int fd = open(dir.file("pipe").c_str(), O_WRONLY);
+    if (fd >= 0) {
+      EXPECT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+      close(fd);
+    }
+  });
+  quillet_test::RunResult result = quillet_test::runQuillet(dir, {"pipe=100", "-O=out.bin"});
+  // Lets the writer go on if the program never opened the pipe.
+  int unblock = open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (unblock >= 0) {
+    close(unblock);
+  }
+  quillet_test::expectRun(result, 0,
+                          lengthLine(100) + binaryLines("pipe", 0x100, 100, 0) + chunkLine(100) +
+                              outputLine("out.bin", 100, 0x100, 0x163));
+  EXPECT_EQ(dir.read("out.bin"), data);
+}
+
+// Files under /proc report a size of 0 whatever they hold; the length is taken from what the
+// file gives. The program's own command line is a file whose bytes the test knows.
+TEST(BinaryInput, SizeZeroIsNotTrusted) {
+  if (!quillet_test::wrapperWords().empty()) {
+    GTEST_SKIP() << "under a wrapper /proc/self is the wrapper's";
+  }
+  if (!std::filesystem::exists("/proc/self/cmdline")) {
+    GTEST_SKIP() << "no /proc on this system";
+  }
+  const std::string word = "/proc/self/cmdline=100";
+  const std::string cmdline = std::string(QUILLET_EXE) + '\0' + word + '\0' + "-O=out.bin" + '\0';
+  RunCase run{"the program's own command line",
+              {},
+              {word, "-O=out.bin"},
+              lengthLine(cmdline.size()) +
+                  binaryLines("/proc/self/cmdline", 0x100, cmdline.size(), 0) +
+                  chunkLine(cmdline.size()) +
+                  outputLine("out.bin", cmdline.size(), 0x100, 0xFF + cmdline.size()),
+              0,
+              "out.bin",
+              cmdline};
+  runCase(run);
 }
 
 }  // namespace

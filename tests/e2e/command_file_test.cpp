@@ -1,5 +1,6 @@
-// Command files: how they are found, their comment, option and input lines, long lines, line
-// ends, the option save area, and the moment at which each option of a command file counts.
+// Command files: how they are found, their comment, option and input lines, refused option
+// lines, long lines, line ends, the option save area, and the moment at which each option of a
+// command file counts.
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,27 @@
 
 namespace {
 
+using quillet_test::accepted;
+using quillet_test::binaryLines;
+using quillet_test::chunkLine;
 using quillet_test::existsLine;
+using quillet_test::formatError;
 using quillet_test::formatLine;
 using quillet_test::InputFile;
 using quillet_test::kPreviousOutput;
+using quillet_test::openLine;
 using quillet_test::outputLine;
 using quillet_test::patternBytes;
+using quillet_test::processing;
+using quillet_test::refused;
 using quillet_test::RunCase;
 using quillet_test::runCase;
 using quillet_test::s1;
 using quillet_test::summaryLine;
+using quillet_test::wrapError;
+using quillet_test::writingLine;
 
-const std::string kS19 = "S19 (Motorola)";
+const std::string kS19 = quillet_test::kS19Name;
 
 std::string aData() {
   return patternBytes(16, 51);
@@ -45,9 +55,6 @@ std::string aLoaded() {
 std::string bLoaded() {
   return loaded("b.s19", 0x120);
 }
-using quillet_test::accepted;
-using quillet_test::processing;
-using quillet_test::refused;
 std::string aOutput(const std::string& name) {
   return outputLine(name, 16, 0x100, 0x10F);
 }
@@ -102,12 +109,62 @@ std::vector<RunCase> findingCases() {
                    255,
                    "my.BIN",
                    ""});
-  cases.push_back({"a dot in a folder part counts as well",
+  cases.push_back({"a dot in a folder part is no extension",
                    {{"d.d/list.QLC", "a.s19\n"}, aFile()},
                    {"@d.d/list"},
-                   "Indirect file \"d.d/list\" not found.\n",
-                   255,
+                   processing("d.d/list.QLC") + aLoaded() + aOutput("d.d/list.BIN"),
+                   0,
                    "d.d/list.BIN",
+                   aData()});
+  cases.push_back({".qlc in lower case when .QLC does not open",
+                   {{"build.qlc", "a.s19\n"}, aFile()},
+                   {"@build"},
+                   processing("build.qlc") + aLoaded() + aOutput("build.BIN"),
+                   0,
+                   "build.BIN",
+                   aData()});
+  cases.push_back({".QLC comes before .qlc",
+                   {{"build.QLC", "a.s19\n"}, {"build.qlc", "b.s19\n"}, aFile(), bFile()},
+                   {"@build"},
+                   processing("build.QLC") + aLoaded() + aOutput("build.BIN"),
+                   0,
+                   "build.BIN",
+                   aData()});
+  cases.push_back(
+      {"the name as given comes before both extensions",
+       {{"build", "a.s19\n"}, {"build.QLC", "b.s19\n"}, {"build.qlc", "b.s19\n"}, aFile(), bFile()},
+       {"@build"},
+       processing("build") + aLoaded() + aOutput("build.BIN"),
+       0,
+       "build.BIN",
+       aData()});
+  cases.push_back({"./build finds build.qlc",
+                   {{"build.qlc", "a.s19\n"}, aFile()},
+                   {"@./build"},
+                   processing("./build.qlc") + aLoaded() + aOutput("./build.BIN"),
+                   0,
+                   "build.BIN",
+                   aData()});
+  cases.push_back({"a path through .. finds cfg/build.QLC",
+                   {{"sub/keep", ""}, {"cfg/build.QLC", "a.s19\n"}, aFile()},
+                   {"@sub/../cfg/build"},
+                   processing("sub/../cfg/build.QLC") + aLoaded() + aOutput("sub/../cfg/build.BIN"),
+                   0,
+                   "cfg/build.BIN",
+                   aData()});
+  cases.push_back({"not found with either extension: the message shows .QLC",
+                   {{"build.txt", "a.s19\n"}, aFile()},
+                   {"@build"},
+                   "Indirect file \"build.QLC\" not found.\n",
+                   255,
+                   "build.BIN",
+                   ""});
+  cases.push_back({"a name with a dot never gets .qlc either",
+                   {{"my.list.qlc", "a.s19\n"}, aFile()},
+                   {"@my.list"},
+                   "Indirect file \"my.list\" not found.\n",
+                   255,
+                   "my.BIN",
                    ""});
   cases.push_back({"a missing second command file after a loaded one",
                    {{"one", "a.s19\n"}, aFile()},
@@ -152,15 +209,6 @@ std::vector<RunCase> lineCases() {
                    0,
                    "tab.img",
                    aData()});
-  // A refusal leaves its flag set and its reason in place for the next refusal without one.
-  cases.push_back({"refused option lines are reported and the run goes on",
-                   {{"list", "-X\na.s19\n-S=$1\n-OV=1 no value allowed\n"}, aFile()},
-                   {"@list"},
-                   processing("list") + refused("-X", "") + a + refused("-S=$1", "Bad digit") +
-                       refused("-OV=1", "Bad digit") + outputLine("list.BIN", 0x110, 0, 0x10F),
-                   0,
-                   "list.BIN",
-                   std::string(0x100, '\0') + aData()});
   cases.push_back({"CR LF line ends",
                    {{"list", "; built on DOS\r\n-O=crlf.img\r\n  a.s19\r\n\r\n"}, aFile()},
                    {"@list"},
@@ -199,16 +247,14 @@ std::vector<RunCase> lineCases() {
   cases.push_back({"a line beginning with @ does not nest command files",
                    {{"list", "@other\n"}, {"other", "a.s19\n"}, aFile()},
                    {"@list"},
-                   processing("list") + "Cannot open input file \"@other\".\n",
+                   processing("list") + openLine("@other"),
                    255,
                    "list.BIN",
                    ""});
   cases.push_back({"binary input line with spaces around its parameters",
                    {{"list", "rom.img = 100 , 4\n"}, {"rom.img", "WXYZ"}},
                    {"@list"},
-                   processing("list") +
-                       "File \"rom.img\" is BINary, load = $0100, (length = $0004, offset = "
-                       "$0000).\n--> inBinMAxAddr =  $0104.\nBIN read of $0004.\n" +
+                   processing("list") + binaryLines("rom.img", 0x100, 4, 0) + chunkLine(4) +
                        outputLine("list.BIN", 4, 0x100, 0x103),
                    0,
                    "list.BIN",
@@ -226,32 +272,85 @@ std::vector<RunCase> lineCases() {
       {"a refused input line ends the run",
        {{"list", "a.s19\nrom.img=FFFF,2\nb.s19\n"}, aFile(), bFile(), {"rom.img", "ab"}},
        {"@list"},
-       processing("list") + a +
-           "Length $0002 (file \"rom.img\"), would cause buffer wrap around.\n",
+       processing("list") + a + wrapError(2, "rom.img"),
        255,
        "list.BIN",
        ""});
   cases.push_back({"an input line that cannot be opened ends the run",
                    {{"list", "a.s19\n  gone.s19  \nb.s19\n"}, aFile(), bFile()},
                    {"@list", "-OV"},
-                   processing("list") + a + "Cannot open input file \"gone.s19\".\n",
+                   processing("list") + a + openLine("gone.s19"),
                    255,
                    "list.BIN",
                    ""});
-  cases.push_back(
-      {"an input line that fails to load ends the run",
-       {{"list", "a.s19\nbad.s19\n"}, aFile(), {"bad.s19", s1(0x10, "ok") + "\nS\n"}},
-       {"@list"},
-       processing("list") + a + formatLine("bad.s19", kS19) + "Invalid S19 format at line 1.\n",
-       255,
-       "list.BIN",
-       ""});
+  cases.push_back({"an input line that fails to load ends the run",
+                   {{"list", "a.s19\nbad.s19\n"}, aFile(), {"bad.s19", s1(0x10, "ok") + "\nS\n"}},
+                   {"@list"},
+                   processing("list") + a + formatLine("bad.s19", kS19) + formatError("S19", 1),
+                   255,
+                   "list.BIN",
+                   ""});
   return cases;
 }
 
 TEST(CommandFile, Lines) {
   for (const RunCase& row : lineCases()) {
     runCase(row);
+  }
+}
+
+// A refused option line ends the run at once, as a refused option word does on the command
+// line: the inputs after it are not read and no output is written.
+TEST(CommandFile, RefusedOptionLineEndsTheRun) {
+  struct Row {
+    std::string word;
+    std::string reason;
+  };
+  const std::vector<Row> rows = {
+      {"-X", "Unknown option"},
+      {"--no-overlap", "Unknown option"},
+      {"-OV=1", "No value allowed"},
+      {"-?=1", "No value allowed"},
+      {"-S=$1", "Bad digit"},
+      {"-S=zz", "Bad digit"},
+      {"-S=8000h", "Bad digit"},
+      {"-L=60G0", "Bad digit"},
+      {"-S=10000", "Value too large"},
+      {"-L=10001", "Value too large"},
+      {"-C=xyz", "Unknown format"},
+      {"-C=BIN", "Unknown format"},
+      {"-C=", "Unknown format"},
+      {"-F=FF", "Command line only"},
+      {"-F", "Command line only"},
+      {"-F-", "Command line only"},
+      {"-Fill=00", "Command line only"},
+      {"--fill=FF", "Command line only"},
+  };
+  for (const Row& row : rows) {
+    RunCase run;
+    run.name = row.word;
+    run.files = {
+        {"list", "a.s19\n" + row.word + " ; the rest of the line\nb.s19\n"}, aFile(), bFile()};
+    run.args = {"@list", "-OV"};
+    run.out = processing("list") + aLoaded() + refused(row.word, row.reason);
+    run.status = 255;
+    run.outputName = "list.BIN";
+    runCase(run);
+  }
+}
+
+// Help and version lines are taken and change nothing: the help test and the version were
+// done before the file was read.
+TEST(CommandFile, HelpAndVersionLinesChangeNothing) {
+  for (const std::string word : {"-?", "-h", "-H", "--help", "--HELP", "--version", "--"}) {
+    RunCase run;
+    run.name = word;
+    run.files = {{"list", word + "\na.s19\n"}, aFile()};
+    run.args = {"@list"};
+    run.out = processing("list") + accepted(word) + aLoaded() + aOutput("list.BIN");
+    run.outputName = "list.BIN";
+    run.image = aData();
+    runCase(run);
   }
 }
 
@@ -270,7 +369,7 @@ TEST(CommandFile, LongLinesArriveInPiecesOf255) {
   cases.push_back({"second piece starts with the 256th character",
                    {{"list", ";" + x253 + "-OV\na.s19\n"}, aFile()},
                    {"@list"},
-                   processing("list") + "Cannot open input file \"OV\".\n",
+                   processing("list") + openLine("OV"),
                    255,
                    "list.BIN",
                    ""});
@@ -296,12 +395,9 @@ TEST(CommandFile, LongLinesArriveInPiecesOf255) {
   }
 }
 
-// Option words of exactly 100 characters, one accepted and one refused kind.
+// Option words of exactly 100 characters.
 std::string outputWord(char c) {
   return "-O=" + std::string(97, c);
-}
-std::string refusedWord(char c) {
-  return "-Z" + std::string(98, c);
 }
 
 TEST(CommandFile, OptionSaveAreaIsSharedByAllCommandFiles) {
@@ -314,9 +410,9 @@ TEST(CommandFile, OptionSaveAreaIsSharedByAllCommandFiles) {
   }
   std::string second;
   std::string secondOut;
-  for (char c : {'g', 'h'}) {
-    second += outputWord(c) + "\n" + refusedWord(c) + "\n";
-    secondOut += accepted(outputWord(c)) + refused(refusedWord(c), "");
+  for (char c : {'g', 'h', 'i', 'j'}) {
+    second += outputWord(c) + "\n";
+    secondOut += accepted(outputWord(c));
   }
   const std::string prefix = processing("one") + firstOut + processing("two") + secondOut;
   const std::string exceeded = "Option/parameter save area's size (1024.) exceeded.\n";
@@ -344,6 +440,14 @@ TEST(CommandFile, OptionSaveAreaIsSharedByAllCommandFiles) {
        255,
        "one.BIN",
        ""});
+  // A refused word is saved before it is refused: it too must fit.
+  cases.push_back({"a refused word that does not fit",
+                   {{"one", first}, {"two", second + "-Z234567890123\n"}, aFile()},
+                   {"@one", "@two"},
+                   prefix + exceeded,
+                   255,
+                   "one.BIN",
+                   ""});
   // Every reading of the same file uses the area again: 4 words of 101 bytes a reading.
   std::string four;
   std::string fourOut;
@@ -395,18 +499,11 @@ std::vector<RunCase> timingCases() {
                    {{"list", "a.s19\n-S=104\n-L=8\n-V\n"}, aFile()},
                    {"@list"},
                    processing("list") + a + accepted("-S=104") + accepted("-L=8") + accepted("-V") +
-                       "Writing \"list.BIN\" - low address = $0104, high address = $010B\n" +
+                       writingLine("list.BIN", 0x104, 0x10B) +
                        outputLine("list.BIN", 8, 0x104, 0x10B),
                    0,
                    "list.BIN",
                    aData().substr(4, 8)});
-  cases.push_back({"Fill in a command file has no effect",
-                   {{"list", "-F=FF\na.s19\nb.s19\n"}, aFile(), bFile()},
-                   {"@list"},
-                   processing("list") + accepted("-F=FF") + a + b + abOutput("list.BIN"),
-                   0,
-                   "list.BIN",
-                   abImage('\0')});
   cases.push_back({"Fill on the command line fills",
                    {{"list", "a.s19\nb.s19\n"}, aFile(), bFile()},
                    {"@list", "-F=FF"},
@@ -414,26 +511,19 @@ std::vector<RunCase> timingCases() {
                    0,
                    "list.BIN",
                    abImage('\xFF')});
-  cases.push_back({"Fill in a command file does not undo the command line's",
-                   {{"list", "-F=0\na.s19\nb.s19\n"}, aFile(), bFile()},
-                   {"@list", "-F=EE"},
-                   processing("list") + accepted("-F=0") + a + b + abOutput("list.BIN"),
-                   0,
-                   "list.BIN",
-                   abImage('\xEE')});
   cases.push_back({"Convert counts only for the inputs after its line",
-                   {{"list", "a.s19\n-C=xyz\nb.s19\n"}, aFile(), bFile()},
+                   {{"list", "a.s19\n-C=HEX\nb.s19\n"}, aFile(), bFile()},
                    {"@list"},
-                   processing("list") + a + accepted("-C=xyz") + formatLine("b.s19", "Invalid") +
-                       summaryLine(1, "b.s19", 0xFFFF, 0) + aOutput("list.BIN"),
-                   0,
+                   processing("list") + a + accepted("-C=HEX") +
+                       formatLine("b.s19", "HEX (Intel)") + formatError("HEX", 0),
+                   255,
                    "list.BIN",
-                   aData()});
+                   ""});
   cases.push_back({"Convert in one command file counts for the next one",
                    {{"one", "-C=HEX\n"}, {"two", "a.s19\n"}, aFile()},
                    {"@one", "@two"},
                    processing("one") + accepted("-C=HEX") + processing("two") +
-                       formatLine("a.s19", "HEX (Intel)") + "Invalid HEX format at line 0.\n",
+                       formatLine("a.s19", "HEX (Intel)") + formatError("HEX", 0),
                    255,
                    "one.BIN",
                    ""});
@@ -444,10 +534,10 @@ std::vector<RunCase> timingCases() {
                    0,
                    "list.BIN",
                    aData()});
-  cases.push_back({"the help switch in a command file has no effect",
-                   {{"list", "-?\na.s19\n"}, aFile()},
+  cases.push_back({"--overwrite in a command file is -overwrite",
+                   {{"list", "a.s19\n--overwrite\n"}, aFile(), {"list.BIN", kPreviousOutput}},
                    {"@list"},
-                   processing("list") + accepted("-?") + a + aOutput("list.BIN"),
+                   processing("list") + a + accepted("--overwrite") + aOutput("list.BIN"),
                    0,
                    "list.BIN",
                    aData()});

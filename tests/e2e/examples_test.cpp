@@ -73,12 +73,9 @@ std::vector<Example> examples() {
        "@ file option \"-O=build.img\".\n"
        "@ file option \"-OV\".\n" +
            formatLine("blink.hex", "HEX (Intel)") + summaryLine(5, "blink.hex", 0, 0x103) +
-           "File \"logo.img\" is BINary, load = $0200, (length = $0020, offset = $0010).\n"
-           "--> inBinMAxAddr =  $0220.\n"
-           "BIN skip of $0010.\n"
-           "BIN read of $0020.\n"
-           "@ file option \"-V\".\n"
-           "Writing \"build.img\" - low address = $0000, high address = $021F\n" +
+           quillet_test::binaryLines("logo.img", 0x200, 0x20, 0x10) + quillet_test::skipLine(0x10) +
+           quillet_test::chunkLine(0x20) + "@ file option \"-V\".\n" +
+           quillet_test::writingLine("build.img", 0, 0x21F) +
            outputLine("build.img", 544, 0, 0x21F),
        "build.img",
        "build.img"},

@@ -1,10 +1,9 @@
-// Faults from outside the program: full or unwritable outputs, folders and missing files where
-// files are expected, huge files, endless lines, random bytes and NUL bytes. Each must end
-// with its message and status, and a failed run must leave an existing output file as it was.
+// Faults from outside the program: folders and missing files where files are expected, huge
+// files, endless lines, random bytes and NUL bytes. Each must end with its message and status,
+// and a failed run must leave an existing output file as it was.
 
 #include <gtest/gtest.h>
 #include <stdint.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -16,140 +15,41 @@
 
 namespace {
 
+using quillet_test::binaryLines;
+using quillet_test::chunkLine;
+using quillet_test::digitError;
 using quillet_test::expectConversion;
 using quillet_test::expectFailure;
-using quillet_test::expectRun;
+using quillet_test::formatError;
 using quillet_test::formatLine;
-using quillet_test::hexByte;
 using quillet_test::ihex;
+using quillet_test::invalidFormatLine;
 using quillet_test::kBanner;
 using quillet_test::kHexEnd;
 using quillet_test::kPreviousOutput;
+using quillet_test::kS19Name;
+using quillet_test::openLine;
 using quillet_test::outputLine;
 using quillet_test::RunResult;
 using quillet_test::s1;
+using quillet_test::skipLine;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
 
 const std::string kRecord = s1(0x0100, "ABC") + "\n";  // stores 41 42 43 at 0x0100
 
 std::string loadedLines(const std::string& name) {
-  return formatLine(name, "S19 (Motorola)") + summaryLine(1, name, 0x0100, 0x0102);
+  return formatLine(name, kS19Name) + summaryLine(1, name, 0x0100, 0x0102);
 }
 
 std::string readLine(const std::string& name) {
-  return "Cannot read input file \"" + name + "\".\n";
-}
-
-std::string createLine(const std::string& name) {
-  return "Cannot create output file \"" + name + "\".\n";
+  return quillet_test::cannotReadLine(name);
 }
 
 // The last line of a run's output, line end included.
 std::string lastLine(const std::string& out) {
   size_t end = out.size() >= 2 ? out.rfind('\n', out.size() - 2) : std::string::npos;
   return end == std::string::npos ? out : out.substr(end + 1);
-}
-
-bool isEmptyFolder(const std::string& path) {
-  return std::filesystem::is_directory(path) && std::filesystem::is_empty(path);
-}
-
-// ---- the output cannot be written ----
-
-TEST(OutputFaultTest, FullDeviceReportsTheWriteErrorAndStillPrintsTheSummary) {
-  if (!std::filesystem::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full on this system";
-  }
-  TempDir dir;
-  dir.write("a.s19", kRecord);
-  expectRun(quillet_test::runQuillet(dir, {"a.s19", "-O=/dev/full", "-OV"}), 255,
-            loadedLines("a.s19") + "WRITE error \"No space left on device\".\n" +
-                outputLine("/dev/full", 3, 0x0100, 0x0102));
-  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
-}
-
-TEST(OutputFaultTest, FullDeviceWithoutOverwriteStopsAtTheExistenceTest) {
-  if (!std::filesystem::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full on this system";
-  }
-  TempDir dir;
-  dir.write("a.s19", kRecord);
-  expectRun(quillet_test::runQuillet(dir, {"a.s19", "-O=/dev/full"}), 255,
-            loadedLines("a.s19") + quillet_test::existsLine("/dev/full"));
-}
-
-TEST(OutputFaultTest, FullDeviceMeetsTheErrorAtTheFirstOfManyChunks) {
-  if (!std::filesystem::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full on this system";
-  }
-  TempDir dir;
-  dir.write("whole.bin", quillet_test::patternBytes(0x10000, 3));
-  std::string reads;
-  for (int i = 0; i < 16; ++i) {
-    reads += "BIN read of $1000.\n";
-  }
-  expectRun(quillet_test::runQuillet(dir, {"whole.bin", "-O=/dev/full", "-OV"}), 255,
-            "File \"whole.bin\" is BINary, load = $0000, (length = $10000, offset = $0000).\n"
-            "--> inBinMAxAddr =  $10000.\n" +
-                reads + "WRITE error \"No space left on device\".\n" +
-                outputLine("/dev/full", 1024, 0x0000, 0xFFFF));
-}
-
-// A file size limit makes the write fail part way into a regular file, which must then go:
-// a cut-off image is worse than none.
-TEST(OutputFaultTest, PartlyWrittenFileIsRemoved) {
-  TempDir dir;
-  dir.write("whole.bin", quillet_test::patternBytes(0x10000, 4));
-  dir.write("out.img", kPreviousOutput);
-  // One block of 512 bytes may be written; SIGXFSZ ignored turns the excess into an error.
-  std::string script =
-      "trap '' XFSZ; ulimit -f 1; exec '" + std::string(QUILLET_EXE) + "' whole.bin -O=out.img -OV";
-  RunResult result = quillet_test::runProgram("/bin/sh", {"-c", script}, dir.path());
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out.compare(0, kBanner.size(), kBanner), 0) << result.out;
-  EXPECT_NE(result.out.find("WRITE error \"File too large\".\n"), std::string::npos) << result.out;
-  EXPECT_EQ(lastLine(result.out), outputLine("out.img", 1024, 0x0000, 0xFFFF));
-  EXPECT_FALSE(dir.exists("out.img")) << "a partly written output stayed behind";
-}
-
-TEST(OutputFaultTest, OutputNamedLikeAFolder) {
-  TempDir dir;
-  dir.write("a.s19", kRecord);
-  std::filesystem::create_directory(dir.file("folder"));
-  {
-    SCOPED_TRACE("with -OV the creation fails");
-    expectRun(quillet_test::runQuillet(dir, {"a.s19", "-O=folder", "-OV"}), 255,
-              loadedLines("a.s19") + createLine("folder"));
-    EXPECT_TRUE(isEmptyFolder(dir.file("folder")));
-  }
-  {
-    SCOPED_TRACE("without -OV the existence test refuses it");
-    expectRun(quillet_test::runQuillet(dir, {"a.s19", "-O=folder"}), 255,
-              loadedLines("a.s19") + quillet_test::existsLine("folder"));
-    EXPECT_TRUE(isEmptyFolder(dir.file("folder")));
-  }
-  {
-    SCOPED_TRACE("a default name that is a folder");
-    std::filesystem::create_directory(dir.file("a.BIN"));
-    expectRun(quillet_test::runQuillet(dir, {"a.s19", "-OV"}), 255,
-              loadedLines("a.s19") + createLine("a.BIN"));
-    EXPECT_TRUE(isEmptyFolder(dir.file("a.BIN")));
-  }
-}
-
-TEST(OutputFaultTest, OutputInAMissingFolder) {
-  TempDir dir;
-  dir.write("a.s19", kRecord);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"a.s19", "-O=missing/out.bin"},
-        std::vector<std::string>{"a.s19", "-O=missing/out.bin", "-OV"}}) {
-    SCOPED_TRACE(args.size() == 3 ? "with -OV" : "without -OV");
-    expectRun(quillet_test::runQuillet(dir, args), 255,
-              loadedLines("a.s19") + createLine("missing/out.bin"));
-    EXPECT_FALSE(dir.exists("missing"));
-  }
 }
 
 // ---- inputs and command files that cannot be read ----
@@ -183,10 +83,6 @@ TEST_P(InputFaultTest, FailsAndLeavesTheOutputAlone) {
   }
 }
 
-const std::string kCmdBinary =
-    "File \"folder\" is BINary, load = $0000, (length = $0010, offset = $0000).\n"
-    "--> inBinMAxAddr =  $0010.\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, InputFaultTest,
     ::testing::Values(
@@ -202,28 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {"folder"},
                    {},
                    {"folder=0,10", "-O=out.bin"},
-                   kCmdBinary + "BIN read of $0010.\n" + readLine("folder"),
+                   binaryLines("folder", 0, 0x10, 0) + chunkLine(0x10) + readLine("folder"),
                    "out.bin"},
         InputFault{"FolderAsBinaryInputWithOffset",
                    {"folder"},
                    {},
                    {"folder=0,10,20", "-O=out.bin"},
-                   "File \"folder\" is BINary, load = $0000, (length = $0010, offset = $0020).\n"
-                   "--> inBinMAxAddr =  $0010.\n"
-                   "BIN skip of $0020.\n" +
-                       readLine("folder"),
+                   binaryLines("folder", 0, 0x10, 0x20) + skipLine(0x20) + readLine("folder"),
                    "out.bin"},
         InputFault{"MissingInput",
                    {},
                    {{"a.s19", kRecord}},
                    {"a.s19", "missing.s19"},
-                   loadedLines("a.s19") + "Cannot open input file \"missing.s19\".\n",
+                   loadedLines("a.s19") + openLine("missing.s19"),
                    "a.BIN"},
         InputFault{"MissingBinaryInput",
                    {},
                    {},
                    {"missing.img=100,10"},
-                   "Cannot open input file \"missing.img\".\n",
+                   openLine("missing.img"),
                    "missing.BIN"},
         InputFault{"MissingCommandFile",
                    {},
@@ -260,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {{"list.qlc", "-OV\nmissing.hex\n"}},
                    {"@list.qlc"},
-                   "Processing indirect file \"list.qlc\".\n@ file option \"-OV\".\n"
-                   "Cannot open input file \"missing.hex\".\n",
+                   "Processing indirect file \"list.qlc\".\n@ file option \"-OV\".\n" +
+                       openLine("missing.hex"),
                    "list.BIN"}),
     [](const ::testing::TestParamInfo<InputFault>& info) { return info.param.name; });
 
@@ -334,7 +227,7 @@ TEST(HugeFileTest, TwoHundredThousandS19Lines) {
   HugeFile file = hugeRecords(false);
   dir.write("big.s19", file.text);
   expectConversion(dir, {"big.s19"},
-                   formatLine("big.s19", "S19 (Motorola)") +
+                   formatLine("big.s19", kS19Name) +
                        summaryLine(200000, "big.s19", 0x0000, 0xFFFF) +
                        outputLine("big.BIN", 0x10000, 0x0000, 0xFFFF),
                    "big.BIN", file.image);
@@ -358,28 +251,21 @@ TEST(HugeFileTest, ChecksumErrorFarDownAFileNamesItsTrueLine) {
   for (unsigned i = 0; i < 150000; ++i) {
     text += s1((i * 4) & 0xFFFF, "abcd") + "\n";
   }
-  std::string bad = s1(0x1234, "x");
-  bad.replace(bad.size() - 2, 2, "00");
-  text += bad + "\n" + s1(0, "y") + "\n";
+  const std::string good = s1(0x1234, "x");
+  text += quillet_test::withChecksum(good, 0) + "\n" + s1(0, "y") + "\n";
   dir.write("big.s19", text);
-  const unsigned sum = 4 + 0x12 + 0x34 + 'x';
   expectFailure(dir, {"big.s19"},
-                formatLine("big.s19", "S19 (Motorola)") +
-                    "Checksum error line 150000 (calculated $" + hexByte(~sum & 0xFF) +
-                    ", read $00).\n",
+                formatLine("big.s19", kS19Name) +
+                    quillet_test::checksumError(150000, quillet_test::recordChecksum(good), 0),
                 "big.BIN");
 }
 
 // ---- endless lines ----
 
-TEST(LongLineTest, HundredThousandCharacterLineIsReadInPieces) {
+TEST(LongLineTest, HundredThousandCharacterLineOfNoFormatFailsAtOnce) {
   TempDir dir;
-  // 100,000 characters and the line feed: 24 pieces of 4,095 and one of 1,721.
   dir.write("long.txt", std::string(100000, 'x') + "\n");
-  expectConversion(dir, {"long.txt"},
-                   formatLine("long.txt", "Invalid") + summaryLine(25, "long.txt", 0xFFFF, 0x0000) +
-                       outputLine("long.BIN", 0, 0xFFFF, 0x0000),
-                   "long.BIN", "");
+  expectFailure(dir, {"long.txt"}, invalidFormatLine("long.txt"), "long.BIN");
 }
 
 TEST(LongLineTest, EveryPieceOfALongLineIsARecordOfItsOwn) {
@@ -392,8 +278,7 @@ TEST(LongLineTest, EveryPieceOfALongLineIsARecordOfItsOwn) {
   }
   dir.write("long.s19", kRecord + line + "\n" + s1(0x0103, "D") + "\n");
   expectConversion(dir, {"long.s19"},
-                   formatLine("long.s19", "S19 (Motorola)") +
-                       summaryLine(27, "long.s19", 0x0100, 0x0103) +
+                   formatLine("long.s19", kS19Name) + summaryLine(27, "long.s19", 0x0100, 0x0103) +
                        outputLine("long.BIN", 4, 0x0100, 0x0103),
                    "long.BIN", "ABCD");
 }
@@ -401,8 +286,7 @@ TEST(LongLineTest, EveryPieceOfALongLineIsARecordOfItsOwn) {
 TEST(LongLineTest, SecondPieceOfALongRecordLineFailsTheFormatTest) {
   TempDir dir;
   dir.write("long.s19", kRecord + "S5" + std::string(99998, 'Z') + "\n");
-  expectFailure(dir, {"long.s19"},
-                formatLine("long.s19", "S19 (Motorola)") + "Invalid S19 format at line 2.\n",
+  expectFailure(dir, {"long.s19"}, formatLine("long.s19", kS19Name) + formatError("S19", 2),
                 "long.BIN");
 }
 
@@ -410,8 +294,7 @@ TEST(LongLineTest, LongCommandFileLineIsReadInPiecesOf255) {
   TempDir dir;
   dir.write("list.qlc", std::string(100000, 'n') + "\n");
   expectFailure(dir, {"@list.qlc"},
-                "Processing indirect file \"list.qlc\".\nCannot open input file \"" +
-                    std::string(255, 'n') + "\".\n",
+                "Processing indirect file \"list.qlc\".\n" + openLine(std::string(255, 'n')),
                 "list.BIN");
 }
 
@@ -489,42 +372,23 @@ TEST_P(RandomBytesTest, EndsWithItsErrorOrSummary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, RandomBytesTest,
-    ::testing::Values(RandomCase{"AsS19ByName",
-                                 "random.s19",
-                                 {},
-                                 0,
-                                 outputLine("random.BIN", 0, 0xFFFF, 0x0000),
-                                 "random.BIN"},
-                      RandomCase{"AsHexByName",
-                                 "random.hex",
-                                 {},
-                                 0,
-                                 outputLine("random.BIN", 0, 0xFFFF, 0x0000),
-                                 "random.BIN"},
-                      RandomCase{"AsDbgByOption",
-                                 "random.dat",
-                                 {"-C=DBG"},
-                                 255,
-                                 "Invalid DBG format at line 0.\n",
-                                 "random.BIN"},
-                      RandomCase{"AsS19ByOption",
-                                 "random.dat",
-                                 {"-C=S19"},
-                                 255,
-                                 "Invalid S19 format at line 0.\n",
-                                 "random.BIN"},
-                      RandomCase{"AsHexByOption",
-                                 "random.dat",
-                                 {"-C=HEX"},
-                                 255,
-                                 "Invalid HEX format at line 0.\n",
-                                 "random.BIN"},
-                      RandomCase{"AsBinByName",
-                                 "random.bin",
-                                 {"-O=out.img"},
-                                 0,
-                                 outputLine("out.img", 0x10000, 0x0000, 0xFFFF),
-                                 "out.img"}),
+    ::testing::Values(
+        RandomCase{
+            "AsS19ByName", "random.s19", {}, 255, invalidFormatLine("random.s19"), "random.BIN"},
+        RandomCase{
+            "AsHexByName", "random.hex", {}, 255, invalidFormatLine("random.hex"), "random.BIN"},
+        RandomCase{
+            "AsDbgByOption", "random.dat", {"-C=DBG"}, 255, formatError("DBG", 0), "random.BIN"},
+        RandomCase{
+            "AsS19ByOption", "random.dat", {"-C=S19"}, 255, formatError("S19", 0), "random.BIN"},
+        RandomCase{
+            "AsHexByOption", "random.dat", {"-C=HEX"}, 255, formatError("HEX", 0), "random.BIN"},
+        RandomCase{"AsBinByName",
+                   "random.bin",
+                   {"-O=out.img"},
+                   0,
+                   outputLine("out.img", 0x10000, 0x0000, 0xFFFF),
+                   "out.img"}),
     [](const ::testing::TestParamInfo<RandomCase>& info) { return info.param.name; });
 
 // ---- NUL bytes ----
@@ -534,8 +398,7 @@ TEST(NulByteTest, NulEndsTheTextOfARecordLine) {
   dir.write("nul.s19",
             s1(0x0100, "AB") + std::string("\0trailing garbage\n", 18) + s1(0x0102, "C") + "\n");
   expectConversion(dir, {"nul.s19"},
-                   formatLine("nul.s19", "S19 (Motorola)") +
-                       summaryLine(2, "nul.s19", 0x0100, 0x0102) +
+                   formatLine("nul.s19", kS19Name) + summaryLine(2, "nul.s19", 0x0100, 0x0102) +
                        outputLine("nul.BIN", 3, 0x0100, 0x0102),
                    "nul.BIN", "ABC");
 }
@@ -545,47 +408,31 @@ TEST(NulByteTest, NulInsideARecordCutsIt) {
   std::string line = ihex(0x0010, "XYZ");
   line[9] = '\0';  // the first data digit
   dir.write("nul.hex", line + "\n");
-  // The three data bytes and the checksum all meet the end of the text.
-  expectFailure(dir, {"nul.hex"},
-                formatLine("nul.hex", "HEX (Intel)") +
-                    "Invalid data file - expecting HEX digit.\n"
-                    "Invalid data file - expecting HEX digit.\n"
-                    "Invalid data file - expecting HEX digit.\n"
-                    "Invalid data file - expecting HEX digit.\n"
-                    "Checksum error line 0 (calculated $" +
-                    hexByte((0x100 - ((3 + 0x00 + 0x10 + 0) & 0xFF)) & 0xFF) + ", read $00).\n",
+  expectFailure(dir, {"nul.hex"}, formatLine("nul.hex", quillet_test::kHexName) + digitError(0),
                 "nul.BIN");
 }
 
-TEST(NulByteTest, FileOfNulBytes) {
+TEST(NulByteTest, FileOfNulBytesIsOfNoFormat) {
   TempDir dir;
-  // 5,000 NUL bytes and no line feed: pieces of 4,095 and 905 characters, each with an empty
-  // text, so the file is of no format and every piece is only counted.
   dir.write("zeros.s19", std::string(5000, '\0'));
-  expectConversion(dir, {"zeros.s19"},
-                   formatLine("zeros.s19", "Invalid") +
-                       summaryLine(2, "zeros.s19", 0xFFFF, 0x0000) +
-                       outputLine("zeros.BIN", 0, 0xFFFF, 0x0000),
-                   "zeros.BIN", "");
+  expectFailure(dir, {"zeros.s19"}, invalidFormatLine("zeros.s19"), "zeros.BIN");
 }
 
 TEST(NulByteTest, FileOfNulBytesReadAsS19Fails) {
   TempDir dir;
   dir.write("zeros.dat", std::string(5000, '\0'));
   expectFailure(dir, {"zeros.dat", "-C=S19"},
-                formatLine("zeros.dat", "S19 (Motorola)") + "Invalid S19 format at line 0.\n",
-                "zeros.BIN");
+                formatLine("zeros.dat", kS19Name) + formatError("S19", 0), "zeros.BIN");
 }
 
 TEST(NulByteTest, NulBytesOfABinaryInputAreData) {
   TempDir dir;
   std::string data = std::string("\0\0\x1A\r\n\0", 6);
   dir.write("zeros.bin", data);
-  expectConversion(dir, {"zeros.bin", "-O=out.img"},
-                   "File \"zeros.bin\" is BINary, load = $0000, (length = $0006, offset = "
-                   "$0000).\n--> inBinMAxAddr =  $0006.\nBIN read of $0006.\n" +
-                       outputLine("out.img", 6, 0x0000, 0x0005),
-                   "out.img", data);
+  expectConversion(
+      dir, {"zeros.bin", "-O=out.img"},
+      binaryLines("zeros.bin", 0, 6, 0) + chunkLine(6) + outputLine("out.img", 6, 0x0000, 0x0005),
+      "out.img", data);
 }
 
 TEST(NulByteTest, NulInACommandFileLineEndsIt) {

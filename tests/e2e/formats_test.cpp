@@ -1,5 +1,7 @@
-// The three text formats through the real program: main paths, line ends, Ctrl-Z, every
-// message of the record reader with its line number, and the format choice.
+// The three text formats through the real program: main paths, line ends, Ctrl-Z, the format
+// choice, addresses above 64 KiB, and a representative file for every message of the record
+// reader with its line number. The record reader's own tests go through every field of every
+// record; here each message is shown once or twice as the process prints it.
 
 #include <gtest/gtest.h>
 
@@ -10,54 +12,40 @@
 
 namespace {
 
+using quillet_test::binaryLines;
 using quillet_test::bytes;
+using quillet_test::checksumError;
+using quillet_test::chunkLine;
 using quillet_test::dbgLine;
+using quillet_test::digitError;
+using quillet_test::formatError;
 using quillet_test::formatLine;
-using quillet_test::hexByte;
+using quillet_test::hexLinearBase;
 using quillet_test::hexRecord;
+using quillet_test::hexSegmentBase;
 using quillet_test::ihex;
+using quillet_test::InputFile;
+using quillet_test::invalidFormatLine;
 using quillet_test::joinLines;
 using quillet_test::kHexEnd;
+using quillet_test::lowerCaseDigits;
 using quillet_test::outputLine;
 using quillet_test::patternBytes;
+using quillet_test::recordChecksum;
 using quillet_test::RunCase;
 using quillet_test::runCase;
 using quillet_test::s1;
+using quillet_test::s2;
+using quillet_test::s3;
 using quillet_test::sRecord;
 using quillet_test::summaryLine;
+using quillet_test::widerError;
+using quillet_test::withCharacter;
+using quillet_test::withChecksum;
 
-const std::string kS19 = "S19 (Motorola)";
-const std::string kHex = "HEX (Intel)";
-const std::string kDbg = "DBG (Microsoft)";
-const std::string kInvalid = "Invalid";
-const std::string kDigitMessage = "Invalid data file - expecting HEX digit.\n";
-
-std::string lowerDigits(const std::string& line) {
-  std::string text = line;
-  for (size_t i = 1; i < text.size(); ++i) {
-    if (text[i] >= 'A' && text[i] <= 'F') {
-      text[i] = static_cast<char>(text[i] - 'A' + 'a');
-    }
-  }
-  return text;
-}
-
-std::string repeat(const std::string& text, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) {
-    all += text;
-  }
-  return all;
-}
-
-std::string checksumError(unsigned line, unsigned calculated, unsigned read) {
-  return "Checksum error line " + std::to_string(line) + " (calculated $" + hexByte(calculated) +
-         ", read $" + hexByte(read) + ").\n";
-}
-
-std::string formatError(const std::string& format, unsigned line) {
-  return "Invalid " + format + " format at line " + std::to_string(line) + ".\n";
-}
+const std::string kS19 = quillet_test::kS19Name;
+const std::string kHex = quillet_test::kHexName;
+const std::string kDbg = quillet_test::kDbgName;
 
 // Files that load; each row gives the whole output and the image.
 std::vector<RunCase> conversionCases() {
@@ -89,17 +77,18 @@ std::vector<RunCase> conversionCases() {
                    "a.BIN",
                    d1 + d2});
   cases.push_back({"s19 with lower-case hex digits",
-                   {{"a.s19", lowerDigits(s1(0xABC0, d1)) + "\n"}},
+                   {{"a.s19", lowerCaseDigits(s1(0xABC0, d1)) + "\n"}},
                    {"a.s19"},
                    formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xABC0, 0xABCF) +
                        outputLine("a.BIN", 16, 0xABC0, 0xABCF),
                    0,
                    "a.BIN",
                    d1});
-  cases.push_back({"s19 header, count and end records are not checksum-tested",
-                   {{"a.s19", "S0030000FF\n" + s1(0x20, d2) + "\nS5030001AA\nS9030000AA\n"}},
+  cases.push_back({"s19 header, count and end records are passed over untested",
+                   {{"a.s19", "S0030000FF\n" + s1(0x20, d2) +
+                                  "\nS5030001AA\nS70500000000AA\nS804000000AA\nS9030000AA\nS9\n"}},
                    {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(4, "a.s19", 0x20, 0x27) +
+                   formatLine("a.s19", kS19) + summaryLine(7, "a.s19", 0x20, 0x27) +
                        outputLine("a.BIN", 8, 0x20, 0x27),
                    0,
                    "a.BIN",
@@ -129,7 +118,17 @@ std::vector<RunCase> conversionCases() {
                    0,
                    "a.BIN",
                    ""});
-  cases.push_back({"intel hex with type 04, 03 and end records, LF",
+  // The S1 record S107123401020304A8 read as S2: its first data byte is taken for the third
+  // address byte, and the sums still agree.
+  cases.push_back({"an s1 record with its type changed to 2 loads three bytes",
+                   {{"a.s19", "S207123401020304A8\n"}},
+                   {"a.s19"},
+                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x3401, 0x3403) +
+                       outputLine("a.BIN", 3, 0x3401, 0x3403),
+                   0,
+                   "a.BIN",
+                   bytes({2, 3, 4})});
+  cases.push_back({"intel hex with type 04 of base 0, 03 and end records, LF",
                    {{"a.hex", joinLines(hexLines, "\n")}},
                    {"a.hex"},
                    formatLine("a.hex", kHex) + summaryLine(5, "a.hex", 0x200, 0x21F) +
@@ -146,7 +145,7 @@ std::vector<RunCase> conversionCases() {
                    "a.BIN",
                    d1 + d3});
   cases.push_back({"intel hex with lower-case digits",
-                   {{"a.hex", lowerDigits(ihex(0xBEE0, d2)) + "\n" + kHexEnd + "\n"}},
+                   {{"a.hex", lowerCaseDigits(ihex(0xBEE0, d2)) + "\n" + kHexEnd + "\n"}},
                    {"a.hex"},
                    formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0xBEE0, 0xBEE7) +
                        outputLine("a.BIN", 8, 0xBEE0, 0xBEE7),
@@ -161,15 +160,6 @@ std::vector<RunCase> conversionCases() {
                    0,
                    "a.BIN",
                    d1});
-  cases.push_back({"intel hex segment and linear base records are passed over",
-                   {{"a.hex", hexRecord(2, 0, bytes({0x10, 0})) + "\n" +
-                                  hexRecord(4, 0, bytes({0, 1})) + "\n" + ihex(0x30, d2) + "\n"}},
-                   {"a.hex"},
-                   formatLine("a.hex", kHex) + summaryLine(3, "a.hex", 0x30, 0x37) +
-                       outputLine("a.BIN", 8, 0x30, 0x37),
-                   0,
-                   "a.BIN",
-                   d2});
   cases.push_back({"dbg dump at offset 0100 goes to 0000, LF",
                    {{"a.dbg", joinLines(dbgLines, "\n")}},
                    {"a.dbg"},
@@ -194,14 +184,6 @@ std::vector<RunCase> conversionCases() {
                    0,
                    "a.BIN",
                    d3});
-  cases.push_back({"dbg line with eight bytes reads the missing ones as 0",
-                   {{"a.dbg", "0000:0100  01 02 03 04 05 06 07 08\n"}},
-                   {"a.dbg"},
-                   formatLine("a.dbg", kDbg) + repeat(kDigitMessage, 8) +
-                       summaryLine(1, "a.dbg", 0, 0xF) + outputLine("a.BIN", 16, 0, 0xF),
-                   0,
-                   "a.BIN",
-                   bytes({1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0})});
   cases.push_back({"ctrl-z on a line of its own ends an s19 file",
                    {{"a.s19", s1(0x100, d2) + "\n\x1A" + "garbage\n" + s1(0x200, d1) + "\n"}},
                    {"a.s19"},
@@ -256,44 +238,20 @@ std::vector<RunCase> conversionCases() {
                    0,
                    "a.BIN",
                    d1 + std::string(16, '\0') + d2 + std::string(8, '\0') + d2});
-  cases.push_back({"empty file prints no format line",
-                   {{"e.s19", ""}},
-                   {"e.s19"},
-                   summaryLine(0, "e.s19", 0xFFFF, 0) + outputLine("e.BIN", 0, 0xFFFF, 0),
+  cases.push_back({"empty file prints no format line and the run goes on",
+                   {{"e.s19", ""}, {"a.s19", s1(0x100, d2) + "\n"}},
+                   {"e.s19", "a.s19"},
+                   summaryLine(0, "e.s19", 0xFFFF, 0) + formatLine("a.s19", kS19) +
+                       summaryLine(1, "a.s19", 0x100, 0x107) + outputLine("e.BIN", 8, 0x100, 0x107),
                    0,
                    "e.BIN",
-                   ""});
-  cases.push_back({"unknown first line: Invalid, lines only counted",
-                   {{"t.txt", "hello\nworld\n" + s1(0x100, d2) + "\n"}},
-                   {"t.txt"},
-                   formatLine("t.txt", kInvalid) + summaryLine(3, "t.txt", 0xFFFF, 0) +
-                       outputLine("t.BIN", 0, 0xFFFF, 0),
+                   d2});
+  cases.push_back({"a file holding only a ctrl-z is empty",
+                   {{"e.hex", "\x1A\n:garbage\n"}},
+                   {"e.hex"},
+                   summaryLine(0, "e.hex", 0xFFFF, 0) + outputLine("e.BIN", 0, 0xFFFF, 0),
                    0,
-                   "t.BIN",
-                   ""});
-  cases.push_back({"blank first line selects Invalid for the whole file",
-                   {{"a.s19", "\n" + s1(0x100, d2) + "\n"}},
-                   {"a.s19"},
-                   formatLine("a.s19", kInvalid) + summaryLine(2, "a.s19", 0xFFFF, 0) +
-                       outputLine("a.BIN", 0, 0xFFFF, 0),
-                   0,
-                   "a.BIN",
-                   ""});
-  cases.push_back({"lower-case s on the first line does not select s19",
-                   {{"a.s19", lowerDigits("s" + s1(0x100, d2).substr(1)) + "\n"}},
-                   {"a.s19"},
-                   formatLine("a.s19", kInvalid) + summaryLine(1, "a.s19", 0xFFFF, 0) +
-                       outputLine("a.BIN", 0, 0xFFFF, 0),
-                   0,
-                   "a.BIN",
-                   ""});
-  cases.push_back({"a line of 9000 characters counts as three lines",
-                   {{"t.txt", std::string(9000, 'x') + "\n"}},
-                   {"t.txt"},
-                   formatLine("t.txt", kInvalid) + summaryLine(3, "t.txt", 0xFFFF, 0) +
-                       outputLine("t.BIN", 0, 0xFFFF, 0),
-                   0,
-                   "t.BIN",
+                   "e.BIN",
                    ""});
   cases.push_back({"-C=dbg (any case) reads a dump",
                    {{"a.txt", dbgLine(0, 0x200, d1) + "\n"}},
@@ -303,32 +261,6 @@ std::vector<RunCase> conversionCases() {
                    0,
                    "a.BIN",
                    d1});
-  for (const char* text : {"xyz", "HEXA", "S1", ""}) {
-    cases.push_back({std::string("-C=") + text + " reads nothing, Invalid",
-                     {{"a.s19", s1(0x100, d2) + "\n" + s1(0x108, d2) + "\n"}},
-                     {"a.s19", std::string("-C=") + text},
-                     formatLine("a.s19", kInvalid) + summaryLine(2, "a.s19", 0xFFFF, 0) +
-                         outputLine("a.BIN", 0, 0xFFFF, 0),
-                     0,
-                     "a.BIN",
-                     ""});
-  }
-  cases.push_back({"-C as a switch has no text: Invalid",
-                   {{"a.s19", s1(0x100, d2) + "\n"}},
-                   {"a.s19", "-C"},
-                   formatLine("a.s19", kInvalid) + summaryLine(1, "a.s19", 0xFFFF, 0) +
-                       outputLine("a.BIN", 0, 0xFFFF, 0),
-                   0,
-                   "a.BIN",
-                   ""});
-  cases.push_back({"-C=BIN names the raw format but reads a text input as nothing",
-                   {{"a.s19", s1(0x100, d2) + "\n"}},
-                   {"a.s19", "-C=bin"},
-                   formatLine("a.s19", "BIN (Raw Binary)") + summaryLine(1, "a.s19", 0xFFFF, 0) +
-                       outputLine("a.BIN", 0, 0xFFFF, 0),
-                   0,
-                   "a.BIN",
-                   ""});
   cases.push_back({"-C=S19 then -C- goes back to the content",
                    {{"a.hex", ihex(0x100, d2) + "\n"}},
                    {"a.hex", "-C=S19", "-C-"},
@@ -373,22 +305,27 @@ std::vector<RunCase> failureCases() {
       formatLine("a.s19", kS19) + checksumError(0, 0xAD, 0xED));
   add("s19 count-2 record still tests its checksum", "a.s19", "S1020100FD\n", {"a.s19"},
       formatLine("a.s19", kS19) + checksumError(0, 0xFC, 0xFD));
-  add("s19 bad second digit of a data byte", "a.s19", "S1070100010G0304ED\n", {"a.s19"},
-      formatLine("a.s19", kS19) + kDigitMessage + checksumError(0, 0xEF, 0xED));
-  add("s19 bad first digit shifts the bytes after it", "a.s19", "S1070100G1020304ED\n", {"a.s19"},
-      formatLine("a.s19", kS19) + kDigitMessage + checksumError(0, 0x97, 0x4E));
+  // The count decides where the checksum is read: the last data byte takes its place.
+  add("s19 count one less", "a.s19", "S106123401020304A9\n", {"a.s19"},
+      formatLine("a.s19", kS19) + checksumError(0, 0xAD, 0x04));
+  add("s19 count one more: the checksum is missing", "a.s19", "S108123401020304A7\n", {"a.s19"},
+      formatLine("a.s19", kS19) + digitError(0));
   add("hex line without colon at line 1", "a.hex", goodHex + "\n" + good + "\n", {"a.hex"},
       formatLine("a.hex", kHex) + formatError("HEX", 1));
   add("hex count of A0 or more", "a.hex", goodHex + "\n:A0010000\n", {"a.hex"},
       formatLine("a.hex", kHex) + formatError("HEX", 1));
   add("hex blank line", "a.hex", goodHex + "\n\n" + kHexEnd + "\n", {"a.hex"},
       formatLine("a.hex", kHex) + formatError("HEX", 1));
+  add("hex type 00 changed to 04: a base record of count 4", "a.hex", ":0412340401020304A8\n",
+      {"a.hex"}, formatLine("a.hex", kHex) + formatError("HEX", 0));
   add("hex checksum error at line 2", "a.hex", goodHex + "\n" + goodHex + "\n:0401000001020304F3\n",
       {"a.hex"}, formatLine("a.hex", kHex) + checksumError(2, 0xF1, 0xF3));
   add("hex count-0 data record still tests its checksum", "a.hex", ":00000000FF\n", {"a.hex"},
       formatLine("a.hex", kHex) + checksumError(0, 0x00, 0xFF));
+  add("hex count one less", "a.hex", ":0312340001020304AD\n", {"a.hex"},
+      formatLine("a.hex", kHex) + checksumError(0, 0xB1, 0x04));
   add("hex data record too short for its count", "a.hex", ":0401000001020304\n", {"a.hex"},
-      formatLine("a.hex", kHex) + kDigitMessage + checksumError(0, 0xF1, 0x00));
+      formatLine("a.hex", kHex) + digitError(0));
   add("dbg line without colon in column 4 at line 1", "a.dbg", dump + "\n0000 0110  00\n",
       {"a.dbg"}, formatLine("a.dbg", kDbg) + formatError("DBG", 1));
   add("dbg segment beginning with a letter", "a.dbg", "A000" + dump.substr(4) + "\n", {"a.dbg"},
@@ -419,160 +356,280 @@ TEST(Formats, ReaderFailures) {
   }
 }
 
-// One field of a valid record changed, its checksum repaired so that only the change speaks.
-// Base records: S1071234010203 04A8 and :0412340001020304AC.
-std::vector<RunCase> mutationCases() {
+// A file whose format comes out as none fails with its format line; an empty file is no such
+// file.
+std::vector<RunCase> noFormatCases() {
+  const std::string record = s1(0x100, patternBytes(8, 6)) + "\n";
+  const std::string loaded = formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x107);
   std::vector<RunCase> cases;
-  auto add = [&cases](const std::string& name, const std::string& file, const std::string& line,
-                      const std::string& out, int status, const std::string& image) {
-    cases.push_back({name, {{file, line + "\n"}}, {file}, out, status, "a.BIN", image});
+  auto add = [&cases](const std::string& name, const std::vector<InputFile>& files,
+                      const std::vector<std::string>& args, const std::string& out) {
+    cases.push_back({name, files, args, out, 255, "t.BIN", ""});
   };
-  const std::string d = bytes({1, 2, 3, 4});
-  const std::string nothing = outputLine("a.BIN", 0, 0xFFFF, 0);
-  add("s19 unchanged", "a.s19", "S107123401020304A8",
-      formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x1234, 0x1237) +
-          outputLine("a.BIN", 4, 0x1234, 0x1237),
-      0, d);
-  add("s19 address changed", "a.s19", s1(0x2000, d),
-      formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x2000, 0x2003) +
-          outputLine("a.BIN", 4, 0x2000, 0x2003),
-      0, d);
-  // The count decides where the checksum is read: the last data byte takes its place.
-  add("s19 count one less", "a.s19", "S106123401020304A9",
-      formatLine("a.s19", kS19) + checksumError(0, 0xAD, 0x04), 255, "");
-  // The repaired checksum is read as a fifth data byte, the missing checksum as 0: the sums
-  // agree, so the record loads with one digit message.
-  add("s19 count one more", "a.s19", "S108123401020304A7",
-      formatLine("a.s19", kS19) + kDigitMessage + summaryLine(1, "a.s19", 0x1234, 0x1238) +
-          outputLine("a.BIN", 5, 0x1234, 0x1238),
-      0, bytes({1, 2, 3, 4, 0xA7}));
-  add("s19 type 1 changed to 9", "a.s19", "S907123401020304A8",
-      formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xFFFF, 0) + nothing, 0, "");
-  add("s19 type 1 changed to 2", "a.s19", "S207123401020304A8",
-      formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xFFFF, 0) + nothing, 0, "");
-  add("s19 data byte changed", "a.s19", "S107123401020344A8",
-      formatLine("a.s19", kS19) + checksumError(0, 0x68, 0xA8), 255, "");
-  add("hex unchanged", "a.hex", ":0412340001020304AC",
-      formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0x1234, 0x1237) +
-          outputLine("a.BIN", 4, 0x1234, 0x1237),
-      0, d);
-  add("hex address changed", "a.hex", ihex(0x3000, d),
-      formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0x3000, 0x3003) +
-          outputLine("a.BIN", 4, 0x3000, 0x3003),
-      0, d);
-  add("hex type 00 changed to 01", "a.hex", ":0412340101020304AB",
-      formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0xFFFF, 0) + nothing, 0, "");
-  add("hex type 00 changed to 04", "a.hex", ":0412340401020304A8",
-      formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0xFFFF, 0) + nothing, 0, "");
-  add("hex count one less", "a.hex", ":0312340001020304AD",
-      formatLine("a.hex", kHex) + checksumError(0, 0xB1, 0x04), 255, "");
-  add("hex count one more", "a.hex", ":0512340001020304AB",
-      formatLine("a.hex", kHex) + kDigitMessage + summaryLine(1, "a.hex", 0x1234, 0x1238) +
-          outputLine("a.BIN", 5, 0x1234, 0x1238),
-      0, bytes({1, 2, 3, 4, 0xAB}));
-  add("hex count A4", "a.hex", ":A412340001020304AC",
-      formatLine("a.hex", kHex) + formatError("HEX", 0), 255, "");
-  add("hex data byte changed", "a.hex", ":0412340001020344AC",
-      formatLine("a.hex", kHex) + checksumError(0, 0x6C, 0xAC), 255, "");
+  add("first line of no format", {{"t.txt", "hello\nworld\n" + record}}, {"t.txt"},
+      invalidFormatLine("t.txt"));
+  add("blank first line", {{"t.s19", "\n" + record}}, {"t.s19"}, invalidFormatLine("t.s19"));
+  add("a file of one CR LF", {{"t.hex", "\r\n"}}, {"t.hex"}, invalidFormatLine("t.hex"));
+  add("lower-case s on the first line", {{"t.s19", lowerCaseDigits("s" + record.substr(1))}},
+      {"t.s19"}, invalidFormatLine("t.s19"));
+  add("a first line of 9000 characters", {{"t.txt", std::string(9000, 'x') + "\n"}}, {"t.txt"},
+      invalidFormatLine("t.txt"));
+  add("-C as a switch gives no format", {{"t.s19", record}}, {"t.s19", "-C"},
+      invalidFormatLine("t.s19"));
+  add("-C+ as well", {{"t.s19", record}}, {"t.s19", "-C+"}, invalidFormatLine("t.s19"));
+  cases.push_back({"after a file that loaded",
+                   {{"a.s19", record}, {"t.txt", "; a listing\n" + record}},
+                   {"a.s19", "t.txt"},
+                   loaded + invalidFormatLine("t.txt"),
+                   255,
+                   "a.BIN",
+                   ""});
+  cases.push_back({"named in a command file",
+                   {{"list", "a.s19\nt.txt\na.s19\n"}, {"a.s19", record}, {"t.txt", "xyz\n"}},
+                   {"@list"},
+                   "Processing indirect file \"list\".\n" + loaded + invalidFormatLine("t.txt"),
+                   255,
+                   "list.BIN",
+                   ""});
   return cases;
 }
 
-TEST(Formats, OneFieldChanged) {
-  for (const RunCase& row : mutationCases()) {
+TEST(Formats, NoKnownFormatFailsTheRun) {
+  for (const RunCase& row : noFormatCases()) {
     runCase(row);
   }
 }
 
-// What a truncated record gives: every byte that the line no longer holds reads as 0 with one
-// digit message, and the checksum test decides. fields are the record's bytes in line order
-// (count first, checksum last); present is the number of hex digits left of them.
-struct Truncation {
-  unsigned messages = 0;
-  unsigned calculated = 0;
-  unsigned read = 0;
-  unsigned address = 0;
-  std::string stored;
-};
-
-Truncation truncate(const std::vector<unsigned>& fields, size_t present, bool intel) {
-  const size_t whole = present / 2;
-  auto value = [&](size_t i) { return i < whole ? fields[i] : 0u; };
-  Truncation t;
-  unsigned sum = 0;
-  size_t next = 0;
-  auto take = [&]() {
-    unsigned v = value(next);
-    if (next >= whole) {
-      ++t.messages;
-    }
-    sum += v;
-    ++next;
-    return v;
+// Every hex digit a record needs must be there; a character that is not one, or the end of
+// the line, fails the file at that line. What a record does not need is not looked at.
+std::vector<RunCase> digitCases() {
+  const std::string d = patternBytes(16, 8);
+  const std::string s19 = s1(0x100, d.substr(0, 4));    // S1 07 0100 dddddddd cc
+  const std::string hex = ihex(0x100, d.substr(0, 4));  // : 04 0100 00 dddddddd cc
+  const std::string dump = dbgLine(0, 0x100, d);
+  const std::string lead = s1(0x200, d.substr(0, 2)) + "\n" + s1(0x202, d.substr(2, 2)) + "\n";
+  const std::string hexLead =
+      ihex(0x200, d.substr(0, 2)) + "\n" + ihex(0x202, d.substr(2, 2)) + "\n";
+  std::vector<RunCase> cases;
+  auto fail = [&cases](const std::string& name, const std::string& file, const std::string& text,
+                       const std::string& format, unsigned line) {
+    cases.push_back({name,
+                     {{file, text}},
+                     {file},
+                     formatLine(file, format) + digitError(line),
+                     255,
+                     "a.BIN",
+                     ""});
   };
-  unsigned count = take();
-  t.address = take() << 8;
-  t.address |= take();
-  unsigned dataCount = count;
-  if (intel) {
-    take();  // the record type reads as 00 when it is gone
-  } else {
-    dataCount = count >= 3 ? count - 3 : 0;
-  }
-  for (unsigned i = 0; i < dataCount; ++i) {
-    t.stored += static_cast<char>(take());
-  }
-  t.calculated = intel ? (0x100 - (sum & 0xFF)) & 0xFF : ~sum & 0xFF;
-  t.read = next < whole ? fields[next] : 0;
-  if (next >= whole) {
-    ++t.messages;
-  }
-  return t;
+  fail("s19 data", "a.s19", lead + withCharacter(s19, 9, ' ') + "\n", kS19, 2);
+  fail("s19 cut inside its address", "a.s19", s19.substr(0, 6) + "\n", kS19, 0);
+  fail("s2 address", "a.s19", withCharacter(s2(0x10000, d), 8, 'Z') + "\n", kS19, 0);
+  fail("s3 data", "a.s19", withCharacter(s3(0x10000, d), 14, '.') + "\n", kS19, 0);
+  fail("hex address", "a.hex", hexLead + withCharacter(hex, 4, 'x') + "\n", kHex, 2);
+  fail("hex type", "a.hex", withCharacter(hex, 8, 'x') + "\n", kHex, 0);
+  fail("hex checksum cut to one digit", "a.hex", hex.substr(0, hex.size() - 1) + "\n", kHex, 0);
+  fail("hex linear base value", "a.hex", withCharacter(hexLinearBase(1), 10, 'x') + "\n", kHex, 0);
+  fail("hex segment base without its checksum", "a.hex",
+       hexSegmentBase(0x1000).substr(0, 13) + "\n", kHex, 0);
+  fail("dbg offset", "a.dbg", withCharacter(dump, 6, 'x') + "\n", kDbg, 0);
+  fail("dbg last digit of the last byte", "a.dbg", withCharacter(dump, 57, 'x') + "\n", kDbg, 0);
+  fail("dbg line of 57 characters", "a.dbg", dump + "\n" + dump.substr(0, 57) + "\n", kDbg, 1);
+  fail("dbg line with eight bytes", "a.dbg", "0000:0100  01 02 03 04 05 06 07 08\n", kDbg, 0);
+
+  auto load = [&cases](const std::string& name, const std::string& file, const std::string& text,
+                       const std::string& out, const std::string& image) {
+    cases.push_back({name, {{file, text}}, {file}, out, 0, "a.BIN", image});
+  };
+  load("s19: what follows the checksum", "a.s19", s19 + "  ; reset vector\n",
+       formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x103) +
+           outputLine("a.BIN", 4, 0x100, 0x103),
+       d.substr(0, 4));
+  load("hex: what follows the checksum", "a.hex", hex + "xyz\n",
+       formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0x100, 0x103) +
+           outputLine("a.BIN", 4, 0x100, 0x103),
+       d.substr(0, 4));
+  load("hex: an end record without its checksum", "a.hex", hex + "\n:00000001\n",
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x100, 0x103) +
+           outputLine("a.BIN", 4, 0x100, 0x103),
+       d.substr(0, 4));
+  load("hex: the fields of a type 03 record", "a.hex", ":04000003zzzz\n" + hex + "\n",
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x100, 0x103) +
+           outputLine("a.BIN", 4, 0x100, 0x103),
+       d.substr(0, 4));
+  load(
+      "dbg: segment, blanks, separators and the character column", "a.dbg",
+      "0zzz:0100xx" +
+          [&] {
+            std::string line = dump.substr(11);
+            for (size_t k = 0; k < 15; ++k) {
+              line[2 + 3 * k] = '#';
+            }
+            return line + "\x7F\x01";
+          }() +
+          "\n",
+      formatLine("a.dbg", kDbg) + summaryLine(1, "a.dbg", 0, 0xF) + outputLine("a.BIN", 16, 0, 0xF),
+      d);
+  load(
+      "dbg: a line of 58 characters", "a.dbg", dump.substr(0, 58) + "\n",
+      formatLine("a.dbg", kDbg) + summaryLine(1, "a.dbg", 0, 0xF) + outputLine("a.BIN", 16, 0, 0xF),
+      d);
+  return cases;
 }
 
-TEST(Formats, EveryTruncatedPrefix) {
-  struct Record {
-    std::string file;
-    std::string format;
-    std::string line;
-    size_t headLength;  // characters before the first hex byte
-    std::vector<unsigned> fields;
-    bool intel;
+TEST(Formats, HexDigits) {
+  for (const RunCase& row : digitCases()) {
+    runCase(row);
+  }
+}
+
+// The image is one 64 KiB area of a wider address space: S2 and S3 records and Intel HEX
+// extended address records place bytes in areas, and a run takes the area of its first
+// stored byte.
+std::vector<RunCase> areaCases() {
+  const std::string d1 = patternBytes(16, 21);
+  const std::string d2 = patternBytes(8, 22);
+  std::vector<RunCase> cases;
+  auto load = [&cases](const std::string& name, const std::vector<InputFile>& files,
+                       const std::vector<std::string>& args, const std::string& out,
+                       const std::string& image) {
+    cases.push_back({name, files, args, out, 0, "a.BIN", image});
   };
-  const std::vector<Record> records = {
-      {"a.s19", kS19, "S107123401020304A8", 2, {0x07, 0x12, 0x34, 1, 2, 3, 4, 0xA8}, false},
-      {"a.hex", kHex, ":0412340001020304AC", 1, {0x04, 0x12, 0x34, 0, 1, 2, 3, 4, 0xAC}, true},
-  };
-  for (const Record& record : records) {
-    for (size_t length = 1; length < record.line.size(); ++length) {
-      std::string prefix = record.line.substr(0, length);
-      RunCase row;
-      row.name = record.format + " prefix " + prefix;
-      row.files = {{record.file, prefix + "\n"}};
-      row.args = {record.file};
-      row.outputName = "a.BIN";
-      row.out = formatLine(record.file, record.format);
-      // The type digit (S19) or the first count digit (Intel HEX) must be there.
-      if (length < 2) {
-        row.status = 255;
-        row.out += formatError(record.intel ? "HEX" : "S19", 0);
-        runCase(row);
-        continue;
-      }
-      Truncation t = truncate(record.fields, length - record.headLength, record.intel);
-      row.out += repeat(kDigitMessage, static_cast<int>(t.messages));
-      if (t.calculated != t.read) {
-        row.status = 255;
-        row.out += checksumError(0, t.calculated, t.read);
-      } else if (t.stored.empty()) {
-        row.out += summaryLine(1, record.file, 0xFFFF, 0) + outputLine("a.BIN", 0, 0xFFFF, 0);
-      } else {
-        unsigned high = (t.address + static_cast<unsigned>(t.stored.size()) - 1) & 0xFFFF;
-        row.out += summaryLine(1, record.file, t.address, high) +
-                   outputLine("a.BIN", t.stored.size(), t.address, high);
-        row.image = t.stored;
-      }
-      runCase(row);
+  auto fail = [&cases](const std::string& name, const std::vector<InputFile>& files,
+                       const std::string& out) {
+    std::vector<std::string> args;
+    for (const InputFile& file : files) {
+      args.push_back(file.name);
     }
+    cases.push_back({name, files, args, out, 255, "a.BIN", ""});
+  };
+  load("s2 records above 64 KiB give their area's image",
+       {{"a.s19", joinLines({sRecord('0', 0, "HDR"), s2(0x12000, d1), s2(0x12010, d2),
+                             sRecord('8', 0x12000, "")},
+                            "\n")}},
+       {"a.s19"},
+       formatLine("a.s19", kS19) + summaryLine(4, "a.s19", 0x2000, 0x2017) +
+           outputLine("a.BIN", 24, 0x2000, 0x2017),
+       d1 + d2);
+  load(
+      "s3 records and their end record",
+      {{"a.s19", joinLines({s3(0x80010000, d1), sRecord('7', 0x80010000, "")}, "\r\n")}}, {"a.s19"},
+      formatLine("a.s19", kS19) + summaryLine(2, "a.s19", 0, 0xF) + outputLine("a.BIN", 16, 0, 0xF),
+      d1);
+  load("s1 and s2 records of the low area together",
+       {{"a.s19", s1(0x100, d2) + "\n" + s2(0x108, d2) + "\n"}}, {"a.s19"},
+       formatLine("a.s19", kS19) + summaryLine(2, "a.s19", 0x100, 0x10F) +
+           outputLine("a.BIN", 16, 0x100, 0x10F),
+       d2 + d2);
+  load("a linear base of 0800 alone",
+       {{"a.hex",
+         joinLines({hexLinearBase(0x0800), ihex(0x100, d1), ihex(0x110, d2), kHexEnd}, "\n")}},
+       {"a.hex"},
+       formatLine("a.hex", kHex) + summaryLine(4, "a.hex", 0x100, 0x117) +
+           outputLine("a.BIN", 24, 0x100, 0x117),
+       d1 + d2);
+  load("a segment base of 1000 alone",
+       {{"a.hex", hexSegmentBase(0x1000) + "\n" + ihex(0x4000, d1) + "\n"}}, {"a.hex"},
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x4000, 0x400F) +
+           outputLine("a.BIN", 16, 0x4000, 0x400F),
+       d1);
+  load("a segment base of 0800 moves the records by 8000",
+       {{"a.hex", hexSegmentBase(0x0800) + "\n" + ihex(0x1000, d1) + "\n"}}, {"a.hex"},
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x9000, 0x900F) +
+           outputLine("a.BIN", 16, 0x9000, 0x900F),
+       d1);
+  load("a segment base of 0FFF takes address 0010 to 0000 of the next area",
+       {{"a.hex", hexSegmentBase(0x0FFF) + "\n" + ihex(0x10, d2) + "\n"}}, {"a.hex"},
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0, 7) + outputLine("a.BIN", 8, 0, 7),
+       d2);
+  load("segment and linear bases that name the same area",
+       {{"a.hex", hexRecord(2, 0, bytes({0x10, 0})) + "\n" + hexRecord(4, 0, bytes({0, 1})) + "\n" +
+                      ihex(0x30, d2) + "\n"}},
+       {"a.hex"},
+       formatLine("a.hex", kHex) + summaryLine(3, "a.hex", 0x30, 0x37) +
+           outputLine("a.BIN", 8, 0x30, 0x37),
+       d2);
+  load(
+      "a record under a base wraps within its area",
+      {{"a.hex", hexLinearBase(2) + "\n" + ihex(0xFFFE, bytes({1, 2, 3, 4})) + "\n"}},
+      {"a.hex", "-S=0", "-L=2"},
+      formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0xFFFE, 1) + outputLine("a.BIN", 2, 0, 1),
+      bytes({3, 4}));
+  load("bases of 0 change nothing",
+       {{"a.hex", hexLinearBase(0) + "\n" + hexSegmentBase(0) + "\n" + ihex(0x100, d2) + "\n"},
+        {"b.s19", s1(0x108, d2) + "\n"}},
+       {"a.hex", "b.s19"},
+       formatLine("a.hex", kHex) + summaryLine(3, "a.hex", 0x100, 0x107) +
+           formatLine("b.s19", kS19) + summaryLine(1, "b.s19", 0x108, 0x10F) +
+           outputLine("a.BIN", 16, 0x100, 0x10F),
+       d2 + d2);
+  load("two files of the same area",
+       {{"a.hex", hexLinearBase(1) + "\n" + ihex(0x100, d2) + "\n"},
+        {"b.s19", s2(0x10108, d2) + "\n"}},
+       {"a.hex", "b.s19"},
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x100, 0x107) +
+           formatLine("b.s19", kS19) + summaryLine(1, "b.s19", 0x108, 0x10F) +
+           outputLine("a.BIN", 16, 0x100, 0x10F),
+       d2 + d2);
+  load("a base record without data sets no area",
+       {{"a.hex", hexLinearBase(5) + "\n" + kHexEnd + "\n"}, {"b.s19", s1(0x100, d2) + "\n"}},
+       {"a.hex", "b.s19"},
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0xFFFF, 0) + formatLine("b.s19", kS19) +
+           summaryLine(1, "b.s19", 0x100, 0x107) + outputLine("a.BIN", 8, 0x100, 0x107),
+       d2);
+  load("binary inputs are not part of the area rule",
+       {{"a.s19", s2(0x10110, d2) + "\n"}, {"logo.img", "WXYZ"}}, {"a.s19", "logo.img=100,4"},
+       formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x110, 0x117) +
+           binaryLines("logo.img", 0x100, 4, 0) + chunkLine(4) +
+           outputLine("a.BIN", 24, 0x100, 0x117),
+       "WXYZ" + std::string(12, '\0') + d2);
+
+  fail("a base does not carry over to the next file",
+       {{"a.hex", hexLinearBase(1) + "\n" + ihex(0x100, d2) + "\n"},
+        {"b.hex", ihex(0x200, d2) + "\n"}},
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x100, 0x107) +
+           formatLine("b.hex", kHex) + widerError(0));
+  fail("s2 records above 64 KiB after an s1 file",
+       {{"a.s19", s1(0x100, d2) + "\n"},
+        {"b.s19", sRecord('0', 0, "HDR") + "\n" + s2(0x10100, d2) + "\n"}},
+       formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x107) +
+           formatLine("b.s19", kS19) + widerError(1));
+  fail("two linear bases in one file",
+       {{"a.hex",
+         joinLines({hexLinearBase(1), ihex(0x100, d2), hexLinearBase(2), ihex(0x100, d2)}, "\n")}},
+       formatLine("a.hex", kHex) + widerError(3));
+  fail("an s2 record running past FFFF does not wrap",
+       {{"a.s19", s2(0xFFFE, bytes({1, 2, 3, 4})) + "\n"}},
+       formatLine("a.s19", kS19) + widerError(0));
+  fail("a segment base whose record runs into the next area",
+       {{"a.hex", hexSegmentBase(0x0800) + "\n" + ihex(0x7FF8, d1) + "\n"}},
+       formatLine("a.hex", kHex) + widerError(1));
+  fail("a dbg dump after a file above 64 KiB",
+       {{"a.hex", hexLinearBase(1) + "\n" + ihex(0x100, d2) + "\n"},
+        {"c.dbg", dbgLine(0, 0x100, d1) + "\n"}},
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x100, 0x107) +
+           formatLine("c.dbg", kDbg) + widerError(0));
+  const std::string farRecord = s2(0x10100, d2);
+  const unsigned farSum = recordChecksum(farRecord);
+  fail("the checksum is tested before the area",
+       {{"a.s19", s1(0x100, d2) + "\n"}, {"b.s19", withChecksum(farRecord, farSum ^ 0x5A) + "\n"}},
+       formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x107) +
+           formatLine("b.s19", kS19) + checksumError(0, farSum, farSum ^ 0x5A));
+  fail("a linear base of count 4", {{"a.hex", hexRecord(4, 0, bytes({0, 1, 0, 0})) + "\n"}},
+       formatLine("a.hex", kHex) + formatError("HEX", 0));
+  fail("a segment base of count 1",
+       {{"a.hex", ihex(0x100, d2) + "\n" + hexRecord(2, 0, bytes({0x10})) + "\n"}},
+       formatLine("a.hex", kHex) + formatError("HEX", 1));
+  fail("a linear base of count 0", {{"a.hex", hexRecord(4, 0, "") + "\n"}},
+       formatLine("a.hex", kHex) + formatError("HEX", 0));
+  const std::string base = hexLinearBase(1);
+  fail("the checksum of a base record is tested", {{"a.hex", withChecksum(base, 0) + "\n"}},
+       formatLine("a.hex", kHex) + checksumError(0, recordChecksum(base), 0));
+  return cases;
+}
+
+TEST(Formats, AddressesAbove64KiB) {
+  for (const RunCase& row : areaCases()) {
+    runCase(row);
   }
 }
 

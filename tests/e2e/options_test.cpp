@@ -1,5 +1,6 @@
-// Option words on the command line: the help page, the program name in the banner, the forms
-// an option may take, and refusals, which end the run before any input is read.
+// Option words on the command line: the help page, the version, the program name in the
+// banner, the forms an option may take, and refusals, which end the run before any input is
+// read.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@
 
 namespace {
 
-using quillet_test::existsLine;
 using quillet_test::expectRun;
 using quillet_test::formatLine;
+using quillet_test::helpPage;
 using quillet_test::kPreviousOutput;
+using quillet_test::kS19Name;
+using quillet_test::optionRefusal;
 using quillet_test::outputLine;
 using quillet_test::patternBytes;
 using quillet_test::RunCase;
@@ -23,29 +26,7 @@ using quillet_test::runQuillet;
 using quillet_test::s1;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
-
-std::string helpPage(const std::string& programName) {
-  return "\n"
-         "Usage: " +
-         programName +
-         " infile [file ..] -[option[=parameter] ... ]\n"
-         "\n"
-         " Options:  case is unimportant, uppercase letters indicate minimum required.\n"
-         "\n"
-         "  Binary              First file in list is of binary format.\n"
-         "  Convert=<type>      Convert from S19, HEX or DBG file, default is S19.\n"
-         "  Fill=<char>         Hex fill character for uninitialised data, default $00.\n"
-         "  Length=<length>     Length of output data, default length from input file.\n"
-         "  Output=<file>       Name of binary file produced, default <infile>.BIN.\n"
-         "  OVerwrite           Overwrite output file if it already exists.\n"
-         "  Startaddr=<addr>    Start address for output data, default from input file.\n"
-         "  ?                   Show this help page.\n"
-         "\n"
-         " Use @infile to process the command file infile (default extension \".QLC\").\n"
-         " Binary file's optional parameters:  infile=loadaddress,datalength,dataffset\n"
-         "\n"
-         " See the README and the manual page quillet(1) for the full description.\n";
-}
+using quillet_test::writingLine;
 
 std::string data() {
   return patternBytes(16, 31);
@@ -54,29 +35,47 @@ std::string aS19() {
   return s1(0x100, data()) + "\n";
 }
 std::string aLoaded() {
-  return formatLine("a.s19", "S19 (Motorola)") + summaryLine(1, "a.s19", 0x100, 0x10F);
+  return formatLine("a.s19", kS19Name) + summaryLine(1, "a.s19", 0x100, 0x10F);
 }
 
-TEST(Options, HelpPage) {
+// Runs that end with success without reading an input or creating a file.
+TEST(Options, HelpPageAndVersion) {
   struct Row {
     std::string name;
     std::vector<std::string> args;
+    bool help;  // the help page after the banner, or the banner alone
   };
   const std::vector<Row> rows = {
-      {"no words at all", {}},
-      {"-? after input words", {"a.s19", "missing.s19", "-?"}},
-      {"- alone is the help switch", {"a.s19", "-"}},
-      {"help among other options", {"a.s19", "-OV", "-?", "-F=FF"}},
-      {"/? form", {"/?"}},
+      {"no words at all", {}, true},
+      {"-? after input words", {"a.s19", "missing.s19", "-?"}, true},
+      {"- alone is the help switch", {"a.s19", "-"}, true},
+      {"help among other options", {"a.s19", "-OV", "-?", "-F=FF"}, true},
+      {"/? form", {"/?"}, true},
+      {"-h", {"a.s19", "-h"}, true},
+      {"-H", {"a.s19", "-H"}, true},
+      {"--help", {"a.s19", "--help"}, true},
+      {"--help in any case", {"--HeLp"}, true},
+      {"--h is read as -h", {"a.s19", "--h"}, true},
+      {"--help with an input that is not there", {"missing.s19", "--help"}, true},
+      {"-OV alone: no input word and no Output", {"-OV"}, true},
+      {"options without an input word or Output", {"-F=FF", "-S=0", "-L=10", "-V"}, true},
+      {"-O- leaves no Output option", {"-O=x.bin", "-O-"}, true},
+      {"--version with -? shows the help page", {"a.s19", "--version", "-?"}, true},
+      {"-h before --version shows the help page", {"-h", "--version"}, true},
+      {"--version", {"--version"}, false},
+      {"--version in any case", {"--VERSION"}, false},
+      {"--version after an input word", {"a.s19", "--version"}, false},
+      {"--version with an input that is not there", {"missing.s19", "--Version"}, false},
+      {"--version among other options", {"a.s19", "-OV", "--version", "-F=FF"}, false},
+      {"--version does not read a command file", {"@missing", "--version"}, false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    TempDir dir;
-    dir.write("a.s19", aS19());
-    expectRun(runQuillet(dir, row.args), 0, helpPage("quillet"));
-    EXPECT_FALSE(dir.exists("a.BIN"));
-    EXPECT_FALSE(dir.exists("-?.BIN"));
-    EXPECT_FALSE(dir.exists("/?.BIN"));
+    RunCase run;
+    run.name = row.name;
+    run.files = {{"a.s19", aS19()}, {"a.BIN", kPreviousOutput}};
+    run.args = row.args;
+    run.out = row.help ? helpPage("quillet") : "";
+    runCase(run);
   }
 }
 
@@ -91,6 +90,8 @@ TEST(Options, ProgramNameInBannerAndHelp) {
   const std::vector<Row> rows = {
       {"./quillet", "quillet"},
       {"../tools.d/quillet", "quillet"},
+      {"/opt/quillet-2.0/bin/quillet", "quillet"},
+      {"/opt/quillet-2.0/bin/quillet.exe", "quillet"},
       {"C:\\TOOLS\\QUILLET.EXE", "QUILLET"},
       {"/opt/bin/qc.v2.exe", "qc.v2"},
       {"bare", "bare"},
@@ -125,8 +126,10 @@ std::vector<RunCase> acceptedCases() {
            {"a.s19", "-sTaRt=104"},
            {"a.s19", "/S=104"},
            {"a.s19", "-V-", "S=104"},
-           {"a.s19", "-S=10104"},
+           {"a.s19", "-S=00000104"},
            {"a.s19", "-S=200", "-S=104"},
+           {"a.s19", "--S=104"},
+           {"a.s19", "--startaddr:104"},
        }) {
     add("start address by " + args.back(), args, from104, "a.BIN", d.substr(4));
   }
@@ -138,26 +141,41 @@ std::vector<RunCase> acceptedCases() {
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
   add("-S+ keeps the earlier start address", {"a.s19", "-S=104", "-S+"}, from104, "a.BIN",
       d.substr(4));
-  add("-L=10000 keeps the low 16 bits: 0", {"a.s19", "-S=0", "-L=10000"},
+  add("-L=10000 from 0 is the whole image", {"a.s19", "-S=0", "-L=10000"},
+      aLoaded() + outputLine("a.BIN", 65536, 0, 0xFFFF), "a.BIN",
+      std::string(0x100, '\0') + d + std::string(0xFEF0, '\0'));
+  add("-L=0010000 with leading zeros", {"a.s19", "-S=0", "-L=0010000"},
       aLoaded() + outputLine("a.BIN", 65536, 0, 0xFFFF), "a.BIN",
       std::string(0x100, '\0') + d + std::string(0xFEF0, '\0'));
   add("-length:a with a lower-case digit", {"a.s19", "-length:a"},
       aLoaded() + outputLine("a.BIN", 10, 0x100, 0x109), "a.BIN", d.substr(0, 10));
+  add("-F=00FF with leading zeros fills FF", {"a.s19", "-F=00FF", "-S=F8"},
+      aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\xFF') + d);
+  add("--fill=FF is -fill=FF", {"a.s19", "--fill=FF", "-S=F8"},
+      aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\xFF') + d);
   add("-V-xyz is taken and switches Verbose off", {"a.s19", "-V", "-V-xyz"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
   add("-Verbose", {"a.s19", "-Verbose"},
-      aLoaded() + "Writing \"a.BIN\" - low address = $0100, high address = $010F\n" +
-          outputLine("a.BIN", 16, 0x100, 0x10F),
+      aLoaded() + writingLine("a.BIN", 0x100, 0x10F) + outputLine("a.BIN", 16, 0x100, 0x10F),
       "a.BIN", d);
-  add("--V turns help on and off again", {"a.s19", "--V"},
+  add("--V is -V", {"a.s19", "--V"},
+      aLoaded() + writingLine("a.BIN", 0x100, 0x10F) + outputLine("a.BIN", 16, 0x100, 0x10F),
+      "a.BIN", d);
+  add("--V- switches Verbose off", {"a.s19", "-V", "--V-"},
+      aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
+  add("-- alone changes nothing", {"a.s19", "--"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
   add("-Ou is Output, not OVerwrite", {"a.s19", "-Ou=o.bin"},
+      aLoaded() + outputLine("o.bin", 16, 0x100, 0x10F), "o.bin", d);
+  add("--output=o.bin is -output=o.bin", {"a.s19", "--output=o.bin"},
       aLoaded() + outputLine("o.bin", 16, 0x100, 0x10F), "o.bin", d);
   add("-Out-put is Output switched off", {"a.s19", "-O=o.bin", "-Out-put"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
   add("-B=x is taken", {"a.s19", "-B-", "-B=x", "-B-"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
   add("-C=S19 reads an s19 file", {"a.s19", "-convert=s19"},
+      aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
+  add("-C:s19 in lower case", {"a.s19", "-C:s19"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
   return cases;
 }
@@ -169,7 +187,8 @@ TEST(Options, AcceptedForms) {
 }
 
 TEST(Options, OverwriteSpellings) {
-  for (const char* word : {"-OV", "-Ov", "-oVeRwRiTe", "-OVERWRITE", "/OV", "OV"}) {
+  for (const char* word :
+       {"-OV", "-Ov", "-oVeRwRiTe", "-OVERWRITE", "/OV", "OV", "--overwrite", "--OV"}) {
     SCOPED_TRACE(word);
     TempDir dir;
     dir.write("a.s19", aS19());
@@ -184,49 +203,69 @@ TEST(Options, OverwriteSpellings) {
 TEST(Options, RefusedWordEndsTheRunBeforeAnyInput) {
   struct Row {
     std::vector<std::string> args;
-    std::string message;  // printed without a line end
+    std::string word;  // the refused word
+    std::string reason;
   };
+  const std::string unknown = "Unknown option";
+  const std::string noValue = "No value allowed";
+  const std::string badDigit = "Bad digit";
+  const std::string tooLarge = "Value too large";
+  const std::string format = "Unknown format";
   const std::vector<Row> rows = {
-      {{"a.s19", "-X"}, "Option \"-X\" incorrect ()"},
-      {{"a.s19", "-S=$100"}, "Option \"-S=$100\" incorrect (Bad digit)"},
-      {{"a.s19", "-S=0x100"}, "Option \"-S=0x100\" incorrect (Bad digit)"},
-      {{"a.s19", "-S==100"}, "Option \"-S==100\" incorrect (Bad digit)"},
-      {{"a.s19", "-F=G"}, "Option \"-F=G\" incorrect (Bad digit)"},
-      {{"a.s19", "-L=-1"}, "Option \"-L=-1\" incorrect (Bad digit)"},
-      {{"a.s19", "-OV=1"}, "Option \"-OV=1\" incorrect ()"},
-      {{"a.s19", "-OVERWRITES"}, "Option \"-OVERWRITES\" incorrect ()"},
-      {{"a.s19", "-OVX"}, "Option \"-OVX\" incorrect ()"},
-      {{"a.s19", "-V=1"}, "Option \"-V=1\" incorrect ()"},
-      {{"a.s19", "-=x"}, "Option \"-=x\" incorrect ()"},
-      {{"a.s19", "-Startaddress=1"}, "Option \"-Startaddress=1\" incorrect ()"},
-      {{"a.s19", "-OV", "b.s19"}, "Option \"b.s19\" incorrect ()"},
-      {{"a.s19", "-S=xyz", "-X"}, "Option \"-S=xyz\" incorrect (Bad digit)"},
-      {{"a.s19", "-X", "-?"}, "Option \"-X\" incorrect ()"},
-      {{"a.s19", "-?", "-X"}, "Option \"-X\" incorrect ()"},
-      {{"a.s19", "-S=1", "-Q", "-S=zz"}, "Option \"-Q\" incorrect ()"},
-      {{"-F=FF", "-Z"}, "Option \"-Z\" incorrect ()"},
+      {{"a.s19", "-X"}, "-X", unknown},
+      {{"a.s19", "-OVERWRITES"}, "-OVERWRITES", unknown},
+      {{"a.s19", "-OVX"}, "-OVX", unknown},
+      {{"a.s19", "-Startaddress=1"}, "-Startaddress=1", unknown},
+      {{"a.s19", "-OV", "b.s19"}, "b.s19", unknown},
+      {{"a.s19", "-X", "-?"}, "-X", unknown},
+      {{"a.s19", "-?", "-X"}, "-X", unknown},
+      {{"a.s19", "-S=1", "-Z", "-S=zz"}, "-Z", unknown},
+      {{"-F=FF", "-Z"}, "-Z", unknown},
+      {{"a.s19", "--no-overlap"}, "--no-overlap", unknown},
+      {{"a.s19", "--V-xyz"}, "--V-xyz", unknown},
+      {{"a.s19", "-X", "--version"}, "-X", unknown},
+      {{"a.s19", "--version", "-X"}, "-X", unknown},
+      {{"a.s19", "-OV", "/home/me/app.hex"}, "/home/me/app.hex", unknown},
+      {{"a.s19", "/a.s19"}, "/a.s19", unknown},
+      {{"a.s19", "-OV=1"}, "-OV=1", noValue},
+      {{"a.s19", "-V=1"}, "-V=1", noValue},
+      {{"a.s19", "-=x"}, "-=x", noValue},
+      {{"a.s19", "-?:1"}, "-?:1", noValue},
+      {{"a.s19", "--overwrite=yes"}, "--overwrite=yes", noValue},
+      {{"a.s19", "-S=$100"}, "-S=$100", badDigit},
+      {{"a.s19", "-S=0x100"}, "-S=0x100", badDigit},
+      {{"a.s19", "-S==100"}, "-S==100", badDigit},
+      {{"a.s19", "-F=G"}, "-F=G", badDigit},
+      {{"a.s19", "-L=-1"}, "-L=-1", badDigit},
+      {{"a.s19", "-S=xyz", "-X"}, "-S=xyz", badDigit},
+      {{"a.s19", "-S=1000G0"}, "-S=1000G0", badDigit},
+      {{"a.s19", "--fill=FG"}, "--fill=FG", badDigit},
+      {{"a.s19", "-S=10000"}, "-S=10000", tooLarge},
+      {{"a.s19", "-S=10104"}, "-S=10104", tooLarge},
+      {{"a.s19", "-S=000010000"}, "-S=000010000", tooLarge},
+      {{"a.s19", "-L=10001"}, "-L=10001", tooLarge},
+      {{"a.s19", "-L=12345"}, "-L=12345", tooLarge},
+      {{"a.s19", "-F=100"}, "-F=100", tooLarge},
+      {{"a.s19", "-F=1FF"}, "-F=1FF", tooLarge},
+      {{"a.s19", "-Fill=FFFF"}, "-Fill=FFFF", tooLarge},
+      {{"a.s19", "-C=BIN"}, "-C=BIN", format},
+      {{"a.s19", "-C=bin"}, "-C=bin", format},
+      {{"a.s19", "-C="}, "-C=", format},
+      {{"a.s19", "-C=S1"}, "-C=S1", format},
+      {{"a.s19", "-C=HEXA"}, "-C=HEXA", format},
+      {{"a.s19", "-C=xyz"}, "-C=xyz", format},
+      {{"a.s19", "-Convert:S19x"}, "-Convert:S19x", format},
   };
   for (const Row& row : rows) {
     RunCase run;
-    run.name = row.message;
+    run.name = quillet_test::joinWords(row.args);
     run.files = {{"a.s19", aS19()}};
     run.args = row.args;
-    run.out = row.message;
+    run.out = optionRefusal(row.word, row.reason);
     run.status = 255;
     run.outputName = row.args[0][0] == '-' ? row.args[0] + ".BIN" : "a.BIN";
     runCase(run);
   }
-}
-
-TEST(Options, ReasonOfAnEarlierRefusalIsNotPrintedForALaterOne) {
-  // Only the first refused word is looked at; the run ends there.
-  TempDir dir;
-  dir.write("a.s19", aS19());
-  dir.write("a.BIN", kPreviousOutput);
-  expectRun(runQuillet(dir, {"a.s19", "-OV", "-S=g"}), 255,
-            "Option \"-S=g\" incorrect (Bad digit)");
-  EXPECT_EQ(dir.read("a.BIN"), kPreviousOutput);
-  expectRun(runQuillet(dir, {"a.s19"}), 255, aLoaded() + existsLine("a.BIN"));
 }
 
 }  // namespace

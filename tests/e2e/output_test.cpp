@@ -1,8 +1,10 @@
-// The output file: its range under Startaddr, Length and Fill, wrap-around, the empty image,
-// the Verbose line, the existence test, the output name, and inputs that cannot be opened.
+// The output file: its range under Startaddr, Length and Fill, a window past the end of the
+// image, the empty image, the Verbose line, the existence test, the output name and absolute
+// paths, and inputs that cannot be opened.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,24 +12,32 @@
 
 namespace {
 
-using quillet_test::bytes;
+using quillet_test::binaryLines;
+using quillet_test::chunkLine;
+using quillet_test::createLine;
 using quillet_test::existsLine;
 using quillet_test::expectRun;
 using quillet_test::formatLine;
 using quillet_test::ihex;
+using quillet_test::InputFile;
 using quillet_test::kPreviousOutput;
+using quillet_test::openLine;
+using quillet_test::optionRefusal;
 using quillet_test::outputLine;
 using quillet_test::patternBytes;
 using quillet_test::RunCase;
 using quillet_test::runCase;
+using quillet_test::runCaseIn;
 using quillet_test::runQuillet;
 using quillet_test::s1;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
+using quillet_test::windowError;
 using quillet_test::writeFiles;
+using quillet_test::writingLine;
 
-const std::string kS19 = "S19 (Motorola)";
-const std::string kHex = "HEX (Intel)";
+const std::string kS19 = quillet_test::kS19Name;
+const std::string kHex = quillet_test::kHexName;
 
 // a.s19 with the 16 bytes of data() at 0x0100 to 0x010F.
 std::string data() {
@@ -87,9 +97,9 @@ std::vector<RunCase> rangeCases() {
                    0,
                    "b.BIN",
                    low + std::string(256, '\0') + high});
-  cases.push_back({"-F=1A5 fills with its low 8 bits",
+  cases.push_back({"-F=A5 fills with A5",
                    {{"b.hex", blocks}},
-                   {"b.hex", "-F=1A5"},
+                   {"b.hex", "-F=A5"},
                    blocksLoaded + outputLine("b.BIN", 768, 0, 0x2FF),
                    0,
                    "b.BIN",
@@ -146,11 +156,18 @@ std::vector<RunCase> rangeCases() {
                    data() + std::string(16, '\x55')});
   cases.push_back({"-S and -L with nothing loaded write fill bytes",
                    {},
-                   {"-S=8000", "-L=10", "-F=C3"},
-                   outputLine("-S=8000.BIN", 16, 0x8000, 0x800F),
+                   {"-S=8000", "-L=10", "-F=C3", "-O=blank.bin"},
+                   outputLine("blank.bin", 16, 0x8000, 0x800F),
                    0,
-                   "-S=8000.BIN",
+                   "blank.bin",
                    std::string(16, '\xC3')});
+  cases.push_back({"-S=0 -L=10 and Output alone write 16 bytes of the default fill",
+                   {},
+                   {"-S=0", "-L=10", "-O=blank.bin"},
+                   outputLine("blank.bin", 16, 0, 0xF),
+                   0,
+                   "blank.bin",
+                   std::string(16, '\0')});
   cases.push_back({"-S=0 -L=0 writes the whole image",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-S=0", "-L=0"},
@@ -165,13 +182,6 @@ std::vector<RunCase> rangeCases() {
                    0,
                    "a.BIN",
                    ""});
-  cases.push_back({"a length running past FFFF wraps and writes nothing",
-                   {{"a.s19", aS19()}},
-                   {"a.s19", "-S=FFF0", "-L=20"},
-                   aLoaded() + outputLine("a.BIN", 0, 0xFFF0, 0x000F),
-                   0,
-                   "a.BIN",
-                   ""});
   cases.push_back({"a length ending exactly at FFFF is written",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-S=FFF0", "-L=10", "-F=9"},
@@ -179,28 +189,27 @@ std::vector<RunCase> rangeCases() {
                    0,
                    "a.BIN",
                    std::string(16, '\x09')});
-  cases.push_back({"-V shows the range after -S and -L",
-                   {{"a.s19", aS19()}},
-                   {"a.s19", "-V", "-S=104", "-L=8"},
-                   aLoaded() + "Writing \"a.BIN\" - low address = $0104, high address = $010B\n" +
-                       outputLine("a.BIN", 8, 0x104, 0x10B),
-                   0,
-                   "a.BIN",
-                   data().substr(4, 8)});
+  cases.push_back(
+      {"-V shows the range after -S and -L",
+       {{"a.s19", aS19()}},
+       {"a.s19", "-V", "-S=104", "-L=8"},
+       aLoaded() + writingLine("a.BIN", 0x104, 0x10B) + outputLine("a.BIN", 8, 0x104, 0x10B),
+       0,
+       "a.BIN",
+       data().substr(4, 8)});
   cases.push_back({"-V with an empty image",
                    {},
-                   {"-V"},
-                   "Writing \"-V.BIN\" - low address = $FFFF, high address = $0000\n" +
-                       outputLine("-V.BIN", 0, 0xFFFF, 0),
+                   {"-V", "-O=empty.bin"},
+                   writingLine("empty.bin", 0xFFFF, 0) + outputLine("empty.bin", 0, 0xFFFF, 0),
                    0,
-                   "-V.BIN",
+                   "empty.bin",
                    ""});
-  cases.push_back({"option words only: empty output named after the first one",
+  cases.push_back({"option words with Output and no input: an empty output",
                    {},
-                   {"-F=11", "-OV"},
-                   outputLine("-F=11.BIN", 0, 0xFFFF, 0),
+                   {"-F=11", "-O=empty.bin", "-OV"},
+                   outputLine("empty.bin", 0, 0xFFFF, 0),
                    0,
-                   "-F=11.BIN",
+                   "empty.bin",
                    ""});
   cases.push_back({"an input that loads nothing gives an empty output",
                    {{"e.hex", ":00000001FF\n"}},
@@ -215,6 +224,79 @@ std::vector<RunCase> rangeCases() {
 
 TEST(Output, RangeRules) {
   for (const RunCase& row : rangeCases()) {
+    runCase(row);
+  }
+}
+
+// A Length that would take the output past FFFF ends the run once the inputs are loaded, before
+// the output is looked for; one that ends at FFFF is written.
+std::vector<RunCase> windowCases() {
+  const std::string whole = std::string(0x100, '\0') + data() + std::string(0xFEF0, '\0');
+  std::vector<RunCase> cases;
+  auto refuse = [&cases](const std::string& name, const std::vector<InputFile>& files,
+                         const std::vector<std::string>& args, const std::string& out,
+                         const std::string& outputName) {
+    cases.push_back({name, files, args, out, 255, outputName, ""});
+  };
+  refuse("16 bytes from FFF0 with 32", {{"a.s19", aS19()}}, {"a.s19", "-S=FFF0", "-L=20"},
+         aLoaded() + windowError(0x20, 0xFFF0), "a.BIN");
+  refuse("the whole image from the loaded low address 0100", {{"a.s19", aS19()}},
+         {"a.s19", "-L=10000"}, aLoaded() + windowError(0x10000, 0x100), "a.BIN");
+  refuse("two bytes from FFFF", {{"a.s19", aS19()}}, {"a.s19", "-S=FFFF", "-L=2"},
+         aLoaded() + windowError(2, 0xFFFF), "a.BIN");
+  refuse("one byte too many", {{"a.s19", aS19()}}, {"a.s19", "-L=FF01"},
+         aLoaded() + windowError(0xFF01, 0x100), "a.BIN");
+  refuse("nothing loaded: the low address is FFFF", {}, {"-L=10", "-O=x.bin"},
+         windowError(0x10, 0xFFFF), "x.bin");
+  refuse("an empty input loads nothing", {{"e.s19", ""}}, {"e.s19", "-L=2"},
+         summaryLine(0, "e.s19", 0xFFFF, 0) + windowError(2, 0xFFFF), "e.BIN");
+  refuse("no Verbose line before the refusal", {{"a.s19", aS19()}},
+         {"a.s19", "-V", "-S=FFF0", "-L=20"}, aLoaded() + windowError(0x20, 0xFFF0), "a.BIN");
+  refuse("with -OV an existing output stays too", {{"a.s19", aS19()}},
+         {"a.s19", "-S=FFF0", "-L=20", "-OV"}, aLoaded() + windowError(0x20, 0xFFF0), "a.BIN");
+  refuse("after the last of two inputs", {{"a.s19", aS19()}, {"b.hex", ihex(0x8000, "xy") + "\n"}},
+         {"a.s19", "b.hex", "-L=FF01"},
+         aLoaded() + formatLine("b.hex", kHex) + summaryLine(1, "b.hex", 0x8000, 0x8001) +
+             windowError(0xFF01, 0x100),
+         "a.BIN");
+  refuse("Length given in a command file", {{"list", "a.s19\n-L=FF01\n"}, {"a.s19", aS19()}},
+         {"@list"},
+         "Processing indirect file \"list\".\n" + aLoaded() + "@ file option \"-L=FF01\".\n" +
+             windowError(0xFF01, 0x100),
+         "list.BIN");
+  cases.push_back({"16 bytes from FFF0 end at FFFF",
+                   {{"a.s19", aS19()}},
+                   {"a.s19", "-S=FFF0", "-L=10", "-F=9"},
+                   aLoaded() + outputLine("a.BIN", 16, 0xFFF0, 0xFFFF),
+                   0,
+                   "a.BIN",
+                   std::string(16, '\x09')});
+  cases.push_back({"the whole image from 0",
+                   {{"a.s19", aS19()}},
+                   {"a.s19", "-S=0", "-L=10000"},
+                   aLoaded() + outputLine("a.BIN", 65536, 0, 0xFFFF),
+                   0,
+                   "a.BIN",
+                   whole});
+  cases.push_back({"nothing loaded: one byte from FFFF fits",
+                   {},
+                   {"-L=1", "-F=5A", "-O=one.bin"},
+                   outputLine("one.bin", 1, 0xFFFF, 0xFFFF),
+                   0,
+                   "one.bin",
+                   "Z"});
+  cases.push_back({"-L=0 is no window: from 0 the whole image",
+                   {{"a.s19", aS19()}},
+                   {"a.s19", "-S=0", "-L=0"},
+                   aLoaded() + outputLine("a.BIN", 65536, 0, 0xFFFF),
+                   0,
+                   "a.BIN",
+                   whole});
+  return cases;
+}
+
+TEST(Output, WindowPastTheEndOfTheImage) {
+  for (const RunCase& row : windowCases()) {
     runCase(row);
   }
 }
@@ -264,11 +346,130 @@ TEST(Output, FirstWordWithParametersNamesTheOutput) {
     dir.write(row.file, "WXYZ");
     auto result = runQuillet(dir, {row.word});
     expectRun(result, 0,
-              "File \"" + row.file +
-                  "\" is BINary, load = $0100, (length = $0004, offset = $0000).\n"
-                  "--> inBinMAxAddr =  $0104.\nBIN read of $0004.\n" +
+              binaryLines(row.file, 0x100, 4, 0) + chunkLine(4) +
                   outputLine(row.outputName, 4, 0x100, 0x103));
     EXPECT_EQ(dir.read(row.outputName), "WXYZ");
+  }
+}
+
+// A first word that begins with "/" and holds a second "/" before any "=" or ":" is an input:
+// the paths that build systems pass.
+TEST(Output, AbsolutePaths) {
+  struct Row {
+    std::string name;
+    std::vector<InputFile> files;
+    std::function<std::vector<std::string>(const std::string&)> args;  // given the folder
+    std::function<std::string(const std::string&)> out;
+    int status;
+    std::string outputName;  // in the folder
+    std::string image;
+  };
+  const std::string logo = "WXYZ";
+  const std::vector<Row> rows = {
+      {"input; the default output keeps its folders",
+       {{"a.s19", aS19()}},
+       [](const std::string& p) { return std::vector<std::string>{p + "/a.s19"}; },
+       [](const std::string& p) {
+         return formatLine(p + "/a.s19", kS19) + summaryLine(1, p + "/a.s19", 0x100, 0x10F) +
+                outputLine(p + "/a.BIN", 16, 0x100, 0x10F);
+       },
+       0,
+       "a.BIN",
+       data()},
+      {"binary input with parameters",
+       {{"logo.img", logo}},
+       [](const std::string& p) { return std::vector<std::string>{p + "/logo.img=100,4"}; },
+       [](const std::string& p) {
+         return binaryLines(p + "/logo.img", 0x100, 4, 0) + chunkLine(4) +
+                outputLine(p + "/logo.BIN", 4, 0x100, 0x103);
+       },
+       0,
+       "logo.BIN",
+       logo},
+      {"after a relative input",
+       {{"b.s19", s1(0xF8, "12345678") + "\n"}, {"src/a.s19", aS19()}},
+       [](const std::string& p) {
+         return std::vector<std::string>{"b.s19", p + "/src/a.s19"};
+       },
+       [](const std::string& p) {
+         return formatLine("b.s19", kS19) + summaryLine(1, "b.s19", 0xF8, 0xFF) +
+                formatLine(p + "/src/a.s19", kS19) +
+                summaryLine(1, p + "/src/a.s19", 0x100, 0x10F) +
+                outputLine("b.BIN", 24, 0xF8, 0x10F);
+       },
+       0,
+       "b.BIN",
+       "12345678" + data()},
+      {"/O=sub/x.bin stays an option",
+       {{"a.s19", aS19()}, {"sub/keep", ""}},
+       [](const std::string& p) {
+         return std::vector<std::string>{p + "/a.s19", "/O=sub/x.bin"};
+       },
+       [](const std::string& p) {
+         return formatLine(p + "/a.s19", kS19) + summaryLine(1, p + "/a.s19", 0x100, 0x10F) +
+                outputLine("sub/x.bin", 16, 0x100, 0x10F);
+       },
+       0,
+       "sub/x.bin",
+       data()},
+      {"/O: with an absolute output stays an option",
+       {{"a.s19", aS19()}, {"sub/keep", ""}},
+       [](const std::string& p) {
+         return std::vector<std::string>{p + "/a.s19", "/O:" + p + "/sub/y.bin"};
+       },
+       [](const std::string& p) {
+         return formatLine(p + "/a.s19", kS19) + summaryLine(1, p + "/a.s19", 0x100, 0x10F) +
+                outputLine(p + "/sub/y.bin", 16, 0x100, 0x10F);
+       },
+       0,
+       "sub/y.bin",
+       data()},
+      {"/OV after an absolute input replaces the output",
+       {{"a.s19", aS19()}, {"a.BIN", kPreviousOutput}},
+       [](const std::string& p) {
+         return std::vector<std::string>{p + "/a.s19", "/OV"};
+       },
+       [](const std::string& p) {
+         return formatLine(p + "/a.s19", kS19) + summaryLine(1, p + "/a.s19", 0x100, 0x10F) +
+                outputLine(p + "/a.BIN", 16, 0x100, 0x10F);
+       },
+       0,
+       "a.BIN",
+       data()},
+      {"command file named by an absolute path",
+       {{"build.qlc", "a.s19\n"}, {"a.s19", aS19()}},
+       [](const std::string& p) { return std::vector<std::string>{"@" + p + "/build"}; },
+       [](const std::string& p) {
+         return "Processing indirect file \"" + p + "/build.qlc\".\n" + aLoaded() +
+                outputLine(p + "/build.BIN", 16, 0x100, 0x10F);
+       },
+       0,
+       "build.BIN",
+       data()},
+      {"after an option word it is an option word",
+       {{"a.s19", aS19()}, {"b.s19", aS19()}},
+       [](const std::string& p) {
+         return std::vector<std::string>{p + "/a.s19", "-OV", p + "/b.s19"};
+       },
+       [](const std::string& p) { return optionRefusal(p + "/b.s19", "Unknown option"); },
+       255,
+       "a.BIN",
+       ""},
+      {"with parameters after an option word it is an option word",
+       {{"a.s19", aS19()}, {"logo.img", logo}},
+       [](const std::string& p) {
+         return std::vector<std::string>{"a.s19", "-OV", p + "/logo.img=100,4"};
+       },
+       [](const std::string& p) { return optionRefusal(p + "/logo.img=100,4", "Unknown option"); },
+       255,
+       "a.BIN",
+       ""},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    ASSERT_EQ(dir.path().substr(0, 1), "/") << "the temporary folder " << dir.path();
+    runCaseIn(dir, {row.name, row.files, row.args(dir.path()), row.out(dir.path()), row.status,
+                    row.outputName, row.image});
   }
 }
 
@@ -303,9 +504,7 @@ TEST(Output, OverwriteReplacesAnExistingOutput) {
 TEST(Output, FirstInputNamedLikeTheOutput) {
   // x.BIN is both the first input and the default output name.
   const std::string raw = patternBytes(8, 21);
-  const std::string loaded =
-      "File \"x.BIN\" is BINary, load = $0000, (length = $0008, offset = $0000).\n"
-      "--> inBinMAxAddr =  $0008.\nBIN read of $0008.\n";
+  const std::string loaded = binaryLines("x.BIN", 0, 8, 0) + chunkLine(8);
   {
     TempDir dir;
     dir.write("x.BIN", raw);
@@ -334,13 +533,15 @@ TEST(Output, OutputThatCannotBeCreated) {
       {"-O= names the empty file", {"a.s19", "-O="}, ""},
       {"folder that does not exist", {"a.s19", "-O=nowhere/x.bin"}, "nowhere/x.bin"},
       {"a folder as output", {"a.s19", "-O=sub", "-OV"}, "sub"},
+      {"-O as a switch without an input word", {"-O"}, "(null)"},
+      {"-O as a switch with a window and no input word", {"-S=0", "-L=10", "-O"}, "(null)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TempDir dir;
     writeFiles(dir, {{"a.s19", aS19()}, {"sub/keep", "k"}});
     expectRun(runQuillet(dir, row.args), 255,
-              aLoaded() + "Cannot create output file \"" + row.shownName + "\".\n");
+              (row.args[0] == "a.s19" ? aLoaded() : "") + createLine(row.shownName));
     EXPECT_FALSE(dir.exists("a.BIN"));
     EXPECT_FALSE(dir.exists("nowhere"));
     EXPECT_EQ(dir.read("sub/keep"), "k");
@@ -349,31 +550,25 @@ TEST(Output, OutputThatCannotBeCreated) {
 
 TEST(Output, InputsThatCannotBeOpened) {
   const std::vector<RunCase> cases = {
-      {"missing first input",
-       {},
-       {"missing.s19"},
-       "Cannot open input file \"missing.s19\".\n",
-       255,
-       "missing.BIN",
-       ""},
+      {"missing first input", {}, {"missing.s19"}, openLine("missing.s19"), 255, "missing.BIN", ""},
       {"missing second input after a loaded one",
        {{"a.s19", aS19()}},
        {"a.s19", "missing.hex", "-OV"},
-       aLoaded() + "Cannot open input file \"missing.hex\".\n",
+       aLoaded() + openLine("missing.hex"),
        255,
        "a.BIN",
        ""},
       {"missing binary input",
        {{"a.s19", aS19()}},
        {"a.s19", "gone.img=100"},
-       aLoaded() + "Length $FF00\nCannot open input file \"gone.img\".\n",
+       aLoaded() + openLine("gone.img"),
        255,
        "a.BIN",
        ""},
       {"missing input in a folder",
        {{"a.s19", aS19()}},
        {"a.s19", "sub/none.s19"},
-       aLoaded() + "Cannot open input file \"sub/none.s19\".\n",
+       aLoaded() + openLine("sub/none.s19"),
        255,
        "a.BIN",
        ""},

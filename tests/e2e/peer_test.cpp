@@ -1,5 +1,7 @@
 // Differential tests against SRecord's srec_cat: files that the peer writes are converted by
-// both programs, and the images must agree byte for byte.
+// both programs, and the images must agree byte for byte. Files whose addresses lie in one
+// 64 KiB area above the first give that area's image, which the peer makes by moving the
+// file down to 0.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@ namespace {
 
 using quillet_test::expectRun;
 using quillet_test::formatLine;
+using quillet_test::kHexName;
+using quillet_test::kS19Name;
 using quillet_test::outputLine;
 using quillet_test::patternBytes;
 using quillet_test::runProgram;
@@ -41,38 +45,32 @@ struct PeerCase {
   std::string name;
   std::string file;
   std::string peerFormat;             // -intel or -motorola
-  std::vector<std::string> generate;  // the peer's words that write the file
-  unsigned low;
-  unsigned high;
+  std::vector<std::string> generate;  // the peer's words that write the file, after -o file
+  unsigned long low;                  // the lowest and highest address written, all bits
+  unsigned long high;
 };
-
-std::string hexText(unsigned value) {
-  char text[16];
-  snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
 
 void compareWithPeer(const PeerCase& row) {
   SCOPED_TRACE(row.name);
   TempDir dir;
   std::vector<std::string> generate = row.generate;
-  generate.insert(generate.end(), {"-o", row.file, row.peerFormat});
-  if (row.peerFormat == "-motorola") {
-    generate.push_back("-address-length=2");
-  }
+  auto output = std::find(generate.begin(), generate.end(), "-o");
+  ASSERT_NE(output, generate.end()) << "the row names no output of the peer";
+  generate.insert(output + 1, {row.file, row.peerFormat});
   ASSERT_NO_FATAL_FAILURE(peer(dir, generate));
   // The peer's image: gaps filled with 00 inside the file's range, moved down to 0 so that
   // it starts, like ours, at the lowest address written.
   ASSERT_NO_FATAL_FAILURE(
       peer(dir, {"(", row.file, row.peerFormat, "-fill", "0x00", "-over", row.file, row.peerFormat,
-                 ")", "-offset", "-" + hexText(row.low), "-o", "peer.bin", "-binary"}));
+                 ")", "-offset", "-" + std::to_string(row.low), "-o", "peer.bin", "-binary"}));
   const std::string text = dir.read(row.file);
-  const std::string format = row.peerFormat == "-intel" ? "HEX (Intel)" : "S19 (Motorola)";
+  const std::string format = row.peerFormat == "-intel" ? kHexName : kS19Name;
+  const unsigned low = row.low & 0xFFFF;
+  const unsigned high = row.high & 0xFFFF;
   const unsigned long size = row.high - row.low + 1UL;
   expectRun(runQuillet(dir, {row.file, "-O=ours.bin"}), 0,
-            formatLine(row.file, format) +
-                summaryLine(lineCount(text), row.file, row.low, row.high) +
-                outputLine("ours.bin", size, row.low, row.high));
+            formatLine(row.file, format) + summaryLine(lineCount(text), row.file, low, high) +
+                outputLine("ours.bin", size, low, high));
   const std::string theirs = dir.read("peer.bin");
   EXPECT_EQ(theirs.size(), size);
   EXPECT_TRUE(dir.read("ours.bin") == theirs) << "images differ";
@@ -86,37 +84,88 @@ TEST(Peer, FilesWrittenByThePeer) {
       {"intel hex, one block",
        "f.hex",
        "-intel",
-       {"-generate", "0x100", "0x2000", "-repeat-data", "1", "2", "3"},
+       {"-generate", "0x100", "0x2000", "-repeat-data", "1", "2", "3", "-o"},
        0x100,
        0x1FFF},
       {"intel hex, three blocks with gaps, 32-byte records, CR LF",
        "g.hex",
        "-intel",
        {"-generate", "0x0", "0x80", "-repeat-data", "0xAA", "0x55", "-generate", "0x4000", "0x4100",
-        "-constant", "0x00", "-generate", "0xC000", "0xC011", "-repeat-string", "XYZ", "-obs=32",
-        "-CRLF"},
+        "-constant", "0x00", "-generate", "0xC000", "0xC011", "-repeat-string", "XYZ", "-o",
+        "-obs=32", "-CRLF"},
        0x0,
        0xC010},
       {"intel hex up to FFFF in 128-byte records",
        "h.hex",
        "-intel",
-       {"-generate", "0xF000", "0x10000", "-repeat-data", "0", "1", "2", "3", "4", "-obs=128"},
+       {"-generate", "0xF000", "0x10000", "-repeat-data", "0", "1", "2", "3", "4", "-o",
+        "-obs=128"},
        0xF000,
        0xFFFF},
       {"s19 low block and top of memory, 16-byte records, CR LF",
        "f.s19",
        "-motorola",
        {"-generate", "0x10", "0x40", "-repeat-string", "Hi", "-generate", "0xFFF0", "0x10000",
-        "-constant", "0x7E", "-obs=16", "-CRLF"},
+        "-constant", "0x7E", "-o", "-address-length=2", "-obs=16", "-CRLF"},
        0x10,
        0xFFFF},
       {"s19 with start address record, odd block sizes",
        "g.s19",
        "-motorola",
        {"-generate", "0x1001", "0x1234", "-repeat-data", "0x12", "0x34", "0x56", "-generate",
-        "0x2000", "0x2001", "-constant", "0xFF", "-execution-start-address=0x1001", "-obs=23"},
+        "0x2000", "0x2001", "-constant", "0xFF", "-execution-start-address=0x1001", "-o",
+        "-address-length=2", "-obs=23"},
        0x1001,
        0x2000},
+      {"intel hex, linear base 0001",
+       "l.hex",
+       "-intel",
+       {"-generate", "0x12000", "0x13000", "-repeat-data", "9", "8", "7", "6", "-o"},
+       0x12000,
+       0x12FFF},
+      {"intel hex, linear base 0800 alone, blocks with gaps, CR LF",
+       "m.hex",
+       "-intel",
+       {"-generate", "0x08000100", "0x08000400", "-repeat-string", "ROM", "-generate", "0x0800F000",
+        "0x0800F011", "-constant", "0x5A", "-execution-start-address=0x08000100", "-o", "-obs=16",
+        "-CRLF"},
+       0x08000100,
+       0x0800F010},
+      {"intel hex, linear base 0003 over a whole area",
+       "w.hex",
+       "-intel",
+       {"-generate", "0x30000", "0x40000", "-repeat-data", "0", "0x11", "0x22", "-o", "-obs=32"},
+       0x30000,
+       0x3FFFF},
+      {"intel hex, segment bases within area 0005",
+       "s.hex",
+       "-intel",
+       {"-generate", "0x50010", "0x50200", "-repeat-data", "1", "2", "-generate", "0x5FF00",
+        "0x60000", "-constant", "0xC3", "-o", "-address-length=3"},
+       0x50010,
+       0x5FFFF},
+      {"s19 with S2 records above 64 KiB and an S8 end record",
+       "a.s19",
+       "-motorola",
+       {"-generate", "0x1F000", "0x1F800", "-repeat-data", "0x10", "0x20", "0x30", "-generate",
+        "0x1FF00", "0x20000", "-constant", "0x99", "-execution-start-address=0x1F000", "-o"},
+       0x1F000,
+       0x1FFFF},
+      {"s19 with S2 records in the low area",
+       "b.s19",
+       "-motorola",
+       {"-generate", "0x100", "0x2000", "-repeat-string", "S2", "-o", "-address-length=3",
+        "-obs=32", "-CRLF"},
+       0x100,
+       0x1FFF},
+      {"s19 with S3 records and an S7 end record",
+       "c.s19",
+       "-motorola",
+       {"-generate", "0x80010000", "0x80011000", "-repeat-data", "0xDE", "0xAD", "-generate",
+        "0x8001A000", "0x8001A010", "-constant", "0x01", "-execution-start-address=0x80010000",
+        "-o", "-address-length=4"},
+       0x80010000,
+       0x8001A00F},
   };
   for (const PeerCase& row : rows) {
     compareWithPeer(row);
@@ -131,18 +180,23 @@ TEST(Peer, BytesEncodedByThePeerComeBackUnchanged) {
     std::string file;
     std::string peerFormat;
     std::vector<std::string> extra;
+    std::string offset;  // where the peer places the bytes
     std::string format;
   };
   const std::vector<Row> rows = {
-      {"r.s19", "-motorola", {"-address-length=2"}, "S19 (Motorola)"},
-      {"r.hex", "-intel", {"-obs=64"}, "HEX (Intel)"},
+      {"r.s19", "-motorola", {"-address-length=2"}, "0x2000", kS19Name},
+      {"r.hex", "-intel", {"-obs=64"}, "0x2000", kHexName},
+      {"s2.s19", "-motorola", {"-address-length=3"}, "0x52000", kS19Name},
+      {"s3.s19", "-motorola", {"-address-length=4"}, "0x7F002000", kS19Name},
+      {"linear.hex", "-intel", {"-obs=64"}, "0x72000", kHexName},
+      {"segment.hex", "-intel", {"-address-length=3"}, "0x92000", kHexName},
   };
   const std::string data = patternBytes(0x3000, 77);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     TempDir dir;
     dir.write("data.raw", data);
-    std::vector<std::string> args = {"data.raw", "-binary", "-offset",     "0x2000",
+    std::vector<std::string> args = {"data.raw", "-binary", "-offset",     row.offset,
                                      "-o",       row.file,  row.peerFormat};
     args.insert(args.end(), row.extra.begin(), row.extra.end());
     ASSERT_NO_FATAL_FAILURE(peer(dir, args));
@@ -166,9 +220,26 @@ TEST(Peer, LongIntelRecordsThatThePeerReadsAreRefused) {
   ASSERT_NE(text.find(":A0"), std::string::npos) << text;
   const unsigned line = lineCount(text.substr(0, text.find(":A0")));
   expectRun(runQuillet(dir, {"long.hex"}), 255,
-            formatLine("long.hex", "HEX (Intel)") + "Invalid HEX format at line " +
-                std::to_string(line) + ".\n");
+            formatLine("long.hex", kHexName) + quillet_test::formatError("HEX", line));
   EXPECT_FALSE(dir.exists("long.BIN"));
+}
+
+// Where the peer and we part: a file that spans two 64 KiB areas has no one image here.
+TEST(Peer, FileOverTwoAreasIsRefused) {
+  if (peerMissing()) {
+    GTEST_SKIP() << kPeer << " not installed";
+  }
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(peer(dir, {"-generate", "0xFFF0", "0x10010", "-constant", "0x42", "-o",
+                                     "two.hex", "-intel", "-obs=16"}));
+  const std::string text = dir.read("two.hex");
+  const size_t base = text.find(":020000040001");
+  ASSERT_NE(base, std::string::npos) << text;
+  // The first data record after the base record is the first in the second area.
+  const unsigned line = lineCount(text.substr(0, base)) + 1;
+  quillet_test::expectFailure(dir, {"two.hex"},
+                              formatLine("two.hex", kHexName) + quillet_test::widerError(line),
+                              "two.BIN");
 }
 
 }  // namespace

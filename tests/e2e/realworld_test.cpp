@@ -75,7 +75,7 @@ std::vector<Fixture> manifestFixtures(const std::string& manifest) {
       if (column == "Name") {
         fixture.name = row[i];
       } else if (column == "Format") {
-        fixture.format = row[i] == "Intel HEX" ? "HEX (Intel)" : "S19 (Motorola)";
+        fixture.format = row[i] == "Intel HEX" ? quillet_test::kHexName : quillet_test::kS19Name;
       } else if (column.rfind("Address ranges", 0) == 0) {
         std::stringstream ranges(row[i]);
         std::string range;
@@ -116,9 +116,8 @@ TEST(RealWorld, EveryManifestFileConvertsToItsImage) {
     ASSERT_EQ(expected.size(), fixture.size);
 
     TempDir dir;
-    // A word that begins with "/" is an option word, so the input is named relative to the
-    // folder the program runs in.
-    const std::string input = std::filesystem::relative(path, dir.path()).string();
+    // Named by its absolute path, as a build system names it.
+    const std::string input = std::filesystem::absolute(path).lexically_normal().string();
     const std::string output = dir.file("out.bin");
     auto result = runProgram(QUILLET_EXE, {input, "-O=" + output}, dir.path());
     expectRun(result, 0,

@@ -5,7 +5,7 @@
 #include "options/option_parser.h"
 
 int main() {
-  for (const OptionEntry* row = optionTable; row->kind != kNoValue; ++row) {
+  for (const OptionEntry* row = optionTable; row->kind != OptionKind::kNoValue; ++row) {
     printf("%s\n", row->name);
   }
   return 0;

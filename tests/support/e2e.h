@@ -8,7 +8,10 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +64,133 @@ inline std::string existsLine(const std::string& name) {
   return "Output file \"" + name + "\" already exists (use -OV option).\n";
 }
 
+// A number as the messages print a 32-bit value: at least four upper-case hex digits.
+inline std::string hexNumber(unsigned long value) {
+  char text[24];
+  snprintf(text, sizeof text, "%04lX", value);
+  return text;
+}
+
+inline const std::string kS19Name = "S19 (Motorola)";
+inline const std::string kHexName = "HEX (Intel)";
+inline const std::string kDbgName = "DBG (Microsoft)";
+
+// A text input of no known format: the format line is the failure's whole message.
+inline std::string invalidFormatLine(const std::string& name) {
+  return formatLine(name, "Invalid");
+}
+
+inline std::string optionRefusal(const std::string& word, const std::string& reason) {
+  return "Option \"" + word + "\" incorrect (" + reason + ")\n";
+}
+
+inline std::string openLine(const std::string& name) {
+  return "Cannot open input file \"" + name + "\".\n";
+}
+
+inline std::string cannotReadLine(const std::string& name) {
+  return "Cannot read input file \"" + name + "\".\n";
+}
+
+inline std::string createLine(const std::string& name) {
+  return "Cannot create output file \"" + name + "\".\n";
+}
+
+// format is "S19", "HEX" or "DBG".
+inline std::string formatError(const std::string& format, unsigned line) {
+  return "Invalid " + format + " format at line " + std::to_string(line) + ".\n";
+}
+
+inline std::string checksumError(unsigned line, unsigned calculated, unsigned read) {
+  return "Checksum error line " + std::to_string(line) + " (calculated $" + hexByte(calculated) +
+         ", read $" + hexByte(read) + ").\n";
+}
+
+inline std::string digitError(unsigned line) {
+  return "Invalid data file - expecting HEX digit at line " + std::to_string(line) + ".\n";
+}
+
+inline std::string widerError(unsigned line) {
+  return "Address wider than 16 bits at line " + std::to_string(line) + ".\n";
+}
+
+// The output window that Startaddr and Length give runs past the end of the image.
+inline std::string windowError(unsigned long length, unsigned low) {
+  return "Length $" + hexNumber(length) + " from $" + hexWord(low) + " would run past $FFFF.\n";
+}
+
+inline std::string writingLine(const std::string& name, unsigned low, unsigned high) {
+  return "Writing \"" + name + "\" - low address = $" + hexWord(low) + ", high address = $" +
+         hexWord(high) + "\n";
+}
+
+// ---- binary inputs ----
+
+// The length a binary input takes from its file when its word gives none.
+inline std::string lengthLine(unsigned long length) {
+  return "Length $" + hexNumber(length) + "\n";
+}
+
+inline std::string wrapError(unsigned long length, const std::string& name) {
+  return "Length $" + hexNumber(length) + " (file \"" + name +
+         "\"), would cause buffer wrap around.\n";
+}
+
+inline std::string parameterError(const std::string& field, const std::string& name) {
+  return "Invalid parameter \"" + field + "\" (file \"" + name + "\").\n";
+}
+
+// The two lines every binary input that is opened starts with.
+inline std::string binaryLines(const std::string& name, unsigned load, unsigned long length,
+                               unsigned offset) {
+  return "File \"" + name + "\" is BINary, load = $" + hexWord(load) + ", (length = $" +
+         hexNumber(length) + ", offset = $" + hexWord(offset) + ").\n--> inBinMAxAddr =  $" +
+         hexNumber(load + length) + ".\n";
+}
+
+inline std::string skipLine(unsigned chunk) {
+  return "BIN skip of $" + hexWord(chunk) + ".\n";
+}
+
+inline std::string chunkLine(unsigned chunk) {
+  return "BIN read of $" + hexWord(chunk) + ".\n";
+}
+
+// The read lines of count bytes taken in chunks of 4096.
+inline std::string chunkLines(unsigned long count) {
+  std::string lines;
+  for (; count > 0x1000; count -= 0x1000) {
+    lines += chunkLine(0x1000);
+  }
+  return count > 0 ? lines + chunkLine(static_cast<unsigned>(count)) : lines;
+}
+
+// ---- the help page ----
+
+// The page as printed for a program named "quillet"; the program's own test reads the same
+// file.
+inline const std::string& helpPageForQuillet() {
+  static const std::string page = [] {
+    const std::string path = std::string(QUILLET_SOURCE_DIR) + "/tests/golden/help_page.txt";
+    std::ifstream stream(path, std::ios::binary);
+    EXPECT_TRUE(stream.good()) << path << " is missing";
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  }();
+  return page;
+}
+
+// The page as printed for another program name, which the usage line shows.
+inline std::string helpPage(const std::string& programName) {
+  std::string page = helpPageForQuillet();
+  const std::string usage = "Usage: quillet ";
+  size_t at = page.find(usage);
+  EXPECT_NE(at, std::string::npos) << "the help page has no usage line";
+  if (at != std::string::npos) {
+    page.replace(at, usage.size(), "Usage: " + programName + " ");
+  }
+  return page;
+}
+
 inline RunResult runQuillet(const TempDir& dir, const std::vector<std::string>& args) {
   return runProgram(QUILLET_EXE, args, dir.path());
 }
@@ -71,6 +201,29 @@ inline void writeFiles(const TempDir& dir, const std::vector<InputFile>& files) 
     std::filesystem::create_directories(path.parent_path());
     dir.write(file.name, file.bytes);
   }
+}
+
+// Every file under the folder with its bytes, by path relative to the folder, sorted: what a
+// run left behind.
+inline std::vector<std::pair<std::string, std::string>> folderContents(const TempDir& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_directory()) {
+      std::string name = std::filesystem::relative(entry.path(), dir.path()).generic_string();
+      files.emplace_back(name, dir.read(name));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The words of a run, as a row name.
+inline std::string joinWords(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) {
+    text += (text.empty() ? "" : " ") + word;
+  }
+  return text;
 }
 
 // The checks of every run: exact standard output (banner included), exit status, nothing on
@@ -122,16 +275,26 @@ struct RunCase {
   std::string image;  // the output file's bytes, for a run that succeeds
 };
 
-// Runs one row in a fresh folder: a conversion when status is 0, a failure otherwise.
-inline void runCase(const RunCase& row) {
+// Runs one row in the given fresh folder: a conversion when status is 0, a failure otherwise. A
+// successful row without an output name (the help page, the version) must leave the folder
+// as it was.
+inline void runCaseIn(const TempDir& dir, const RunCase& row) {
   SCOPED_TRACE(row.name);
-  TempDir dir;
   writeFiles(dir, row.files);
-  if (row.status == 0) {
+  if (row.status == 0 && row.outputName.empty()) {
+    const auto before = folderContents(dir);
+    expectRun(runQuillet(dir, row.args), 0, row.out);
+    EXPECT_TRUE(folderContents(dir) == before) << "the run created or changed a file";
+  } else if (row.status == 0) {
     expectConversion(dir, row.args, row.out, row.outputName, row.image);
   } else {
     expectFailure(dir, row.args, row.out, row.outputName);
   }
+}
+
+inline void runCase(const RunCase& row) {
+  TempDir dir;
+  runCaseIn(dir, row);
 }
 
 }  // namespace quillet_test

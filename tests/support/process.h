@@ -6,12 +6,16 @@
 #include <stdlib.h>
 
 #ifndef _WIN32
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +32,12 @@ namespace quillet_test {
 struct RunResult {
   std::string out;
   std::string err;
-  int status = -1;  // exit status, or -1 when the process did not exit normally
+  int status = -1;        // exit status, or -1 when the process did not exit normally
+  bool timedOut = false;  // killed at its time limit; err then ends with a line that says so
 };
+
+// Far beyond what any run takes, even under valgrind: only a run that hangs reaches it.
+inline constexpr std::chrono::milliseconds kRunTimeout{60000};
 
 // The words of $QUILLET_TEST_WRAPPER (for instance "valgrind --error-exitcode=1 -q"), which
 // every run is started under.
@@ -47,8 +55,13 @@ inline std::vector<std::string> wrapperWords() {
 }
 
 // Runs program with args (word 0 is set to program) in folder cwd, with no standard input.
+// A run still going after timeout is killed, with everything it started, and fails: status
+// -1, timedOut set.
 inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& cwd, const std::string& argv0 = "") {
+                            const std::string& cwd, const std::string& argv0 = "",
+                            std::chrono::milliseconds timeout = kRunTimeout) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + timeout;
   std::vector<std::string> words = wrapperWords();
   size_t programIndex = words.size();
   words.push_back(program);
@@ -65,11 +78,25 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
 
   int outPipe[2];
   int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+  if (pipe(outPipe) != 0) {
+    return RunResult{};
+  }
+  if (pipe(errPipe) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
     return RunResult{};
   }
   pid_t pid = fork();
+  if (pid < 0) {
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+      close(fd);
+    }
+    return RunResult{};
+  }
   if (pid == 0) {
+    // A process group of its own, so that a hanging run is killed together with whatever it
+    // started (a wrapper's children, a shell's commands).
+    setpgid(0, 0);
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
     dup2(outPipe[1], 1);
@@ -82,19 +109,38 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     execv(words[0].c_str(), argv.data());
     _exit(127);
   }
+  // Set on both sides: whichever runs first, the group exists before it could be killed.
+  setpgid(pid, pid);
   close(outPipe[1]);
   close(errPipe[1]);
+
   RunResult result;
+  auto millisecondsLeft = [&deadline]() {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1 << 30));
+  };
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
   char buffer[65536];
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+  while (open > 0 && !result.timedOut) {
+    int left = millisecondsLeft();
+    int ready = left > 0 ? poll(fds, 2, left) : 0;
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready < 0) {
+      break;
+    }
+    if (ready == 0) {
+      result.timedOut = true;
       break;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+          continue;
+        }
         if (got <= 0) {
           close(fds[i].fd);
           fds[i].fd = -1;
@@ -105,9 +151,41 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
       }
     }
   }
+  for (pollfd& entry : fds) {
+    if (entry.fd >= 0) {
+      close(entry.fd);
+    }
+  }
+
+  // The streams may close before the process ends; its end is awaited within the same limit.
+  // It is usually a matter of microseconds, so the pauses start short.
   int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_t ended = 0;
+  long pauseNanoseconds = 10000;
+  while (!result.timedOut) {
+    ended = waitpid(pid, &status, WNOHANG);
+    if (ended != 0 && !(ended < 0 && errno == EINTR)) {
+      break;
+    }
+    if (millisecondsLeft() == 0) {
+      result.timedOut = true;
+      break;
+    }
+    const timespec pause = {0, pauseNanoseconds};
+    nanosleep(&pause, nullptr);
+    pauseNanoseconds = std::min(pauseNanoseconds * 2, 1000000L);
+  }
+  if (result.timedOut) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    result.status = -1;
+    result.err += "[runProgram: " + program + " killed after " + std::to_string(timeout.count()) +
+                  " ms without finishing]\n";
+    return result;
+  }
+  result.status = ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 #endif  // _WIN32

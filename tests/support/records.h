@@ -123,6 +123,34 @@ inline std::string ihex(unsigned address, const std::string& data) {
 
 inline const std::string kHexEnd = ":00000001FF";
 
+// The record line with its hex digits after the first character in lower case.
+inline std::string lowerCaseDigits(const std::string& line) {
+  std::string text = line;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] >= 'A' && text[i] <= 'F') {
+      text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+// The record line with the character at column (from 0) replaced.
+inline std::string withCharacter(const std::string& line, size_t column, char c) {
+  std::string text = line;
+  text[column] = c;
+  return text;
+}
+
+// The last byte of a record line, its checksum.
+inline unsigned recordChecksum(const std::string& line) {
+  return static_cast<unsigned>(std::stoul(line.substr(line.size() - 2), nullptr, 16));
+}
+
+// The record line with its last byte, the checksum, replaced.
+inline std::string withChecksum(const std::string& line, unsigned checksum) {
+  return line.substr(0, line.size() - 2) + hexByte(checksum);
+}
+
 // One line of a debugger's memory dump (no line end): 16 bytes at segment:offset, a hyphen
 // between the eighth and ninth byte, and the character column.
 inline std::string dbgLine(unsigned segment, unsigned offset, const std::string& data16) {

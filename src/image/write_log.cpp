@@ -1,0 +1,184 @@
+#include "image/write_log.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "image/image.h"
+
+namespace {
+
+// Grows a block to hold at least needed elements of size bytes, doubling as it goes.
+template <typename T>
+bool reserve(T*& block, uint32_t& capacity, uint32_t needed) {
+  if (needed <= capacity) {
+    return true;
+  }
+  uint32_t grown = capacity < 64 ? 64 : capacity;
+  while (grown < needed) {
+    grown *= 2;
+  }
+  void* moved = realloc(block, static_cast<size_t>(grown) * sizeof(T));
+  if (moved == nullptr) {
+    return false;
+  }
+  block = static_cast<T*>(moved);
+  capacity = grown;
+  return true;
+}
+
+const char* nameOf(const WriteLog& log, uint32_t input) {
+  return input >= 1 && input <= log.inputCount ? log.names + log.nameStarts[input - 1] : "";
+}
+
+// Notes the writes of one run of addresses that does not wrap. Most records of a file either
+// write fresh addresses or, in files that repeat themselves, only written ones; both are done as
+// whole blocks, in loops the compiler turns into vector code. The usual record sizes get loops
+// of a fixed length, which need no lead-in or tail.
+template <uint32_t kFixed>
+void noteRun(WriteLog& log, uint32_t start, uint32_t runLength) {
+  const uint32_t count = kFixed != 0 ? kFixed : runLength;
+  const uint32_t current = log.current;
+  uint32_t* __restrict first = log.firstWriter + start;
+  uint32_t* __restrict last = log.lastWriter + start;
+  uint8_t* __restrict rewritten = log.rewritten + start;
+  uint32_t written = 0;
+  uint32_t fresh = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    written |= last[i];
+    fresh += last[i] == 0 ? 1u : 0u;
+  }
+  if (written == 0) {
+    for (uint32_t i = 0; i < count; ++i) {
+      first[i] = current;
+    }
+  } else if (fresh == 0) {
+    memset(rewritten, 1, count);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (last[i] == 0) {
+        first[i] = current;
+      } else {
+        rewritten[i] = 1;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    last[i] = current;
+  }
+}
+
+}  // namespace
+
+void noteWrites(WriteLog& log, uint32_t start, uint32_t count) {
+  start &= 0xFFFF;
+  const uint32_t first = count < kImageSize - start ? count : kImageSize - start;
+  if (first == 16) {
+    noteRun<16>(log, start, 16);
+  } else if (first == 32) {
+    noteRun<32>(log, start, 32);
+  } else {
+    noteRun<0>(log, start, first);
+  }
+  if (count > first) {
+    noteRun<0>(log, 0, count - first);
+  }
+}
+
+WriteLog::~WriteLog() {
+  free(firstWriter);
+  free(lastWriter);
+  free(rewritten);
+  free(names);
+  free(nameStarts);
+}
+
+bool openWriteLog(WriteLog& log) {
+  log.firstWriter = static_cast<uint32_t*>(calloc(kImageSize, sizeof(uint32_t)));
+  log.lastWriter = static_cast<uint32_t*>(calloc(kImageSize, sizeof(uint32_t)));
+  log.rewritten = static_cast<uint8_t*>(calloc(kImageSize, 1));
+  return log.firstWriter != nullptr && log.lastWriter != nullptr && log.rewritten != nullptr;
+}
+
+bool beginInput(WriteLog& log, const char* name) {
+  const uint32_t length = static_cast<uint32_t>(strlen(name));
+  if (log.inputCount == UINT32_MAX ||
+      !reserve(log.nameStarts, log.startsSize, log.inputCount + 1) ||
+      !reserve(log.names, log.namesSize, log.namesUsed + length + 1)) {
+    return false;
+  }
+  memcpy(log.names + log.namesUsed, name, length + 1);
+  log.nameStarts[log.inputCount] = log.namesUsed;
+  log.namesUsed += length + 1;
+  log.current = ++log.inputCount;
+  return true;
+}
+
+bool hasOverlaps(const WriteLog& log) {
+  for (uint32_t a = 0; a < kImageSize; ++a) {
+    if (log.rewritten[a] != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void printMemoryMap(const WriteLog& log, uint8_t fillByte, Sink& sink) {
+  sinkNote(sink, "Memory map:\n");
+  uint32_t a = 0;
+  while (a < kImageSize && log.lastWriter[a] == 0) {
+    ++a;
+  }
+  if (a == kImageSize) {
+    sinkNote(sink, "  (empty)\n");
+    return;
+  }
+  uint32_t end = kImageSize;
+  while (log.lastWriter[end - 1] == 0) {
+    --end;
+  }
+  while (a < end) {
+    const uint32_t writer = log.lastWriter[a];
+    uint32_t b = a + 1;
+    while (b < end && log.lastWriter[b] == writer) {
+      ++b;
+    }
+    if (writer == 0) {
+      sinkNote(sink, "  $%04X-$%04X  fill $%02X\n", a, b - 1, fillByte);
+    } else {
+      sinkNote(sink, "  $%04X-$%04X  %s\n", a, b - 1, nameOf(log, writer));
+    }
+    a = b;
+  }
+}
+
+void printOverlaps(const WriteLog& log, bool failing, Sink& sink) {
+  uint32_t a = 0;
+  while (a < kImageSize) {
+    if (log.rewritten[a] == 0) {
+      ++a;
+      continue;
+    }
+    const uint32_t first = log.firstWriter[a];
+    const uint32_t last = log.lastWriter[a];
+    uint32_t b = a + 1;
+    while (b < kImageSize && log.rewritten[b] != 0 && log.firstWriter[b] == first &&
+           log.lastWriter[b] == last) {
+      ++b;
+    }
+    // Overlaps that fail the run are its error messages; otherwise they are part of the map.
+    if (first == last && failing) {
+      sinkPrintf(sink, "Overlap: $%04X-$%04X written more than once by %s.\n", a, b - 1,
+                 nameOf(log, first));
+    } else if (first == last) {
+      sinkNote(sink, "Overlap: $%04X-$%04X written more than once by %s.\n", a, b - 1,
+               nameOf(log, first));
+    } else if (failing) {
+      sinkPrintf(sink, "Overlap: $%04X-$%04X written by %s, then by %s.\n", a, b - 1,
+                 nameOf(log, first), nameOf(log, last));
+    } else {
+      sinkNote(sink, "Overlap: $%04X-$%04X written by %s, then by %s.\n", a, b - 1,
+               nameOf(log, first), nameOf(log, last));
+    }
+    a = b;
+  }
+}

@@ -1,0 +1,501 @@
+// Outputs that cannot be written whole: full devices, file-size limits, symbolic links, folders
+// that take no new file, names of folders. A failed run leaves every file as it was, with its
+// bytes, mode and identity, and no file of its own; a run that succeeds changes only the file
+// that the output name leads to.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillet_test::RunResult;
+using quillet_test::TempDir;
+
+// How the program is started: as it is, under a file-size limit of 8 blocks, as a user whom
+// permission bits bind, or both.
+enum class Runner { kPlain, kLimit, kUnprivileged, kUnprivilegedLimit };
+
+// A file, folder or symbolic link in the run's folder.
+struct Entry {
+  enum class Kind { kFile, kFolder, kLink };
+  std::string path;
+  Kind kind;
+  std::string bytes;  // a file's bytes, a link's text
+  unsigned mode;      // permission bits of a file or folder
+  // For what a run changes: the file must still be the one it was (written in place).
+  bool sameFile = false;
+};
+
+// The mode a new file gets: 0666 less the umask, as any new file.
+constexpr unsigned kNewFileMode = 01000000;
+
+Entry file(const std::string& path, const std::string& bytes, unsigned mode = 0644) {
+  return Entry{path, Entry::Kind::kFile, bytes, mode};
+}
+
+Entry folder(const std::string& path, unsigned mode = 0755) {
+  return Entry{path, Entry::Kind::kFolder, "", mode};
+}
+
+Entry linkTo(const std::string& path, const std::string& text) {
+  return Entry{path, Entry::Kind::kLink, text, 0};
+}
+
+Entry inPlace(Entry entry) {
+  entry.sameFile = true;
+  return entry;
+}
+
+struct OutputFaultRow {
+  std::string name;
+  Runner runner;
+  std::vector<Entry> files;  // made in this order; folder modes are set once all are made
+  std::vector<std::string> args;
+  std::string out;  // standard output after the banner
+  // Under a file-size limit: the output name of the summary line that ends the output, which
+  // depends on the limit.
+  std::string limitedOutput;
+  int status;
+  std::vector<Entry> changes;  // everything the run may leave different, and how
+};
+
+void PrintTo(const OutputFaultRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+const std::string kPrevious = quillet_test::kPreviousOutput;
+const std::string kInput = quillet_test::s1(0x0100, "ABC") + "\n";
+const std::string kWhole = quillet_test::patternBytes(0x10000, 13);
+
+std::string loaded() {
+  return quillet_test::formatLine("a.s19", quillet_test::kS19Name) +
+         quillet_test::summaryLine(1, "a.s19", 0x0100, 0x0102);
+}
+
+std::string wholeLoaded() {
+  return quillet_test::binaryLines("whole.bin", 0, 0x10000, 0) + quillet_test::chunkLines(0x10000);
+}
+
+std::string writeError(const std::string& reason) {
+  return "WRITE error \"" + reason + "\".\n";
+}
+
+const std::string kNoSpace = writeError("No space left on device");
+const std::string kTooLarge = writeError("File too large");
+
+// The words that start the program with its arguments, as the runner wants it.
+std::vector<std::string> startWords(Runner runner, const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  if ((runner == Runner::kUnprivileged || runner == Runner::kUnprivilegedLimit) && geteuid() == 0) {
+    words = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  if (runner == Runner::kLimit || runner == Runner::kUnprivilegedLimit) {
+    // The shell's own limit, 8 blocks, which the program inherits.
+    words.insert(words.end(), {"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" \"$@\""});
+  }
+  words.push_back(QUILLET_EXE);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+RunResult start(Runner runner, const std::vector<std::string>& args, const TempDir& dir) {
+  std::vector<std::string> words = startWords(runner, args);
+  std::string program = words.front();
+  words.erase(words.begin());
+  return quillet_test::runProgram(program, words, dir.path());
+}
+
+// The limit in bytes as the program gets it, since shells count blocks of different sizes.
+unsigned long fileLimitBytes() {
+  static const unsigned long bytes = [] {
+    TempDir dir;
+    std::vector<std::string> words = startWords(Runner::kLimit, {});
+    words.back() = "/bin/cat";
+    words.push_back("/proc/self/limits");
+    std::string program = words.front();
+    words.erase(words.begin());
+    std::istringstream limits(quillet_test::runProgram(program, words, dir.path()).out);
+    std::string line;
+    while (std::getline(limits, line)) {
+      // "Max file size  <soft>  <hard>  bytes"; "unlimited" reads as 0.
+      if (line.rfind("Max file size", 0) == 0) {
+        return strtoul(line.c_str() + 13, nullptr, 10);
+      }
+    }
+    return 0ul;
+  }();
+  return bytes;
+}
+
+// Under the limit the writer's chunks of 1024 bytes go out until one meets it; the summary
+// counts that chunk too.
+std::string limitedOutputLine(const std::string& name) {
+  const unsigned long limit = fileLimitBytes();
+  return quillet_test::outputLine(name, (limit / 1024 + 1) * 1024, 0x0000, 0xFFFF);
+}
+
+// Whether the unprivileged runner is refused a folder of mode 0555, as the rows need.
+bool permissionBitsBind() {
+  static const bool bind = [] {
+    if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) {
+      return false;
+    }
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    fs::create_directory(dir.file("ro"));
+    chmod(dir.file("ro").c_str(), 0555);
+    std::vector<std::string> words = startWords(Runner::kUnprivileged, {});
+    words.back() = "/bin/sh";
+    words.insert(words.end(), {"-c", "test ! -w ro"});
+    std::string program = words.front();
+    words.erase(words.begin());
+    return quillet_test::runProgram(program, words, dir.path()).status == 0;
+  }();
+  return bind;
+}
+
+// What a folder holds, one line per entry: kind, mode, bytes or link text, and which file it
+// is. Long contents are shown by their size and a hash.
+std::string shown(const std::string& bytes) {
+  if (bytes.size() > 64) {
+    return std::to_string(bytes.size()) + " bytes, hash " +
+           std::to_string(std::hash<std::string>()(bytes));
+  }
+  std::string text = "\"";
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      text += "\\x" + quillet_test::hexByte(c);
+    }
+  }
+  return text + "\"";
+}
+
+std::string describe(const std::string& path, Entry::Kind kind, unsigned mode,
+                     const std::string& bytes, const std::string& identity) {
+  static const char* const kKinds[] = {"file", "folder", "link"};
+  char octal[16];
+  snprintf(octal, sizeof octal, "%04o", mode);
+  std::string line = path + ": " + kKinds[static_cast<int>(kind)];
+  if (kind != Entry::Kind::kLink) {
+    line += std::string(" ") + octal;
+  }
+  if (kind != Entry::Kind::kFolder) {
+    line += " " + shown(bytes);
+  }
+  return identity.empty() ? line : line + ", " + identity;
+}
+
+struct Found {
+  Entry::Kind kind;
+  unsigned mode;
+  std::string bytes;
+  std::string identity;
+};
+
+std::map<std::string, Found> contents(const TempDir& dir) {
+  std::map<std::string, Found> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    const std::string path = entry.path().lexically_relative(dir.path()).generic_string();
+    struct stat status;
+    if (lstat(entry.path().c_str(), &status) != 0) {
+      ADD_FAILURE() << "cannot look at " << path;
+      continue;
+    }
+    Found item{Entry::Kind::kFile, static_cast<unsigned>(status.st_mode & 07777), "",
+               "file " + std::to_string(status.st_ino)};
+    if (S_ISLNK(status.st_mode)) {
+      item.kind = Entry::Kind::kLink;
+      item.bytes = fs::read_symlink(entry.path()).string();
+    } else if (S_ISDIR(status.st_mode)) {
+      item.kind = Entry::Kind::kFolder;
+    } else {
+      item.bytes = dir.read(path);
+    }
+    found[path] = item;
+  }
+  return found;
+}
+
+std::vector<std::string> lines(const std::map<std::string, Found>& found,
+                               const std::vector<Entry>& changes) {
+  std::vector<std::string> text;
+  for (const auto& [path, item] : found) {
+    // A file that the run replaced is a new one: only its content counts.
+    const std::string& name = path;
+    bool replaced = std::any_of(changes.begin(), changes.end(), [&name](const Entry& change) {
+      return change.path == name && !change.sameFile;
+    });
+    text.push_back(describe(path, item.kind, item.mode, item.bytes, replaced ? "" : item.identity));
+  }
+  return text;
+}
+
+void make(const TempDir& dir, const Entry& entry) {
+  const std::string path = dir.file(entry.path);
+  switch (entry.kind) {
+    case Entry::Kind::kFolder:
+      fs::create_directories(path);
+      break;
+    case Entry::Kind::kFile:
+      dir.write(entry.path, entry.bytes);
+      chmod(path.c_str(), entry.mode);
+      break;
+    case Entry::Kind::kLink:
+      fs::create_symlink(entry.bytes, path);
+      break;
+  }
+}
+
+class OutputFaultTest : public ::testing::TestWithParam<OutputFaultRow> {};
+
+TEST_P(OutputFaultTest, LeavesEveryFileAsItShould) {
+  const OutputFaultRow& row = GetParam();
+  const bool limited = row.runner == Runner::kLimit || row.runner == Runner::kUnprivilegedLimit;
+  const bool unprivileged =
+      row.runner == Runner::kUnprivileged || row.runner == Runner::kUnprivilegedLimit;
+  const bool usesFullDevice =
+      std::any_of(row.args.begin(), row.args.end(),
+                  [](const std::string& arg) { return arg == "-O=/dev/full"; }) ||
+      std::any_of(row.files.begin(), row.files.end(),
+                  [](const Entry& entry) { return entry.bytes == "/dev/full"; });
+  if (usesFullDevice && !fs::is_character_file("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full on this system";
+  }
+  if (limited && fileLimitBytes() == 0) {
+    GTEST_SKIP() << "the file-size limit of the shell cannot be read from /proc/self/limits";
+  }
+  if (unprivileged && !permissionBitsBind()) {
+    GTEST_SKIP() << "no user whom permission bits bind (root needs /usr/bin/setpriv)";
+  }
+
+  TempDir dir;
+  // Open to the unprivileged user; the temporary folder itself is its creator's alone.
+  chmod(dir.path().c_str(), 0755);
+  std::vector<Entry> folders;
+  for (const Entry& entry : row.files) {
+    make(dir, entry);
+    if (entry.kind == Entry::Kind::kFolder) {
+      folders.push_back(entry);
+    }
+  }
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    chmod(dir.file(it->path).c_str(), it->mode);
+  }
+
+  std::map<std::string, Found> expected = contents(dir);
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const Entry& change : row.changes) {
+    Found& item = expected[change.path];
+    std::string identity = item.identity;
+    item = Found{change.kind,
+                 change.mode == kNewFileMode ? 0666 & ~static_cast<unsigned>(mask) : change.mode,
+                 change.bytes, identity};
+  }
+
+  RunResult result = start(row.runner, row.args, dir);
+  const std::string out =
+      row.out + (row.limitedOutput.empty() ? "" : limitedOutputLine(row.limitedOutput));
+  EXPECT_EQ(result.out, quillet_test::kBanner + out);
+  EXPECT_EQ(result.status, row.status);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(lines(contents(dir), row.changes), lines(expected, row.changes));
+  if (usesFullDevice) {
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+
+  for (const Entry& entry : folders) {
+    chmod(dir.file(entry.path).c_str(), 0755);
+  }
+}
+
+std::vector<OutputFaultRow> outputFaultRows() {
+  return {
+      // ---- devices that take no byte ----
+      {"FullDevice",
+       Runner::kPlain,
+       {file("a.s19", kInput)},
+       {"a.s19", "-O=/dev/full", "-OV"},
+       loaded() + kNoSpace + quillet_test::outputLine("/dev/full", 3, 0x0100, 0x0102),
+       "",
+       255,
+       {}},
+      {"FullDeviceWithoutOverwriteStopsAtTheExistenceTest",
+       Runner::kPlain,
+       {file("a.s19", kInput)},
+       {"a.s19", "-O=/dev/full"},
+       loaded() + quillet_test::existsLine("/dev/full"),
+       "",
+       255,
+       {}},
+      {"FullDeviceMeetsTheErrorAtTheFirstOfManyChunks",
+       Runner::kPlain,
+       {file("whole.bin", kWhole)},
+       {"whole.bin", "-O=/dev/full", "-OV"},
+       wholeLoaded() + kNoSpace + quillet_test::outputLine("/dev/full", 1024, 0x0000, 0xFFFF),
+       "",
+       255,
+       {}},
+
+      // ---- a file-size limit stops the writing part way ----
+      {"FileLimitLeavesNoPartialOutput",
+       Runner::kLimit,
+       {file("whole.bin", kWhole)},
+       {"whole.bin", "-O=out.img", "-OV"},
+       wholeLoaded() + kTooLarge,
+       "out.img",
+       255,
+       {}},
+      {"FileLimitLeavesTheExistingOutputAsItWas",
+       Runner::kLimit,
+       {file("whole.bin", kWhole), file("out.img", kPrevious, 0640)},
+       {"whole.bin", "-O=out.img", "-OV"},
+       wholeLoaded() + kTooLarge,
+       "out.img",
+       255,
+       {}},
+
+      // ---- symbolic links ----
+      {"LinkedFileGetsTheImageAndTheLinkStays",
+       Runner::kPlain,
+       {file("a.s19", kInput), folder("real"), file("real/target.img", kPrevious, 0640),
+        linkTo("out.img", "real/target.img")},
+       {"a.s19", "-O=out.img", "-OV"},
+       loaded() + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102),
+       "",
+       0,
+       {file("real/target.img", "ABC", 0640)}},
+      {"DanglingLinkGetsItsFile",
+       Runner::kPlain,
+       {file("a.s19", kInput), linkTo("out.img", "made.img")},
+       {"a.s19", "-O=out.img"},
+       loaded() + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102),
+       "",
+       0,
+       {file("made.img", "ABC", kNewFileMode)}},
+      {"WriteErrorLeavesTheLinkAndItsFileAsTheyWere",
+       Runner::kLimit,
+       {file("whole.bin", kWhole), folder("real"), file("real/target.img", kPrevious, 0640),
+        linkTo("out.img", "real/target.img")},
+       {"whole.bin", "-O=out.img", "-OV"},
+       wholeLoaded() + kTooLarge,
+       "out.img",
+       255,
+       {}},
+      {"LinkToTheFullDeviceIsWrittenDirectly",
+       Runner::kPlain,
+       {file("a.s19", kInput), linkTo("out.img", "/dev/full")},
+       {"a.s19", "-O=out.img", "-OV"},
+       loaded() + kNoSpace + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102),
+       "",
+       255,
+       {}},
+
+      // ---- names that cannot be files ----
+      {"OutputNamedLikeAFolder",
+       Runner::kPlain,
+       {file("a.s19", kInput), folder("folder"), file("folder/keep", "k")},
+       {"a.s19", "-O=folder", "-OV"},
+       loaded() + quillet_test::createLine("folder"),
+       "",
+       255,
+       {}},
+      {"OutputNamedLikeAFolderWithoutOverwrite",
+       Runner::kPlain,
+       {file("a.s19", kInput), folder("folder")},
+       {"a.s19", "-O=folder"},
+       loaded() + quillet_test::existsLine("folder"),
+       "",
+       255,
+       {}},
+      {"DefaultOutputNameThatIsAFolder",
+       Runner::kPlain,
+       {file("a.s19", kInput), folder("a.BIN")},
+       {"a.s19", "-OV"},
+       loaded() + quillet_test::createLine("a.BIN"),
+       "",
+       255,
+       {}},
+      {"OutputInAMissingFolder",
+       Runner::kPlain,
+       {file("a.s19", kInput)},
+       {"a.s19", "-O=missing/out.img"},
+       loaded() + quillet_test::createLine("missing/out.img"),
+       "",
+       255,
+       {}},
+      {"OutputInAMissingFolderWithOverwrite",
+       Runner::kPlain,
+       {file("a.s19", kInput)},
+       {"a.s19", "-O=missing/out.img", "-OV"},
+       loaded() + quillet_test::createLine("missing/out.img"),
+       "",
+       255,
+       {}},
+
+      // ---- folders without write permission ----
+      {"ReadOnlyFolderTakesNoNewOutput",
+       Runner::kUnprivileged,
+       {file("a.s19", kInput), folder("ro", 0555)},
+       {"a.s19", "-O=ro/out.img", "-OV"},
+       loaded() + quillet_test::createLine("ro/out.img"),
+       "",
+       255,
+       {}},
+      {"ReadOnlyFolderHasItsWritableOutputWrittenInPlace",
+       Runner::kUnprivileged,
+       {file("a.s19", kInput), folder("ro", 0555), file("ro/out.img", kPrevious, 0666)},
+       {"a.s19", "-O=ro/out.img", "-OV"},
+       loaded() + quillet_test::outputLine("ro/out.img", 3, 0x0100, 0x0102),
+       "",
+       0,
+       {inPlace(file("ro/out.img", "ABC", 0666))}},
+      {"ReadOnlyFolderKeepsItsReadOnlyOutput",
+       Runner::kUnprivileged,
+       {file("a.s19", kInput), folder("ro", 0555), file("ro/out.img", kPrevious, 0444)},
+       {"a.s19", "-O=ro/out.img", "-OV"},
+       loaded() + quillet_test::createLine("ro/out.img"),
+       "",
+       255,
+       {}},
+      {"WritableFolderKeepsItsReadOnlyOutput",
+       Runner::kUnprivileged,
+       {file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0444)},
+       {"a.s19", "-O=rw/out.img", "-OV"},
+       loaded() + quillet_test::createLine("rw/out.img"),
+       "",
+       255,
+       {}},
+      // Written in place, the old image is gone before the error; a cut-off one must not stay.
+      {"ReadOnlyFolderEmptiesAnOutputWrittenInPlaceAfterAWriteError",
+       Runner::kUnprivilegedLimit,
+       {file("whole.bin", kWhole), folder("ro", 0555), file("ro/out.img", kPrevious, 0666)},
+       {"whole.bin", "-O=ro/out.img", "-OV"},
+       wholeLoaded() + kTooLarge,
+       "ro/out.img",
+       255,
+       {inPlace(file("ro/out.img", "", 0666))}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(, OutputFaultTest, ::testing::ValuesIn(outputFaultRows()),
+                         [](const ::testing::TestParamInfo<OutputFaultRow>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
