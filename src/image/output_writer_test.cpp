@@ -7,26 +7,23 @@
 #include <vector>
 
 #include "image/image.h"
+#include "support/records.h"
 #include "support/string_sink.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using quillet_test::hexNumber;
 
-std::string hex4(unsigned long value) {
-  char text[16];
-  snprintf(text, sizeof text, "%04lX", value);
-  return text;
-}
+using Bytes = std::vector<uint8_t>;
 
 std::string summary(const char* name, unsigned long count, unsigned low, unsigned high) {
   return std::string("Output file \"") + name + "\" has " + std::to_string(count) + " bytes ($" +
-         hex4(count) + ") from $" + hex4(low) + " to $" + hex4(high) + ".\n";
+         hexNumber(count) + ") from $" + hexNumber(low) + " to $" + hexNumber(high) + ".\n";
 }
 
 std::string verbose(const char* name, unsigned low, unsigned high) {
-  return std::string("Writing \"") + name + "\" - low address = $" + hex4(low) +
-         ", high address = $" + hex4(high) + "\n";
+  return std::string("Writing \"") + name + "\" - low address = $" + hexNumber(low) +
+         ", high address = $" + hexNumber(high) + "\n";
 }
 
 Bytes readBack(FILE* file) {
@@ -176,7 +173,7 @@ TEST(WriteOutputFile, WriteErrorStopsTheChunksAndStillPrintsTheSummary) {
       {{0x0000, 0xFFFF}, 1024},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE("range to " + hex4(row.range.highAddress));
+    SCOPED_TRACE("range to " + hexNumber(row.range.highAddress));
     setvbuf(full, nullptr, _IONBF, 0);
     clearerr(full);
     Written written = writeTo(full, "full.bin", image.image, row.range);

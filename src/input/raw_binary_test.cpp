@@ -9,9 +9,12 @@
 #include "image/image.h"
 #include "input/byte_source.h"
 #include "input/input_spec.h"
+#include "support/records.h"
 #include "support/string_sink.h"
 
 namespace {
+
+using quillet_test::hexNumber;
 
 constexpr uint8_t kUntouched = 0xEE;
 
@@ -27,21 +30,15 @@ Bytes fileOf(size_t size) {
   return bytes;
 }
 
-std::string hex4(unsigned long value) {
-  char text[16];
-  snprintf(text, sizeof text, "%04lX", value);
-  return text;
-}
-
 std::string opening(unsigned load, unsigned long length, unsigned offset) {
-  return "File \"rom.img\" is BINary, load = $" + hex4(load) + ", (length = $" + hex4(length) +
-         ", offset = $" + hex4(offset) + ").\n--> inBinMAxAddr =  $" + hex4(load + length) + ".\n";
+  return "File \"rom.img\" is BINary, load = $" + hexNumber(load) + ", (length = $" + hexNumber(length) +
+         ", offset = $" + hexNumber(offset) + ").\n--> inBinMAxAddr =  $" + hexNumber(load + length) + ".\n";
 }
 
 std::string skips(unsigned chunk, unsigned times = 1) {
   std::string lines;
   for (unsigned i = 0; i < times; ++i) {
-    lines += "BIN skip of $" + hex4(chunk) + ".\n";
+    lines += "BIN skip of $" + hexNumber(chunk) + ".\n";
   }
   return lines;
 }
@@ -49,19 +46,19 @@ std::string skips(unsigned chunk, unsigned times = 1) {
 std::string reads(unsigned chunk, unsigned times = 1) {
   std::string lines;
   for (unsigned i = 0; i < times; ++i) {
-    lines += "BIN read of $" + hex4(chunk) + ".\n";
+    lines += "BIN read of $" + hexNumber(chunk) + ".\n";
   }
   return lines;
 }
 
 std::string shorter(unsigned reached, unsigned offset) {
-  return "Binary file is shorter ($" + hex4(reached) + ") than specified offset ($" + hex4(offset) +
+  return "Binary file is shorter ($" + hexNumber(reached) + ") than specified offset ($" + hexNumber(offset) +
          ").\n";
 }
 
 std::string shorterThanStart(unsigned reached, unsigned offset) {
-  return "Binary file is shorter ($" + hex4(reached) + ") than specified start offset ($" +
-         hex4(offset) + ").\n";
+  return "Binary file is shorter ($" + hexNumber(reached) + ") than specified start offset ($" +
+         hexNumber(offset) + ").\n";
 }
 
 const char* const kCannotRead = "Cannot read input file \"rom.img\".\n";
@@ -110,7 +107,7 @@ void expectStored(const Loaded& loaded, const Bytes& file, unsigned load, size_t
   int reported = 0;
   for (size_t a = 0; a < kImageSize; ++a) {
     if (loaded.image[a] != want[a] && reported++ < 8) {
-      ADD_FAILURE() << "address $" << hex4(a) << ": expected " << unsigned(want[a]) << ", got "
+      ADD_FAILURE() << "address $" << hexNumber(a) << ": expected " << unsigned(want[a]) << ", got "
                     << unsigned(loaded.image[a]);
     }
   }
@@ -244,11 +241,11 @@ TEST(LoadRawBinary, NameAloneRefusesAFileLargerThanTheImage) {
 }
 
 std::string lengthLine(unsigned long length) {
-  return "Length $" + hex4(length) + "\n";
+  return "Length $" + hexNumber(length) + "\n";
 }
 
 std::string wrapAround(unsigned long length) {
-  return "Length $" + hex4(length) + " (file \"rom.img\"), would cause buffer wrap around.\n";
+  return "Length $" + hexNumber(length) + " (file \"rom.img\"), would cause buffer wrap around.\n";
 }
 
 // A word with "=" parameters but no length takes the rest of the file from its offset; the
@@ -345,7 +342,7 @@ TEST(LoadRawBinary, AFileThatReportsNoSizeIsReadToItsEnd) {
   fclose(proc);
   EXPECT_GT(spec.dataLength, 0);
   EXPECT_EQ(out.text.find("File \"rom.img\" is BINary, load = $0000, (length = $" +
-                          hex4(static_cast<unsigned long>(spec.dataLength))),
+                          hexNumber(static_cast<unsigned long>(spec.dataLength))),
             0u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(image.bytes), 5), "Name:");
   releaseImage(image);
@@ -364,7 +361,7 @@ TEST(LoadRawBinary, WidensEachEndOfTheRangeOnItsOwn) {
       {0x0250, 0x10, {0xFFFF, 0x0000}, 0x0250, 0x025F},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE("load " + hex4(row.load));
+    SCOPED_TRACE("load " + hexNumber(row.load));
     Loaded loaded = loadBinary(specOf(row.load, row.length, 0), fileOf(0x1000), row.before);
     EXPECT_TRUE(loaded.result);
     EXPECT_EQ(loaded.range.lowAddress, row.low);

@@ -64,12 +64,6 @@ inline std::string existsLine(const std::string& name) {
   return "Output file \"" + name + "\" already exists (use -OV option).\n";
 }
 
-// A number as the messages print a 32-bit value: at least four upper-case hex digits.
-inline std::string hexNumber(unsigned long value) {
-  char text[24];
-  snprintf(text, sizeof text, "%04lX", value);
-  return text;
-}
 
 inline const std::string kS19Name = "S19 (Motorola)";
 inline const std::string kHexName = "HEX (Intel)";

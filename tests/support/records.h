@@ -5,6 +5,7 @@
 // deterministic test bytes. Every test that needs a record line takes it from here.
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <initializer_list>
 #include <string>
@@ -21,6 +22,13 @@ inline std::string hexByte(unsigned value) {
 
 inline std::string hexWord(unsigned value) {
   return hexByte(value >> 8) + hexByte(value);
+}
+
+// A number as the messages print a 32-bit value: at least four upper-case hex digits.
+inline std::string hexNumber(unsigned long value) {
+  char text[24];
+  snprintf(text, sizeof text, "%04lX", value);
+  return text;
 }
 
 inline std::string bytes(std::initializer_list<int> values) {
