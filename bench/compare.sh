@@ -121,6 +121,8 @@ command_for() {
   esac
   case "$tool" in
     quillet) cmd=("$quillet" "$input" "-O=$output" -OV) ;;
+    # The memory map names who wrote what; its cost is measured on its own.
+    quillet_map) cmd=("$quillet" "$input" "-O=$output" -OV -Map) ;;
     objcopy) cmd=(objcopy -I "$bfd_format" -O binary "$input" "$output") ;;
     # The stress files give every address 500 times over, the same value each time: SRecord
     # would warn about every byte of it, which is not the work being measured.
@@ -176,6 +178,10 @@ for input in "${inputs[@]}"; do
       >"rss.$tool.$input.kb"
   done
 done
+command_for quillet_map stress.hex rss.bin
+/usr/bin/time -v "${cmd[@]}" >/dev/null 2>rss.quillet_map.stress.hex || true
+awk -F': *' '/Maximum resident set size/ { print $2 }' rss.quillet_map.stress.hex \
+  >rss.quillet_map.stress.hex.kb
 
 # --- timing ------------------------------------------------------------------------------------
 
@@ -220,6 +226,7 @@ for input in "${inputs[@]}"; do
     fi
   done
 done
+time_tool quillet_map stress.hex "$stress_runs" 2
 
 # --- report ------------------------------------------------------------------------------------
 
@@ -298,6 +305,13 @@ if worst_rss is None:
 else:
     print("- peak RSS below 4 MiB on every input: at most %s, %s" % (
         shown_rss(worst_rss), verdict(worst_rss < 4096)))
+mapped = median("quillet_map", "stress.hex")
+plain = median("quillet", "stress.hex")
+map_rss = rss("quillet_map", "stress.hex")
+print("- stress.hex with -Map within 1.5x of the time without it: %s, %.2fx, %s" % (
+    shown_time(mapped), mapped / plain, verdict(mapped <= 1.5 * plain)))
+print("- stress.hex with -Map below 4 MiB peak RSS: %s, %s" % (
+    shown_rss(map_rss), verdict(map_rss is not None and map_rss < 4096)))
 EOF
 
 exit "$status"

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fail("a command-line-only option took effect in a command file", word);
     }
     if (settings.convertText != nullptr && settings.convertText != before.convertText &&
-        matchKeyword(settings.convertText, kConvertKeywords) == 0) {
+        matchKeyword(viewOf(settings.convertText), kConvertKeywords) == 0) {
       fail("a Convert text that names no format", word);
     }
     // Every text still readable, and inside one of the words.

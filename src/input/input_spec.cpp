@@ -4,36 +4,30 @@
 
 namespace {
 
-bool endsField(char c) {
-  return charPositionOrEnd(c, ",\t\n\r") != 0;
+bool endsField(const char* p, const char* end) {
+  return p == end || charPosition(*p, ",\t\n\r") != 0;
 }
 
-// The field as messages show it: up to its first comma, separator or the end of the word.
-int shownFieldLength(const char* start) {
-  int length = 0;
-  while (charPositionOrEnd(start[length], ", \t\n\r") == 0) {
-    ++length;
-  }
-  return length;
-}
-
-bool refuseField(const HexField& field, const char* name, Sink& sink) {
-  sinkPrintf(sink, "Invalid parameter \"%.*s\" (file \"%s\").\n", shownFieldLength(field.start),
-             field.start, name);
+bool refuseField(const HexField& field, const char* end, const char* name, Sink& sink) {
+  // The field as messages show it: up to its first comma, separator or the end of the word.
+  const char* shownEnd = findFirstOf(TextView{field.start, end}, ", \t\n\r");
+  sinkPrintf(sink, "Invalid parameter \"%.*s\" (file \"%s\").\n",
+             static_cast<int>(shownEnd - field.start), field.start, name);
   return false;
 }
 
 // Reads the load address, length and offset fields that follow the opening '='.
-bool readParameters(char* cursor, const char* name, BinarySpec& spec, Sink& sink) {
+bool readParameters(TextView parameters, const char* name, BinarySpec& spec, Sink& sink) {
   static const uint32_t kMaxima[] = {0xFFFF, 0x10000, 0xFFFF};
   uint32_t values[3] = {0, 0, 0};
+  const char* cursor = parameters.begin;
   for (int i = 0; i < 3; ++i) {
-    HexField field = readHexField(cursor, kMaxima[i]);
+    HexField field = readHexField(cursor, parameters.end, kMaxima[i]);
     if (!field.valid) {
-      return refuseField(field, name, sink);
+      return refuseField(field, parameters.end, name, sink);
     }
     values[i] = field.value;
-    if (field.endsParameters || *cursor++ != ',') {
+    if (field.endsParameters || cursor == parameters.end || *cursor++ != ',') {
       break;
     }
   }
@@ -45,30 +39,30 @@ bool readParameters(char* cursor, const char* name, BinarySpec& spec, Sink& sink
 
 }  // namespace
 
-HexField readHexField(char*& cursor, uint32_t maxValue) {
+HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
   HexField field{0, nullptr, true, false};
-  cursor = skipSeparators(cursor);
+  cursor = skipSeparators(TextView{cursor, end});
   field.start = cursor;
-  if (*cursor == '$') {
+  if (cursor < end && *cursor == '$') {
     ++cursor;
   }
-  cursor = parseNumber(cursor, 16, &field.value);
-  if (*cursor == 'h' || *cursor == 'H') {
+  cursor = parseNumber(TextView{cursor, end}, 16, &field.value);
+  if (cursor < end && (*cursor == 'h' || *cursor == 'H')) {
     ++cursor;
   }
   const char* afterSpaces = cursor;
-  while (*afterSpaces == ' ') {
+  while (afterSpaces < end && *afterSpaces == ' ') {
     ++afterSpaces;
   }
-  if (*afterSpaces == ';') {
-    cursor = const_cast<char*>(afterSpaces);
+  if (afterSpaces < end && *afterSpaces == ';') {
+    cursor = afterSpaces;
     field.endsParameters = true;
-  } else if (*cursor == ' ') {
+  } else if (cursor < end && *cursor == ' ') {
     // A space ends the number; what follows up to the field's end is a remark.
-    while (!endsField(*cursor)) {
+    while (!endsField(cursor, end)) {
       ++cursor;
     }
-  } else if (!endsField(*cursor)) {
+  } else if (!endsField(cursor, end)) {
     field.valid = false;
   }
   if (field.value > maxValue) {
@@ -84,27 +78,26 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
   spec.dataLength = 0;
   spec.dataOffset = 0;
 
-  char* delimiter = word;
-  while (charPositionOrEnd(*delimiter, ", \t\n\r=") == 0) {
-    ++delimiter;
-  }
+  const TextView whole = viewOf(word);
+  char* delimiter = word + (findFirstOf(whole, ", \t\n\r=") - word);
   if (delimiter == word) {
     return InputSpecResult::kNoName;
   }
-  const char delimiterChar = *delimiter;
+  const bool atEnd = delimiter == whole.end;
+  const char delimiterChar = atEnd ? '\0' : *delimiter;
   *delimiter = '\0';
-  char* position = delimiter + 1;
+  const char* position = atEnd ? whole.end : delimiter + 1;
 
   // Comparing the last four characters with ".BIN" is the one-item keyword match; the
   // terminator just written ends that list.
-  if (delimiter - word >= 4 && matchKeyword(".BIN", delimiter - 4) == 1) {
+  if (delimiter - word >= 4 && matchKeyword(viewOf(".BIN"), delimiter - 4) == 1) {
     spec.isBinary = true;
   }
 
   bool hasParameters = delimiterChar == '=';
-  if (delimiterChar != '=' && delimiterChar != '\0') {
-    position = skipSeparators(position);
-    if (*position == '=') {
+  if (!hasParameters && !atEnd) {
+    position = skipSeparators(TextView{position, whole.end});
+    if (position < whole.end && *position == '=') {
       ++position;
       hasParameters = true;
     }
@@ -115,7 +108,7 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
 
   spec.isBinary = true;
   spec.hasParameters = true;
-  if (!readParameters(position, word, spec, sink)) {
+  if (!readParameters(TextView{position, whole.end}, word, spec, sink)) {
     return InputSpecResult::kRefused;
   }
   if (spec.dataLength != 0 && spec.loadAddress + spec.dataLength > 0x10000) {

@@ -40,9 +40,10 @@ struct HexField {
   bool endsParameters;
 };
 
-// Reads one field at cursor: separators, one optional '$', digits, an optional 'h' suffix, then
-// the end of the field or a space, after which anything up to a comma, tab, line feed, carriage
-// return or the terminator is passed over. Leaves cursor on the character that ended the field.
-HexField readHexField(char*& cursor, uint32_t maxValue);
+// Reads one field from cursor up to end: separators, one optional '$', digits, an optional 'h'
+// suffix, then the end of the field or a space, after which anything up to a comma, tab, line feed,
+// carriage return or end is passed over. Leaves cursor on the character that ended the field (or at
+// end).
+HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue);
 
 #endif  // QUILLET_INPUT_INPUT_SPEC_H_

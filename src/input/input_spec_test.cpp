@@ -221,8 +221,8 @@ TEST(ReadHexField, ValueAndWhereTheCursorStops) {
   for (const Row& row : rows) {
     SCOPED_TRACE("field \"" + shown(row.text) + "\"");
     std::string text = row.text;
-    char* cursor = &text[0];
-    HexField field = readHexField(cursor, row.max);
+    const char* cursor = text.data();
+    HexField field = readHexField(cursor, text.data() + text.size(), row.max);
     EXPECT_EQ(field.value, row.value);
     EXPECT_EQ(field.valid, row.valid);
     EXPECT_EQ(field.endsParameters, row.endsParameters);

@@ -31,8 +31,9 @@ Bytes fileOf(size_t size) {
 }
 
 std::string opening(unsigned load, unsigned long length, unsigned offset) {
-  return "File \"rom.img\" is BINary, load = $" + hexNumber(load) + ", (length = $" + hexNumber(length) +
-         ", offset = $" + hexNumber(offset) + ").\n--> inBinMAxAddr =  $" + hexNumber(load + length) + ".\n";
+  return "File \"rom.img\" is BINary, load = $" + hexNumber(load) + ", (length = $" +
+         hexNumber(length) + ", offset = $" + hexNumber(offset) + ").\n--> inBinMAxAddr =  $" +
+         hexNumber(load + length) + ".\n";
 }
 
 std::string skips(unsigned chunk, unsigned times = 1) {
@@ -52,8 +53,8 @@ std::string reads(unsigned chunk, unsigned times = 1) {
 }
 
 std::string shorter(unsigned reached, unsigned offset) {
-  return "Binary file is shorter ($" + hexNumber(reached) + ") than specified offset ($" + hexNumber(offset) +
-         ").\n";
+  return "Binary file is shorter ($" + hexNumber(reached) + ") than specified offset ($" +
+         hexNumber(offset) + ").\n";
 }
 
 std::string shorterThanStart(unsigned reached, unsigned offset) {

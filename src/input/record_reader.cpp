@@ -37,8 +37,7 @@ struct FileState {
 // that fails in a block's text is read once more from its whole line, which alone reports: the
 // line might not arrive whole (a read error), and then that is the failure to report.
 struct LineText {
-  const char* text;
-  size_t length;
+  TextView view;
   bool whole;
   // The line's number in messages, counted from 0.
   uint32_t number;
@@ -206,11 +205,11 @@ template <uint32_t addressBytes>
 QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
   const uint32_t dataCount = count > addressBytes ? count - addressBytes - 1 : 0;
   const size_t examined = 4 + 2 * (addressBytes + dataCount + 1);
-  if (line.length < examined) {
+  if (line.view.size() < examined) {
     return runsOut(line, state);
   }
   uint32_t bad = 0;
-  const char* digits = line.text + 4;
+  const char* digits = line.view.begin + 4;
   uint64_t address = 0;
   uint32_t sum = count;
   for (uint32_t i = 0; i < addressBytes; ++i, digits += 2) {
@@ -244,14 +243,15 @@ QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
 __attribute__((noinline))
 #endif
 Parse readWideSData(LineText line, FileState& state, uint32_t count) {
-  return line.text[1] == '2' ? readSData<3>(line, state, count) : readSData<4>(line, state, count);
+  return line.view.begin[1] == '2' ? readSData<3>(line, state, count)
+                                   : readSData<4>(line, state, count);
 }
 
 // "S" type count address data checksum: S1, S2 and S3 carry data at 16, 24 and 32-bit
 // addresses; every other type is passed over.
 QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
-  const char* text = line.text;
-  if (line.length < 2) {
+  const char* text = line.view.begin;
+  if (line.view.size() < 2) {
     return formatError(state, line, "S19");
   }
   if (text[0] != 'S' || !isDecimalDigit(text[1])) {
@@ -260,7 +260,7 @@ QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
   if (text[1] < '1' || text[1] > '3') {
     return 2;
   }
-  if (line.length < 4) {
+  if (line.view.size() < 4) {
     return runsOut(line, state);
   }
   uint32_t bad = 0;
@@ -280,9 +280,9 @@ QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
 Parse readBaseRecord(LineText line, FileState& state, uint32_t type, uint32_t headerSum,
                      size_t examined) {
   uint32_t bad = 0;
-  const uint32_t high = readHexByte(line.text + 9, bad);
-  const uint32_t low = readHexByte(line.text + 11, bad);
-  const uint32_t read = readHexByte(line.text + 13, bad);
+  const uint32_t high = readHexByte(line.view.begin + 9, bad);
+  const uint32_t low = readHexByte(line.view.begin + 11, bad);
+  const uint32_t read = readHexByte(line.view.begin + 13, bad);
   if (anyBad(bad)) {
     return hexDigitError(state, line);
   }
@@ -298,14 +298,14 @@ Parse readBaseRecord(LineText line, FileState& state, uint32_t type, uint32_t he
 // ":" count address type data checksum. Types 00 (data), 02 and 04 (extended address) are
 // read; every other type is passed over.
 QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
-  const char* text = line.text;
-  if (line.length < 2) {
+  const char* text = line.view.begin;
+  if (line.view.size() < 2) {
     return formatError(state, line, "HEX");
   }
   if (text[0] != ':' || !isDecimalDigit(text[1])) {
     return formatError(state, line, "HEX");
   }
-  if (line.length < 9) {
+  if (line.view.size() < 9) {
     return runsOut(line, state);
   }
   uint32_t bad = 0;
@@ -323,13 +323,13 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
     if (count != 2) {
       return formatError(state, line, "HEX");
     }
-    if (line.length < 15) {
+    if (line.view.size() < 15) {
       return runsOut(line, state);
     }
     return readBaseRecord(line, state, type, count + high + low + type, 15);
   }
   const size_t examined = 9 + 2 * count + 2;
-  if (line.length < examined) {
+  if (line.view.size() < examined) {
     return runsOut(line, state);
   }
   const uint32_t address = high << 8 | low;
@@ -369,10 +369,10 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
 // offset minus 0x100; the columns between them are not examined.
 QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   constexpr size_t kDataEnd = 58;
-  const char* text = line.text;
+  const char* text = line.view.begin;
   // The columns between the bytes are not examined, but a line feed or a NUL byte there still
   // ends the line's text.
-  size_t length = line.length < kDataEnd ? line.length : kDataEnd;
+  size_t length = line.view.size() < kDataEnd ? line.view.size() : kDataEnd;
   bool ended = false;
   for (size_t i = 0; i < length; ++i) {
     if (text[i] == '\n' || text[i] == '\0') {
@@ -408,7 +408,9 @@ QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   return kDataEnd;
 }
 
-FormatId formatByContent(const char* text, size_t length) {
+FormatId formatByContent(TextView line) {
+  const char* text = line.begin;
+  size_t length = line.size();
   // A NUL byte ends the line's text.
   const void* nul = memchr(text, '\0', length);
   if (nul != nullptr) {
@@ -484,7 +486,7 @@ bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLi
       }
       const char* text = block + begin;
       // A record that fails here is read again from its whole line, which reports it.
-      Parse examined = readRecord(LineText{text, available, false, number}, state);
+      Parse examined = readRecord(LineText{{text, text + available}, false, number}, state);
       if (examined == kNeedLine) {
         break;
       }
@@ -493,8 +495,8 @@ bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLi
       if (length == 0) {
         // The record is read; the rest of its line lies beyond the block.
         reader.begin = begin;
-        const char* rest;
-        if (readLine(reader, lineBuffer, sizeof lineBuffer, &rest, &length) == kLineError) {
+        TextView rest;
+        if (readLine(reader, lineBuffer, sizeof lineBuffer, &rest) == kLineError) {
           *lines = number;
           return cannotRead(inputName, state.sink);
         }
@@ -506,8 +508,8 @@ bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLi
       }
     }
     reader.begin = begin;
-    line = LineText{nullptr, 0, true, number};
-    LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &line.text, &line.length);
+    line = LineText{{nullptr, nullptr}, true, number};
+    LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &line.view);
     if (status != kLineRead) {
       *lines = number;
       return status == kLineEnd || cannotRead(inputName, state.sink);
@@ -534,14 +536,14 @@ bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
                  AddressRange& range, AddressArea& area, char (&lineBuffer)[kLineBufferSize],
                  Sink& sink, FormatId* chosen) {
   FileState state{image, AddressRange(), area, 0, sink};
-  LineText first{nullptr, 0, true, 0};
+  LineText first{{nullptr, nullptr}, true, 0};
   uint32_t lines = 0;
-  LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &first.text, &first.length);
+  LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &first.view);
   if (status == kLineError) {
     return cannotRead(inputName, sink);
   }
   if (status == kLineRead) {
-    FormatId format = choice.forced ? choice.format : formatByContent(first.text, first.length);
+    FormatId format = choice.forced ? choice.format : formatByContent(first.view);
     if (chosen != nullptr) {
       *chosen = format;
     }

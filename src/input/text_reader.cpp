@@ -79,8 +79,7 @@ TextReader textReader(ByteSource& source, uint8_t* block, size_t blockSize) {
   return reader;
 }
 
-LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, const char** line,
-                    size_t* length) {
+LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, TextView* line) {
   const size_t limit = bufferSize - 1;
   size_t copied = 0;
   for (;;) {
@@ -92,8 +91,7 @@ LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, const c
         if (copied == 0) {
           return kLineEnd;
         }
-        *line = buffer;
-        *length = copied;
+        *line = TextView{buffer, buffer + copied};
         return kLineRead;
       }
       refill(reader);
@@ -112,15 +110,13 @@ LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, const c
     bool complete = feed != nullptr || copied + take == limit;
     reader.begin += take;
     if (complete && copied == 0) {
-      *line = start;
-      *length = take;
+      *line = TextView{start, start + take};
       return kLineRead;
     }
     memcpy(buffer + copied, start, take);
     copied += take;
     if (complete) {
-      *line = buffer;
-      *length = copied;
+      *line = TextView{buffer, buffer + copied};
       return kLineRead;
     }
   }

@@ -25,15 +25,16 @@ Reading readAll(const std::string& data, size_t blockSize, size_t bufferSize,
   TextReader reader = textReader(source, block.data(), block.size());
   Reading reading;
   for (;;) {
-    const char* line = nullptr;
-    size_t length = 0;
-    LineStatus status = readLine(reader, buffer.data(), buffer.size(), &line, &length);
+    TextView view{nullptr, nullptr};
+    LineStatus status = readLine(reader, buffer.data(), buffer.size(), &view);
     if (status != kLineRead) {
       reading.last = status;
       // Once over, it stays over.
-      EXPECT_EQ(readLine(reader, buffer.data(), buffer.size(), &line, &length), status);
+      EXPECT_EQ(readLine(reader, buffer.data(), buffer.size(), &view), status);
       break;
     }
+    const char* line = view.begin;
+    const size_t length = view.size();
     const char* blockStart = reinterpret_cast<const char*>(block.data());
     bool inBlock = line >= blockStart && line + length <= blockStart + block.size();
     bool inBuffer = line == buffer.data() && length <= bufferSize - 1;

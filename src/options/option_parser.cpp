@@ -62,13 +62,14 @@ bool rowMatches(const char* rowName, const char* namePart, int length) {
   return true;
 }
 
-bool equalsFolded(const char* word, const char* lowerCase) {
-  for (; *lowerCase != '\0'; ++word, ++lowerCase) {
-    if (toLowerAscii(*word) != *lowerCase) {
+bool equalsFolded(TextView word, const char* lowerCase) {
+  const char* w = word.begin;
+  for (; *lowerCase != '\0'; ++w, ++lowerCase) {
+    if (w == word.end || toLowerAscii(*w) != *lowerCase) {
       return false;
     }
   }
-  return *word == '\0';
+  return w == word.end;
 }
 
 bool refuse(RunSettings& settings, const char* reason) {
@@ -76,8 +77,9 @@ bool refuse(RunSettings& settings, const char* reason) {
   return false;
 }
 
-// Stores the value text of a word taken under valueKind into the row's target.
-bool applyValue(const OptionEntry& row, OptionKind valueKind, const char* value,
+// Stores the value text of a word taken under valueKind into the row's target. The value runs
+// to the end of its word, so a text value is kept as a terminated text.
+bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
                 RunSettings& settings) {
   switch (valueKind) {
     case OptionKind::kNoValue:
@@ -87,7 +89,7 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, const char* value,
         return refuse(settings, "Unknown format");
       }
       if (row.textTarget != nullptr) {
-        settings.*(row.textTarget) = value;
+        settings.*(row.textTarget) = value.begin;
       }
       return true;
     case OptionKind::kDecimal:
@@ -107,7 +109,7 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, const char* value,
       return true;
     }
     case OptionKind::kBoolean: {
-      char first = toUpperAscii(*value);
+      char first = toUpperAscii(value.front());
       uint32_t truth;
       if (first == '0' || first == 'F' || first == 'N') {
         truth = 0;
@@ -123,7 +125,7 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, const char* value,
     }
     case OptionKind::kCharacter:
       if (row.numberTarget != nullptr) {
-        settings.*(row.numberTarget) = static_cast<uint8_t>(toUpperAscii(*value));
+        settings.*(row.numberTarget) = static_cast<uint8_t>(toUpperAscii(value.front()));
       }
       return true;
     default:
@@ -133,22 +135,20 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, const char* value,
 
 // An option word in its plain form: one lead character ('-' or '/', or none), a name part, then
 // a switch or a value.
-bool applyOptionWord(const char* word, const OptionEntry* table, RunSettings& settings,
+bool applyOptionWord(TextView word, const OptionEntry* table, RunSettings& settings,
                      OptionPlace place) {
-  const char* p = word;
-  if (*p == '-' || *p == '/') {
+  const char* p = word.begin;
+  if (p < word.end && (*p == '-' || *p == '/')) {
     ++p;
   }
+  const char* delimiter = findFirstOf(TextView{p, word.end}, ":=+-");
+  const int length = static_cast<int>(delimiter - p);
   char namePart[kMaxNamePart + 1];
-  int length = 0;
-  const char* delimiter = p;
-  while (charPositionOrEnd(*delimiter, ":=+-") == 0) {
-    if (length < kMaxNamePart) {
-      namePart[length] = toLowerAscii(*delimiter);
-    }
-    ++length;
-    ++delimiter;
+  for (int i = 0; i < length && i < kMaxNamePart; ++i) {
+    namePart[i] = toLowerAscii(p[i]);
   }
+  // The end of the word ends the name part as a delimiter of its own.
+  const char delimiterChar = delimiter < word.end ? *delimiter : '\0';
   const OptionEntry* row =
       length <= kMaxNamePart ? findOptionRow(namePart, length, table) : nullptr;
   if (row == nullptr) {
@@ -163,8 +163,8 @@ bool applyOptionWord(const char* word, const OptionEntry* table, RunSettings& se
   // A row kind above SwitchOrCharacter takes the switch path too; its value kind then has no
   // meaning and is refused as an unknown argument type.
   if (row->kind >= OptionKind::kSwitch) {
-    if (charPositionOrEnd(*delimiter, "+-") != 0) {
-      if (*delimiter == '-') {
+    if (delimiterChar == '\0' || delimiterChar == '+' || delimiterChar == '-') {
+      if (delimiterChar == '-') {
         settings.*(row->flagTarget) = false;
       }
       return true;
@@ -172,12 +172,12 @@ bool applyOptionWord(const char* word, const OptionEntry* table, RunSettings& se
     valueKind = static_cast<OptionKind>(static_cast<int16_t>(row->kind) -
                                         static_cast<int16_t>(OptionKind::kSwitch));
   } else {
-    if (charPosition(*delimiter, "=:") == 0) {
+    if (delimiterChar != '=' && delimiterChar != ':') {
       return refuse(settings, "Expecting '=' or ':'");
     }
     valueKind = row->kind;
   }
-  return applyValue(*row, valueKind, delimiter + 1, settings);
+  return applyValue(*row, valueKind, TextView{delimiter + 1, word.end}, settings);
 }
 
 }  // namespace
@@ -191,8 +191,8 @@ const OptionEntry* findOptionRow(const char* namePart, int length, const OptionE
   return nullptr;
 }
 
-bool checkDigits(const char* text, int base, RunSettings& settings) {
-  for (const char* p = text; *p != '\0'; ++p) {
+bool checkDigits(TextView text, int base, RunSettings& settings) {
+  for (const char* p = text.begin; p < text.end; ++p) {
     int16_t digit = digitValue(*p);
     if (digit < 0 || digit >= base) {
       return refuse(settings, "Bad digit");
@@ -204,23 +204,21 @@ bool checkDigits(const char* text, int base, RunSettings& settings) {
 bool parseOption(const char* word, const OptionEntry* table, RunSettings& settings,
                  OptionPlace place) {
   const bool onCommandLine = place == OptionPlace::kCommandLine;
-  const char* plain = word;
+  const TextView whole = viewOf(word);
+  TextView plain = whole;
   // The spellings people bring from other tools: -h, --help, --version, and a double dash in
   // front of any option name. "--" alone keeps its own meaning.
-  if (word[0] == '-' && word[1] == '-' && word[2] != '\0' && !equalsFolded(word, "--help")) {
-    if (equalsFolded(word, "--version")) {
+  if (whole.size() > 2 && word[0] == '-' && word[1] == '-' && !equalsFolded(whole, "--help")) {
+    if (equalsFolded(whole, "--version")) {
       if (onCommandLine) {
         settings.versionFlag = true;
       }
       return true;
     }
-    plain = word + 1;
-    const char* delimiter = plain + 1;
-    while (charPositionOrEnd(*delimiter, ":=+-") == 0) {
-      ++delimiter;
-    }
+    plain.begin = word + 1;
+    const char* delimiter = findFirstOf(TextView{plain.begin + 1, plain.end}, ":=+-");
     // "--no-overlap" would otherwise switch something off and drop the rest unseen.
-    if ((*delimiter == '-' || *delimiter == '+') && delimiter[1] != '\0') {
+    if (delimiter + 1 < plain.end && (*delimiter == '-' || *delimiter == '+')) {
       return refuse(settings, "Unknown option");
     }
   }

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "options/run_settings.h"
+#include "text/text_view.h"
 
 // How an option word may go on after its name. Text to Character require a value; the Switch
 // kinds may instead take the value of the kind six places before them. NoValue ends a table.
@@ -55,6 +56,6 @@ enum class OptionPlace { kCommandLine, kCommandFile };
 const OptionEntry* findOptionRow(const char* namePart, int length, const OptionEntry* table);
 
 // True when every character of text is a digit below base; else false with "Bad digit" set.
-[[nodiscard]] bool checkDigits(const char* text, int base, RunSettings& settings);
+[[nodiscard]] bool checkDigits(TextView text, int base, RunSettings& settings);
 
 #endif  // QUILLET_OPTIONS_OPTION_PARSER_H_

@@ -938,7 +938,7 @@ TEST(CheckDigits, EveryCharacterBelowTheBase) {
     SCOPED_TRACE(std::string("\"") + row.text + "\" base " + std::to_string(row.base));
     RunSettings settings;
     settings.optionErrorText = "earlier";
-    EXPECT_EQ(checkDigits(row.text, row.base, settings), row.expected);
+    EXPECT_EQ(checkDigits(viewOf(row.text), row.base, settings), row.expected);
     EXPECT_STREQ(settings.optionErrorText, row.expected ? "earlier" : "Bad digit");
   }
 }

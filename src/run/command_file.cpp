@@ -1,6 +1,7 @@
 #include "run/command_file.h"
 
 #include <string.h>
+#include <sys/stat.h>
 
 #include "input/byte_source.h"
 #include "input/text_reader.h"
@@ -75,9 +76,8 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
   TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
   char* line = context.commandFileLine;
   for (;;) {
-    const char* text;
-    size_t length;
-    LineStatus status = readLine(reader, line, sizeof context.commandFileLine, &text, &length);
+    TextView text;
+    LineStatus status = readLine(reader, line, sizeof context.commandFileLine, &text);
     if (status == kLineError) {
       sinkPrintf(context.sink, "Cannot read input file \"%s\".\n", name);
       return false;
@@ -85,17 +85,20 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
     if (status == kLineEnd) {
       return true;
     }
-    // Input lines are cut in place, so the line must be our own writable copy.
-    if (text != line) {
-      memcpy(line, text, length);
+    // Input lines are cut in place, so the line must be our own writable copy; as an input word
+    // it is a terminated text.
+    const size_t length = text.size();
+    if (text.begin != line) {
+      memcpy(line, text.begin, length);
     }
     line[length] = '\0';
-    char* start = skipSeparators(line);
+    const TextView whole{line, line + length};
+    char* start = line + (skipSeparators(whole) - line);
     if (*start == ';') {
       continue;
     }
     if (*start == '-') {
-      char* end = skipToSeparator(start);
+      const char* end = skipToSeparator(TextView{start, whole.end});
       if (!handleOptionLine(context, start, static_cast<size_t>(end - start))) {
         return false;
       }
@@ -118,4 +121,33 @@ bool processCommandFile(RunContext& context, const char* name) {
   }
   sinkNote(context.sink, "Processing indirect file \"%s\".\n", shown);
   return readCommandLines(context, file.get(), shown);
+}
+
+bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& settings) {
+  File file(openCommandFile(context, name));
+  if (!file) {
+    // The reading proper reports it.
+    return true;
+  }
+  struct stat status;
+  if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+    // A pipe cannot be read twice.
+    return false;
+  }
+  ByteSource source = fileSource(file.get());
+  TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
+  char* line = context.commandFileLine;
+  TextView text;
+  while (readLine(reader, line, sizeof context.commandFileLine, &text) == kLineRead) {
+    const char* start = skipSeparators(text);
+    if (start < text.end && *start == '-') {
+      const size_t length = static_cast<size_t>(skipToSeparator(TextView{start, text.end}) - start);
+      char word[kCommandLineSize];
+      memcpy(word, start, length);
+      word[length] = '\0';
+      // Only the flags count here; a refusal is the reading proper's to report.
+      static_cast<void>(parseOption(word, optionTable, settings, OptionPlace::kCommandFile));
+    }
+  }
+  return !source.failed;
 }

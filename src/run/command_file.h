@@ -9,4 +9,11 @@
 // failure, a refused option line included.
 [[nodiscard]] bool processCommandFile(RunContext& context, const char* name);
 
+// Applies the option lines of the command file called name to settings, loading nothing and
+// printing nothing, so that a run can know beforehand what its command files will ask for.
+// False when that cannot be known: the file is not a regular file, which cannot be read twice,
+// or it cannot be read.
+[[nodiscard]] bool commandFileSetsOptions(RunContext& context, const char* name,
+                                          RunSettings& settings);
+
 #endif  // QUILLET_RUN_COMMAND_FILE_H_

@@ -13,8 +13,9 @@ FormatChoice formatChoice(const RunSettings& settings) {
   FormatChoice choice;
   if (settings.convertFlag) {
     choice.forced = true;
-    uint16_t item =
-        settings.convertText != nullptr ? matchKeyword(settings.convertText, kConvertKeywords) : 0;
+    uint16_t item = settings.convertText != nullptr
+                        ? matchKeyword(viewOf(settings.convertText), kConvertKeywords)
+                        : 0;
     choice.format = static_cast<FormatId>(item);
   }
   return choice;

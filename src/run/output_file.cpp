@@ -18,6 +18,14 @@
 
 namespace {
 
+int syncToDisk(FILE* stream) {
+#ifdef _WIN32
+  return _commit(_fileno(stream));
+#else
+  return fsync(fileno(stream));
+#endif
+}
+
 using Way = OutputFile::Way;
 
 void reportCannotCreate(const char* name, Sink& sink) {
@@ -70,6 +78,26 @@ bool openStream(OutputFile& file, FILE* stream, Way way) {
   file.stream = stream;
   file.way = way;
   return true;
+}
+
+// Flushes, syncs (a file that takes the place of another, so that it holds over a power loss)
+// and closes the stream. True when every byte reached the file; a failure here is reported as a
+// write error.
+bool closeStream(OutputFile& file, bool written, Sink& sink) {
+  bool complete = written;
+  if (complete && file.way != Way::kDirect &&
+      (fflush(file.stream) != 0 || syncToDisk(file.stream) != 0)) {
+    reportWriteError(errno != 0 ? errno : EIO, sink);
+    complete = false;
+  }
+  errno = 0;
+  bool closed = fclose(file.stream) == 0;
+  file.stream = nullptr;
+  if (complete && !closed) {
+    reportWriteError(errno != 0 ? errno : EIO, sink);
+    complete = false;
+  }
+  return complete;
 }
 
 }  // namespace
@@ -177,19 +205,7 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
 }
 
 bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
-  bool complete = written;
-  if (complete && file.way != Way::kDirect &&
-      (fflush(file.stream) != 0 || _commit(_fileno(file.stream)) != 0)) {
-    reportWriteError(errno != 0 ? errno : EIO, sink);
-    complete = false;
-  }
-  errno = 0;
-  bool closed = fclose(file.stream) == 0;
-  file.stream = nullptr;
-  if (complete && !closed) {
-    reportWriteError(errno != 0 ? errno : EIO, sink);
-    complete = false;
-  }
+  bool complete = closeStream(file, written, sink);
   if (complete && file.way == Way::kReplace &&
       MoveFileExA(file.temporaryName, file.name,
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
@@ -460,19 +476,7 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
 }
 
 bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
-  bool complete = written;
-  if (complete && file.way != Way::kDirect &&
-      (fflush(file.stream) != 0 || fsync(fileno(file.stream)) != 0)) {
-    reportWriteError(errno != 0 ? errno : EIO, sink);
-    complete = false;
-  }
-  errno = 0;
-  bool closed = fclose(file.stream) == 0;
-  file.stream = nullptr;
-  if (complete && !closed) {
-    reportWriteError(errno != 0 ? errno : EIO, sink);
-    complete = false;
-  }
+  bool complete = closeStream(file, written, sink);
   if (file.way == Way::kDirect) {
     file.way = Way::kNone;
     return complete;

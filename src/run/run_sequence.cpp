@@ -103,10 +103,13 @@ bool handleInputWords(RunContext& context, int inputCount, char** argv) {
 }
 
 // Parses the option words from first on, stopping at the first refusal; returns its index, or
-// -1 when every word was taken.
+// -1 when every word was taken. Quiet is left as the words before the refused one set it: a
+// refused word, "-Q=1" among them, takes no effect.
 int parseOptionWords(RunSettings& settings, int first, int argc, char** argv) {
   for (int i = first; i < argc; ++i) {
+    const bool quiet = settings.quietFlag;
     if (!parseOption(argv[i], optionTable, settings)) {
+      settings.quietFlag = quiet;
       return i;
     }
   }
@@ -126,6 +129,19 @@ bool reportWrites(const RunContext& context, Sink& sink) {
     printOverlaps(log, failing, sink);
   }
   return !failing;
+}
+
+// Whether the map or the overlap guard will be asked for, so that who wrote what must be noted
+// from the first input on. A command file can ask for them after its inputs, so its option lines
+// are looked at first; one that cannot be read twice counts as asking.
+bool wantsWriteLog(RunContext& context, int inputCount, char** argv) {
+  RunSettings final = context.settings;
+  for (int i = 1; i <= inputCount; ++i) {
+    if (argv[i][0] == '@' && !commandFileSetsOptions(context, argv[i] + 1, final)) {
+      return true;
+    }
+  }
+  return final.mapFlag || final.noOverlapFlag;
 }
 
 int runSteps(RunContext& context, int argc, char** argv) {
@@ -167,13 +183,7 @@ int runSteps(RunContext& context, int argc, char** argv) {
   }
   fillImage(context.image, static_cast<uint8_t>(settings.fillValue));
   context.optionSaveArea.fill = 0;
-  // Who wrote what is noted when the map or the overlap guard may be asked for: a command file
-  // can ask for them after its inputs.
-  bool commandFiles = false;
-  for (int i = 1; i <= inputCount; ++i) {
-    commandFiles = commandFiles || argv[i][0] == '@';
-  }
-  if (settings.mapFlag || settings.noOverlapFlag || commandFiles) {
+  if (wantsWriteLog(context, inputCount, argv)) {
     if (!openWriteLog(context.writeLog)) {
       sinkPrintf(context.sink, "Cannot grab memory for the memory map.\n");
       return kFailure;

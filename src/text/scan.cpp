@@ -15,41 +15,28 @@ uint16_t charPosition(char c, const char* set) {
   return 0;
 }
 
-uint16_t charPositionOrEnd(char c, const char* set) {
-  if (c == '\0') {
-    uint16_t length = 0;
-    while (set[length] != '\0') {
-      ++length;
-    }
-    return static_cast<uint16_t>(length + 1);
-  }
-  return charPosition(c, set);
-}
-
 uint16_t isSeparator(char c) {
   return charPosition(c, " \t\n\r");
 }
 
-const char* skipSeparators(const char* text) {
-  while (isSeparator(*text) != 0) {
-    ++text;
+const char* skipSeparators(TextView text) {
+  const char* p = text.begin;
+  while (p < text.end && isSeparator(*p) != 0) {
+    ++p;
   }
-  return text;
+  return p;
 }
 
-char* skipSeparators(char* text) {
-  return const_cast<char*>(skipSeparators(static_cast<const char*>(text)));
+const char* skipToSeparator(TextView text) {
+  return findFirstOf(text, " \t\n\r");
 }
 
-const char* skipToSeparator(const char* text) {
-  while (*text != '\0' && isSeparator(*text) == 0) {
-    ++text;
+const char* findFirstOf(TextView text, const char* set) {
+  const char* p = text.begin;
+  while (p < text.end && charPosition(*p, set) == 0) {
+    ++p;
   }
-  return text;
-}
-
-char* skipToSeparator(char* text) {
-  return const_cast<char*>(skipToSeparator(static_cast<const char*>(text)));
+  return p;
 }
 
 int16_t digitValue(char c) {
@@ -61,10 +48,10 @@ int16_t digitValue(char c) {
   return value == kNotHex ? -1 : value;
 }
 
-const char* parseNumber(const char* text, int base, uint32_t* value) {
+const char* parseNumber(TextView text, int base, uint32_t* value) {
   uint64_t number = 0;
-  const char* p = text;
-  for (;; ++p) {
+  const char* p = text.begin;
+  for (; p < text.end; ++p) {
     int16_t digit = digitValue(*p);
     if (digit < 0 || digit >= base) {
       break;
@@ -79,36 +66,26 @@ const char* parseNumber(const char* text, int base, uint32_t* value) {
   return p;
 }
 
-char* parseNumber(char* text, int base, uint32_t* value) {
-  return const_cast<char*>(parseNumber(static_cast<const char*>(text), base, value));
-}
-
-uint16_t matchKeyword(const char* word, const char* list) {
+uint16_t matchKeyword(TextView word, const char* list) {
   uint16_t item = 0;
   const char* position = list;
   while (*position != '\0') {
     ++item;
-    const char* w = word;
-    bool differs = false;
-    while (*w != '\0') {
-      if (toLowerAscii(*position) == toLowerAscii(*w)) {
-        ++position;
-        ++w;
-      } else {
-        differs = true;
-        break;
-      }
+    const char* w = word.begin;
+    while (w < word.end && *position != '\0' && toLowerAscii(*position) == toLowerAscii(*w)) {
+      ++position;
+      ++w;
     }
-    if (!differs) {
+    if (w == word.end) {
       char next = *position;
       if ((next >= 'a' && next <= 'z') || next == ' ' || next == '~' || next == '\0') {
         return item;
       }
     }
-    while (charPositionOrEnd(*position, " ~") == 0) {
+    while (*position != '\0' && *position != ' ' && *position != '~') {
       ++position;
     }
-    if (*position == ' ' || *position == '~') {
+    if (*position != '\0') {
       ++position;
     }
   }

@@ -3,36 +3,35 @@
 
 #include <stdint.h>
 
-// Scanning routines for terminated texts. None of them keeps state, allocates or changes
-// the text; positions returned point into the text given.
+#include "text/text_view.h"
+
+// Scanning routines. None of them keeps state, allocates or changes the text; positions
+// returned point into the view given, its end included.
 
 // Place (from 1) of the first occurrence of c in set; 0 when absent. The terminator never occurs.
 uint16_t charPosition(char c, const char* set);
 
-// As charPosition, but the terminator gives strlen(set) + 1, so it always counts as a member.
-uint16_t charPositionOrEnd(char c, const char* set);
-
 // Place of c in " \t\n\r" (1 to 4); 0 for every other character, the terminator included.
 uint16_t isSeparator(char c);
 
-// First position at or after text that holds no separator.
-const char* skipSeparators(const char* text);
-char* skipSeparators(char* text);
+// The first position of text that holds no separator, or its end.
+const char* skipSeparators(TextView text);
 
-// First position at or after text that holds a separator or the terminator.
-const char* skipToSeparator(const char* text);
-char* skipToSeparator(char* text);
+// The first position of text that holds a separator, or its end.
+const char* skipToSeparator(TextView text);
+
+// The first position of text that holds a character of set, or its end.
+const char* findFirstOf(TextView text, const char* set);
 
 // 0 to 15 for a hexadecimal digit of either case, 16 for the terminator, -1 for all else.
 int16_t digitValue(char c);
 
 // Reads the leading digits of text in base (2 to 16) into *value, which is UINT32_MAX when the
 // number does not fit 32 bits. Returns the position after the digits.
-const char* parseNumber(const char* text, int base, uint32_t* value);
-char* parseNumber(char* text, int base, uint32_t* value);
+const char* parseNumber(TextView text, int base, uint32_t* value);
 
 // Number (from 1) of the first item of list that word matches, 0 for none. Items are
 // separated by ' ' or '~'; a lower-case letter in an item marks where a word may end short.
-uint16_t matchKeyword(const char* word, const char* list);
+uint16_t matchKeyword(TextView word, const char* list);
 
 #endif  // QUILLET_TEXT_SCAN_H_

@@ -25,16 +25,26 @@ TEST(CharPosition, FindsFirstPlaceCountedFromOne) {
   }
 }
 
-TEST(CharPositionOrEnd, TerminatorIsThePlaceAfterTheSet) {
-  const PositionCase cases[] = {
-      {'\0', ":=+-", 5},      {'+', "+-", 1}, {'-', "+-", 2},   {'x', "+-", 0},
-      {'\0', "+-", 3},        {'\0', "", 1},  {'=', ":=+-", 2}, {'\0', ", \t\n\r=", 7},
-      {'\r', ", \t\n\r=", 5}, {'y', "", 0},
+TEST(FindFirstOf, FirstCharacterOfTheSetOrTheEnd) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* set;
+    size_t expected;
+  } cases[] = {
+      {"name part ends at =", "Startaddr=100", ":=+-", 9},
+      {"name part ends at the end", "OV", ":=+-", 2},
+      {"a - switches off", "V-xyz", ":=+-", 1},
+      {"file name ends at a tab", "rom.img\t=1", ", \t\n\r=", 7},
+      {"nothing of the set", "abc", ",", 3},
+      {"empty text", "", ",", 0},
+      {"empty set", "abc", "", 3},
+      {"an embedded NUL is a character", std::string("a\0,b", 4), ",", 2},
   };
-  for (const PositionCase& row : cases) {
-    SCOPED_TRACE(std::string("char ") + std::to_string(static_cast<unsigned char>(row.c)) +
-                 " in \"" + row.set + "\"");
-    EXPECT_EQ(charPositionOrEnd(row.c, row.set), row.expected);
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    TextView text{row.text.data(), row.text.data() + row.text.size()};
+    EXPECT_EQ(findFirstOf(text, row.set), text.begin + row.expected);
   }
 }
 
@@ -72,7 +82,7 @@ struct SkipCase {
   size_t expected;   // offset of the position given
 };
 
-TEST(SkipSeparators, StopsAtFirstNonSeparatorOrTerminator) {
+TEST(SkipSeparators, StopsAtFirstNonSeparatorOrTheEnd) {
   const SkipCase cases[] = {
       {"three spaces", "   ", 3},
       {"empty", "", 0},
@@ -80,20 +90,17 @@ TEST(SkipSeparators, StopsAtFirstNonSeparatorOrTerminator) {
       {"nothing to skip", "X  ", 0},
       {"form feed is no separator", "\f X", 0},
       {"vertical tab is no separator", " \vX", 1},
-      {"embedded terminator stops", std::string(" \0 X", 4), 1},
+      {"an embedded NUL is no separator", std::string(" \0 X", 4), 1},
       {"8-bit character stops", " \xA0 ", 1},
   };
   for (const SkipCase& row : cases) {
     SCOPED_TRACE(row.name);
-    const char* text = row.text.c_str();
-    EXPECT_EQ(skipSeparators(text), text + row.expected);
-    std::string copy = row.text;
-    char* writable = copy.data();
-    EXPECT_EQ(skipSeparators(writable), writable + row.expected);
+    const char* text = row.text.data();
+    EXPECT_EQ(skipSeparators(TextView{text, text + row.text.size()}), text + row.expected);
   }
 }
 
-TEST(SkipToSeparator, StopsAtFirstSeparatorOrTerminator) {
+TEST(SkipToSeparator, StopsAtFirstSeparatorOrTheEnd) {
   const SkipCase cases[] = {
       {"option then line feed", "-OV\n", 3},
       {"option alone", "-OV", 3},
@@ -104,15 +111,13 @@ TEST(SkipToSeparator, StopsAtFirstSeparatorOrTerminator) {
       {"space", "-OV ; comment", 3},
       {"form feed is no separator", "a\fb", 3},
       {"vertical tab is no separator", "a\vb c", 3},
-      {"embedded terminator stops", std::string("ab\0 c", 5), 2},
+      {"an embedded NUL is no separator", std::string("ab\0 c", 5), 3},
+      {"a view ends where it ends", "ab", 2},
   };
   for (const SkipCase& row : cases) {
     SCOPED_TRACE(row.name);
-    const char* text = row.text.c_str();
-    EXPECT_EQ(skipToSeparator(text), text + row.expected);
-    std::string copy = row.text;
-    char* writable = copy.data();
-    EXPECT_EQ(skipToSeparator(writable), writable + row.expected);
+    const char* text = row.text.data();
+    EXPECT_EQ(skipToSeparator(TextView{text, text + row.text.size()}), text + row.expected);
   }
 }
 
@@ -183,7 +188,7 @@ TEST(ParseNumber, LeadingDigitsAndWhereTheyEnd) {
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string("\"") + row.text + "\" base " + std::to_string(row.base));
     uint32_t value = 7;
-    const char* end = parseNumber(row.text, row.base, &value);
+    const char* end = parseNumber(viewOf(row.text), row.base, &value);
     EXPECT_EQ(value, row.expected);
     EXPECT_EQ(static_cast<size_t>(end - row.text), row.end);
   }
@@ -198,7 +203,7 @@ struct KeywordCase {
 void expectKeywords(const KeywordCase* begin, const KeywordCase* end) {
   for (const KeywordCase* row = begin; row != end; ++row) {
     SCOPED_TRACE(std::string("word \"") + row->word + "\" list \"" + row->list + "\"");
-    EXPECT_EQ(matchKeyword(row->word, row->list), row->expected);
+    EXPECT_EQ(matchKeyword(viewOf(row->word), row->list), row->expected);
   }
 }
 

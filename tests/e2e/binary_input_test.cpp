@@ -19,6 +19,7 @@ namespace {
 using quillet_test::binaryLines;
 using quillet_test::chunkLine;
 using quillet_test::chunkLines;
+using quillet_test::expectFailure;
 using quillet_test::formatLine;
 using quillet_test::ihex;
 using quillet_test::InputFile;
@@ -35,6 +36,7 @@ using quillet_test::runCase;
 using quillet_test::s1;
 using quillet_test::skipLine;
 using quillet_test::summaryLine;
+using quillet_test::TempDir;
 using quillet_test::wrapError;
 
 std::vector<RunCase> loadCases() {
@@ -396,6 +398,19 @@ TEST(BinaryInput, PipeWithoutALength) {
                           lengthLine(100) + binaryLines("pipe", 0x100, 100, 0) + chunkLine(100) +
                               outputLine("out.bin", 100, 0x100, 0x163));
   EXPECT_EQ(dir.read("out.bin"), data);
+}
+
+// A device that never ends behind a .bin name: the run ends as soon as more has arrived than the
+// image can hold, with the wrap-around line.
+TEST(BinaryInput, EndlessDeviceIsRefusedAfter64KiB) {
+  TempDir dir;
+  std::error_code error;
+  std::filesystem::create_symlink("/dev/zero", dir.file("z.bin"), error);
+  if (error) {
+    GTEST_SKIP() << "no symbolic link to /dev/zero: " << error.message();
+  }
+  expectFailure(dir, {"z.bin", "-OV"}, wrapError(0x10001, "z.bin"), "z.BIN");
+  expectFailure(dir, {"z.bin=8000", "-OV"}, wrapError(0x8001, "z.bin"), "z.BIN");
 }
 
 // Files under /proc report a size of 0 whatever they hold; the length is taken from what the

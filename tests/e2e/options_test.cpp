@@ -95,9 +95,11 @@ TEST(Options, ProgramNameInBannerAndHelp) {
       {"C:\\TOOLS\\QUILLET.EXE", "QUILLET"},
       {"/opt/bin/qc.v2.exe", "qc.v2"},
       {"bare", "bare"},
+      // Longer than any message buffer: the banner and the help page still come whole.
+      {"/opt/" + std::string(10000, 'q'), std::string(10000, 'q')},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.argv0);
+    SCOPED_TRACE(row.argv0.substr(0, 40));
     TempDir dir;
     auto result = runProgram(QUILLET_EXE, {}, dir.path(), row.argv0);
     EXPECT_EQ(result.out, row.programName +

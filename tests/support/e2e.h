@@ -291,6 +291,88 @@ inline void runCase(const RunCase& row) {
   runCaseIn(dir, row);
 }
 
+// ---- the memory map and the overlaps ----
+
+inline const std::string kMapHeading = "Memory map:\n";
+inline const std::string kEmptyMapLine = "  (empty)\n";
+
+inline std::string addressRange(unsigned low, unsigned high) {
+  return "$" + hexWord(low) + "-$" + hexWord(high);
+}
+
+// A run of addresses that the named input wrote last.
+inline std::string mapLine(unsigned low, unsigned high, const std::string& name) {
+  return "  " + addressRange(low, high) + "  " + name + "\n";
+}
+
+// A run of addresses between written ones, which hold the fill byte.
+inline std::string fillLine(unsigned low, unsigned high, unsigned fill) {
+  return "  " + addressRange(low, high) + "  fill $" + hexByte(fill) + "\n";
+}
+
+inline std::string overlapLine(unsigned low, unsigned high, const std::string& first,
+                               const std::string& last) {
+  return "Overlap: " + addressRange(low, high) + " written by " + first + ", then by " + last +
+         ".\n";
+}
+
+// Addresses that one input wrote more than once.
+inline std::string rewriteLine(unsigned low, unsigned high, const std::string& name) {
+  return "Overlap: " + addressRange(low, high) + " written more than once by " + name + ".\n";
+}
+
+// reason is the system's text for the error, as strerror gives it.
+inline std::string writeErrorLine(const std::string& reason) {
+  return "WRITE error \"" + reason + "\".\n";
+}
+
+// ---- runs checked by their whole standard output ----
+
+// As expectRun, with out the whole standard output: a quiet run prints no banner.
+inline void expectWholeRun(const RunResult& result, int status, const std::string& out) {
+  EXPECT_EQ(result.out, out);
+  EXPECT_EQ(result.status, status);
+  EXPECT_EQ(result.err, "");
+}
+
+// As runCase, with row.out the whole standard output, banner included where the run prints
+// one. A failing row must leave the folder exactly as it was, with no output file and with an
+// existing one; a failing row whose files hold its output (it must not be replaced) runs once,
+// with it in place; a failing row without an output name writes to a device.
+inline void runWholeOutputCase(const RunCase& row) {
+  SCOPED_TRACE(row.name);
+  TempDir dir;
+  writeFiles(dir, row.files);
+  if (row.status == 0 && !row.outputName.empty()) {
+    expectWholeRun(runQuillet(dir, row.args), 0, row.out);
+    ASSERT_TRUE(dir.exists(row.outputName)) << row.outputName;
+    EXPECT_EQ(dir.read(row.outputName), row.image) << row.outputName;
+    return;
+  }
+  const bool outputGiven =
+      std::any_of(row.files.begin(), row.files.end(),
+                  [&row](const InputFile& file) { return file.name == row.outputName; });
+  if (row.status == 0 || row.outputName.empty() || outputGiven) {
+    const auto before = folderContents(dir);
+    expectWholeRun(runQuillet(dir, row.args), row.status, row.out);
+    EXPECT_TRUE(folderContents(dir) == before) << "the run created or changed a file";
+    return;
+  }
+  {
+    SCOPED_TRACE("without an output file");
+    const auto before = folderContents(dir);
+    expectWholeRun(runQuillet(dir, row.args), row.status, row.out);
+    EXPECT_TRUE(folderContents(dir) == before) << "the run created or changed a file";
+  }
+  {
+    SCOPED_TRACE("with an existing output file");
+    dir.write(row.outputName, kPreviousOutput);
+    const auto before = folderContents(dir);
+    expectWholeRun(runQuillet(dir, row.args), row.status, row.out);
+    EXPECT_TRUE(folderContents(dir) == before) << "the run created or changed a file";
+  }
+}
+
 }  // namespace quillet_test
 
 #endif  // QUILLET_TESTS_SUPPORT_E2E_H_
