@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 #include <stdint.h>
-#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -12,7 +11,11 @@
 #include "input/byte_source.h"
 #include "input/record_reader.h"
 #include "input/text_reader.h"
+#include "support/records.h"
 #include "text/sink.h"
+
+// The harness drives the library from outside it.
+using namespace quillet;
 
 namespace {
 
@@ -29,70 +32,33 @@ std::vector<uint8_t> imageBytes() {
   return bytes;
 }
 
-void appendByte(std::string& text, uint32_t byte) {
-  char digits[3];
-  snprintf(digits, sizeof digits, "%02X", byte & 0xFF);
-  text += digits;
+std::string bytesAt(const std::vector<uint8_t>& image, uint32_t address) {
+  return std::string(reinterpret_cast<const char*>(image.data()) + address, 16);
 }
 
 // 16-byte data records and an end-of-file record; trailer is put behind every data record.
 std::string hexText(const std::vector<uint8_t>& image, const char* trailer) {
   std::string text;
   for (uint32_t address = 0; address < kImageSize; address += 16) {
-    uint32_t sum = 16 + (address >> 8) + (address & 0xFF);
-    text += ":10";
-    appendByte(text, address >> 8);
-    appendByte(text, address);
-    text += "00";
-    for (uint32_t i = 0; i < 16; ++i) {
-      appendByte(text, image[address + i]);
-      sum += image[address + i];
-    }
-    appendByte(text, 0x100 - (sum & 0xFF));
-    text += trailer;
-    text += '\n';
+    text += quillet_test::ihex(address, bytesAt(image, address)) + trailer + "\n";
   }
-  text += ":00000001FF\n";
-  return text;
+  return text + quillet_test::kHexEnd + "\n";
 }
 
 std::string s19Text(const std::vector<uint8_t>& image) {
-  std::string text = "S00600004844521B\n";
+  std::string text = quillet_test::sRecord('0', 0, "HDR") + "\n";
   for (uint32_t address = 0; address < kImageSize; address += 16) {
-    uint32_t sum = 19 + (address >> 8) + (address & 0xFF);
-    text += "S113";
-    appendByte(text, address >> 8);
-    appendByte(text, address);
-    for (uint32_t i = 0; i < 16; ++i) {
-      appendByte(text, image[address + i]);
-      sum += image[address + i];
-    }
-    appendByte(text, ~sum);
-    text += '\n';
+    text += quillet_test::s1(address, bytesAt(image, address)) + "\n";
   }
-  text += "S9030000FC\n";
-  return text;
+  return text + quillet_test::sRecord('9', 0, "") + "\n";
 }
 
 // A debugger's dump: segment:offset, 16 bytes with a hyphen in the middle, then characters.
 std::string dbgText(const std::vector<uint8_t>& image) {
   std::string text;
   for (uint32_t address = 0; address < kImageSize; address += 16) {
-    char head[16];
-    snprintf(head, sizeof head, "1234:%04X  ", (address + 0x100) & 0xFFFF);
-    text += head;
-    for (uint32_t i = 0; i < 16; ++i) {
-      if (i > 0) {
-        text += i == 8 ? '-' : ' ';
-      }
-      appendByte(text, image[address + i]);
-    }
-    text += "   ";
-    for (uint32_t i = 0; i < 16; ++i) {
-      uint8_t byte = image[address + i];
-      text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-    }
-    text += '\n';
+    text +=
+        quillet_test::dbgLine(0x1234, (address + 0x100) & 0xFFFF, bytesAt(image, address)) + "\n";
   }
   return text;
 }

@@ -14,6 +14,9 @@
 #include "input/input_spec.h"
 #include "support/string_sink.h"
 
+// The harness drives the library from outside it.
+using namespace quillet;
+
 namespace {
 
 constexpr size_t kBufferSize = 4096;

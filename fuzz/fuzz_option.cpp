@@ -14,6 +14,9 @@
 #include "options/run_settings.h"
 #include "text/scan.h"
 
+// The harness drives the library from outside it.
+using namespace quillet;
+
 namespace {
 
 constexpr size_t kMaxWords = 8;

@@ -25,6 +25,9 @@
 #include "input/text_reader.h"
 #include "support/string_sink.h"
 
+// The harness drives the library from outside it.
+using namespace quillet;
+
 namespace {
 
 constexpr const char* kInputName = "in.hex";

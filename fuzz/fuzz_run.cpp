@@ -38,6 +38,9 @@
 #include "run/run_sequence.h"
 #include "support/string_sink.h"
 
+// The harness drives the library from outside it.
+using namespace quillet;
+
 namespace {
 
 constexpr size_t kHeaderSize = 6;

@@ -24,14 +24,15 @@ int main(int argc, char** argv) {
 #endif
   // The context holds every buffer of the run (about 80 KiB); the heap keeps it off small
   // default stacks.
-  void* storage = malloc(sizeof(RunContext));
+  void* storage = malloc(sizeof(quillet::RunContext));
   if (storage == nullptr) {
     printf("Cannot grab 64k byte segment for %s (error %d).\n", "binary", -1);
     return 255;
   }
-  RunContext* context = new (storage) RunContext(Sink{writeToStdout, nullptr});
-  int status = runQuillet(*context, argc, argv);
-  releaseImage(context->image);
+  quillet::RunContext* context =
+      new (storage) quillet::RunContext(quillet::Sink{writeToStdout, nullptr});
+  int status = quillet::runQuillet(*context, argc, argv);
+  quillet::releaseImage(context->image);
   context->~RunContext();
   free(storage);
   fflush(stdout);

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+namespace quillet {
+
 ImageBuffer allocateImage(const char* label, Sink& sink) {
   ImageBuffer image;
   image.bytes = static_cast<uint8_t*>(calloc(kImageSize + kImageSlack, 1));
@@ -21,3 +23,5 @@ void releaseImage(ImageBuffer& image) {
 void fillImage(ImageBuffer& image, uint8_t fillByte) {
   memset(image.bytes, fillByte, kImageSize);
 }
+
+}  // namespace quillet

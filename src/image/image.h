@@ -6,6 +6,8 @@
 #include "image/write_log.h"
 #include "text/sink.h"
 
+namespace quillet {
+
 constexpr uint32_t kImageSize = 0x10000;
 // Bytes behind the image in its block: a record that runs past 0xFFFF is decoded there in one
 // piece, then moved to the image's start. No other part of the program sees them.
@@ -49,5 +51,7 @@ widenRange(AddressRange& range, uint16_t low, uint16_t high) {
     range.highAddress = high;
   }
 }
+
+}  // namespace quillet
 
 #endif  // QUILLET_IMAGE_IMAGE_H_

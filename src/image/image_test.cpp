@@ -6,6 +6,7 @@
 
 #include "support/string_sink.h"
 
+namespace quillet {
 namespace {
 
 TEST(AllocateImage, GivesAZeroedBlockWithoutMessage) {
@@ -70,3 +71,4 @@ TEST(WidenRange, EachEndIsComparedOnItsOwn) {
 }
 
 }  // namespace
+}  // namespace quillet

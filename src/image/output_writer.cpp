@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <string.h>
 
+namespace quillet {
+
 const char* shownName(const char* name) {
   return name != nullptr ? name : "(null)";
 }
@@ -47,3 +49,5 @@ bool writeOutputFile(FILE* out, const char* outputName, const ImageBuffer& image
            static_cast<unsigned long>(byteCount), range.lowAddress, range.highAddress);
   return result;
 }
+
+}  // namespace quillet

@@ -7,6 +7,8 @@
 #include "image/image.h"
 #include "text/sink.h"
 
+namespace quillet {
+
 constexpr int kOutputBufferSize = 1024;
 
 // Prints the Verbose line when asked, writes the image from window.lowAddress to
@@ -22,5 +24,7 @@ void reportWriteError(int errorNumber, Sink& sink);
 
 // The name as messages show it: "(null)" stands for an absent name.
 const char* shownName(const char* name);
+
+}  // namespace quillet
 
 #endif  // QUILLET_IMAGE_OUTPUT_WRITER_H_

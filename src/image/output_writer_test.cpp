@@ -10,6 +10,7 @@
 #include "support/records.h"
 #include "support/string_sink.h"
 
+namespace quillet {
 namespace {
 
 using quillet_test::hexNumber;
@@ -199,3 +200,4 @@ TEST(WriteOutputFile, NothingToWriteMeetsNoWriteError) {
 }
 
 }  // namespace
+}  // namespace quillet

@@ -5,6 +5,8 @@
 
 #include "image/image.h"
 
+namespace quillet {
+
 namespace {
 
 // Grows a block to hold at least needed elements of size bytes, doubling as it goes.
@@ -182,3 +184,5 @@ void printOverlaps(const WriteLog& log, bool failing, Sink& sink) {
     a = b;
   }
 }
+
+}  // namespace quillet

@@ -5,6 +5,8 @@
 
 #include "text/sink.h"
 
+namespace quillet {
+
 // Who wrote each address of the image: for every address its first and its last writer, and
 // whether it was written more than once. Writers are the inputs of a run, numbered from 1 in
 // the order they are loaded; 0 means not written.
@@ -48,5 +50,7 @@ void printMemoryMap(const WriteLog& log, uint8_t fillByte, Sink& sink);
 // Prints one "Overlap:" line per run of addresses written more than once by the same first and
 // last writer; as errors, which a quiet sink passes on, when they fail the run.
 void printOverlaps(const WriteLog& log, bool failing, Sink& sink);
+
+}  // namespace quillet
 
 #endif  // QUILLET_IMAGE_WRITE_LOG_H_

@@ -9,6 +9,7 @@
 
 #include "support/string_sink.h"
 
+namespace quillet {
 namespace {
 
 struct Write {
@@ -346,3 +347,4 @@ TEST(WriteLog, KeepsItsOwnCopyOfEachName) {
 }
 
 }  // namespace
+}  // namespace quillet

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+namespace quillet {
+
 ByteSource fileSource(FILE* file) {
   ByteSource source;
   source.file = file;
@@ -62,3 +64,5 @@ int64_t sourceSize(ByteSource& source) {
 #endif
   return status.st_size > 0 ? static_cast<int64_t>(status.st_size) : -1;
 }
+
+}  // namespace quillet

@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+namespace quillet {
+
 // The bytes of one input, from an open file or from memory, so that readers can be fed
 // strings in tests. A read error (not end of file) sets failed and errorNumber.
 struct ByteSource {
@@ -30,5 +32,7 @@ size_t readBytes(ByteSource& source, uint8_t* buffer, size_t count);
 // The total size of the input in bytes, or -1 when it cannot be told beforehand: anything but
 // memory or a regular file that reports a size (files under /proc report 0 and hold data).
 int64_t sourceSize(ByteSource& source);
+
+}  // namespace quillet
 
 #endif  // QUILLET_INPUT_BYTE_SOURCE_H_

@@ -2,6 +2,8 @@
 
 #include "text/scan.h"
 
+namespace quillet {
+
 namespace {
 
 bool endsField(const char* p, const char* end) {
@@ -118,3 +120,5 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
   }
   return InputSpecResult::kAccepted;
 }
+
+}  // namespace quillet

@@ -5,6 +5,8 @@
 
 #include "text/sink.h"
 
+namespace quillet {
+
 // The parameters of the current input word.
 struct BinarySpec {
   bool isBinary = false;
@@ -45,5 +47,7 @@ struct HexField {
 // carriage return or end is passed over. Leaves cursor on the character that ended the field (or at
 // end).
 HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue);
+
+}  // namespace quillet
 
 #endif  // QUILLET_INPUT_INPUT_SPEC_H_

@@ -7,6 +7,7 @@
 
 #include "support/string_sink.h"
 
+namespace quillet {
 namespace {
 
 constexpr InputSpecResult kNoName = InputSpecResult::kNoName;
@@ -235,3 +236,4 @@ TEST(ReadHexField, ValueAndWhereTheCursorStops) {
 }
 
 }  // namespace
+}  // namespace quillet

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+namespace quillet {
+
 namespace {
 
 uint32_t chunkFor(uint64_t remaining) {
@@ -160,3 +162,5 @@ bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec, 
   }
   return true;
 }
+
+}  // namespace quillet

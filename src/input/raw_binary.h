@@ -8,6 +8,8 @@
 #include "input/input_spec.h"
 #include "text/sink.h"
 
+namespace quillet {
+
 constexpr int kChunkSize = 4096;
 
 // Loads a raw binary input: skips spec.dataOffset bytes by reading them, then stores the next
@@ -18,5 +20,7 @@ constexpr int kChunkSize = 4096;
 [[nodiscard]] bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec,
                                  ImageBuffer& image, AddressRange& range,
                                  uint8_t (&buffer)[kChunkSize], Sink& sink);
+
+}  // namespace quillet
 
 #endif  // QUILLET_INPUT_RAW_BINARY_H_

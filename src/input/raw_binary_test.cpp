@@ -12,6 +12,7 @@
 #include "support/records.h"
 #include "support/string_sink.h"
 
+namespace quillet {
 namespace {
 
 using quillet_test::hexNumber;
@@ -408,3 +409,4 @@ TEST(LoadRawBinary, ReadErrorIsReported) {
 }
 
 }  // namespace
+}  // namespace quillet

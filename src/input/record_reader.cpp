@@ -8,6 +8,8 @@
 
 #include "text/chars.h"
 
+namespace quillet {
+
 // The record readers run once a line, millions of times for a large file: inlined into the
 // line loop, they keep the line's values in registers.
 #if defined(__GNUC__)
@@ -579,3 +581,5 @@ bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
   widenRange(range, state.range.lowAddress, state.range.highAddress);
   return true;
 }
+
+}  // namespace quillet

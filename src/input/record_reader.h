@@ -7,6 +7,8 @@
 #include "input/text_reader.h"
 #include "text/sink.h"
 
+namespace quillet {
+
 constexpr int kLineBufferSize = 4096;
 
 // The format of a text input.
@@ -41,5 +43,7 @@ struct AddressArea {
                                ImageBuffer& image, AddressRange& range, AddressArea& area,
                                char (&lineBuffer)[kLineBufferSize], Sink& sink,
                                FormatId* chosen = nullptr);
+
+}  // namespace quillet
 
 #endif  // QUILLET_INPUT_RECORD_READER_H_

@@ -15,6 +15,7 @@
 #include "support/records.h"
 #include "support/string_sink.h"
 
+namespace quillet {
 namespace {
 
 using quillet_test::bytes;
@@ -1805,3 +1806,4 @@ TEST(ReadHexFile, LongFilesReadAlikeAtEveryBlockSize) {
 }
 
 }  // namespace
+}  // namespace quillet

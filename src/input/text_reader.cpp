@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace quillet {
+
 namespace {
 
 constexpr uint8_t kCtrlZ = 0x1A;
@@ -121,3 +123,5 @@ LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, TextVie
     }
   }
 }
+
+}  // namespace quillet

@@ -7,6 +7,8 @@
 #include "input/byte_source.h"
 #include "text/text_view.h"
 
+namespace quillet {
+
 // Reads a ByteSource as text, the same on every system: carriage returns are dropped and a
 // Ctrl-Z (0x1A) ends the text. The caller provides the block that bytes are read into.
 struct TextReader {
@@ -29,5 +31,7 @@ TextReader textReader(ByteSource& source, uint8_t* block, size_t blockSize);
 // when the line did not lie whole in the block; the line is not terminated.
 // kLineEnd: no more lines; kLineError: the source failed (a partial line is dropped).
 LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, TextView* line);
+
+}  // namespace quillet
 
 #endif  // QUILLET_INPUT_TEXT_READER_H_

@@ -8,6 +8,7 @@
 
 #include "input/byte_source.h"
 
+namespace quillet {
 namespace {
 
 struct Reading {
@@ -244,3 +245,4 @@ TEST(TextReader, ReadErrorBehindCtrlZIsNeverMet) {
 }
 
 }  // namespace
+}  // namespace quillet

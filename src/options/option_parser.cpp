@@ -3,6 +3,8 @@
 #include "text/chars.h"
 #include "text/scan.h"
 
+namespace quillet {
+
 const OptionEntry optionTable[] = {
     {"Binary", OptionKind::kSwitchOrText, &RunSettings::binaryFlag, nullptr, nullptr, 0, nullptr,
      false},
@@ -230,3 +232,5 @@ bool parseOption(const char* word, const OptionEntry* table, RunSettings& settin
   }
   return applyOptionWord(plain, table, settings, place);
 }
+
+}  // namespace quillet

@@ -6,6 +6,8 @@
 #include "options/run_settings.h"
 #include "text/text_view.h"
 
+namespace quillet {
+
 // How an option word may go on after its name. Text to Character require a value; the Switch
 // kinds may instead take the value of the kind six places before them. NoValue ends a table.
 enum class OptionKind : int16_t {
@@ -57,5 +59,7 @@ const OptionEntry* findOptionRow(const char* namePart, int length, const OptionE
 
 // True when every character of text is a digit below base; else false with "Bad digit" set.
 [[nodiscard]] bool checkDigits(TextView text, int base, RunSettings& settings);
+
+}  // namespace quillet
 
 #endif  // QUILLET_OPTIONS_OPTION_PARSER_H_

@@ -8,6 +8,7 @@
 
 #include "options/run_settings.h"
 
+namespace quillet {
 namespace {
 
 using Flag = bool RunSettings::*;
@@ -944,3 +945,4 @@ TEST(CheckDigits, EveryCharacterBelowTheBase) {
 }
 
 }  // namespace
+}  // namespace quillet

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+namespace quillet {
+
 // The formats a Convert value may name, in the order of their format numbers 1 to 3.
 constexpr const char* kConvertKeywords = "S19 HEX DBG";
 
@@ -34,5 +36,7 @@ struct RunSettings {
   // The reason for the last refusal.
   const char* optionErrorText = "";
 };
+
+}  // namespace quillet
 
 #endif  // QUILLET_OPTIONS_RUN_SETTINGS_H_

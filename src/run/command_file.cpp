@@ -10,6 +10,8 @@
 #include "run/load_input.h"
 #include "text/scan.h"
 
+namespace quillet {
+
 namespace {
 
 // Whether the last component of a path (after its last "/" or "\") holds a ".".
@@ -151,3 +153,5 @@ bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& 
   }
   return !source.failed;
 }
+
+}  // namespace quillet

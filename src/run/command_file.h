@@ -3,6 +3,8 @@
 
 #include "run/run_context.h"
 
+namespace quillet {
+
 // Reads the command file called name (tried as given, then with ".QLC" and ".qlc" when its last
 // path component has no "."): applies its option lines at once, keeping them in the option save
 // area, and loads its input lines. Returns true at the end of the file, false after a printed
@@ -15,5 +17,7 @@
 // or it cannot be read.
 [[nodiscard]] bool commandFileSetsOptions(RunContext& context, const char* name,
                                           RunSettings& settings);
+
+}  // namespace quillet
 
 #endif  // QUILLET_RUN_COMMAND_FILE_H_

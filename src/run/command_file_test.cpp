@@ -16,6 +16,7 @@
 #include "support/process.h"
 #include "support/string_sink.h"
 
+namespace quillet {
 namespace {
 
 using quillet_test::Outcome;
@@ -336,3 +337,4 @@ TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
 }
 
 }  // namespace
+}  // namespace quillet

@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+namespace quillet {
+
 // An open stream that closes itself when it goes.
 class File {
  public:
@@ -21,5 +23,7 @@ class File {
  private:
   FILE* stream_;
 };
+
+}  // namespace quillet
 
 #endif  // QUILLET_RUN_FILE_H_

@@ -5,6 +5,8 @@
 #include "run/file.h"
 #include "text/scan.h"
 
+namespace quillet {
+
 namespace {
 
 // The Convert option forces a format on the text inputs read while it is set; without a text
@@ -62,3 +64,5 @@ bool loadInputWord(RunContext& context, char* word) {
   }
   return loadInput(context, word);
 }
+
+}  // namespace quillet

@@ -3,6 +3,8 @@
 
 #include "run/run_context.h"
 
+namespace quillet {
+
 // Opens the file called inputName as context.spec describes it and hands it to the record reader
 // or the raw binary loader; closes it again. Returns false after a printed failure.
 [[nodiscard]] bool loadInput(RunContext& context, const char* inputName);
@@ -10,5 +12,7 @@
 // Parses one input word (cut in place to the file's name) and loads the file it names. Returns
 // true when the word names no file or the input loaded, false after a printed failure.
 [[nodiscard]] bool loadInputWord(RunContext& context, char* word);
+
+}  // namespace quillet
 
 #endif  // QUILLET_RUN_LOAD_INPUT_H_

@@ -16,6 +16,8 @@
 
 #include "image/output_writer.h"
 
+namespace quillet {
+
 namespace {
 
 int syncToDisk(FILE* stream) {
@@ -498,3 +500,5 @@ bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
 }
 
 #endif  // _WIN32
+
+}  // namespace quillet

@@ -10,6 +10,8 @@
 
 #include "text/sink.h"
 
+namespace quillet {
+
 // The output file of a run from its creation to its end. A regular file (or the one that its
 // symbolic links lead to) is written under a temporary name in its folder and takes its own
 // name only when complete, so an existing one stays as it was until then; anything else, such
@@ -54,5 +56,7 @@ struct OutputFile {
 // True when the output holds the whole image; otherwise any write error met here is printed
 // and no partial file is left. Stop signals held meanwhile take effect here.
 [[nodiscard]] bool finishOutputFile(OutputFile& file, bool written, Sink& sink);
+
+}  // namespace quillet
 
 #endif  // QUILLET_RUN_OUTPUT_FILE_H_

@@ -22,6 +22,7 @@
 #include "support/process.h"
 #include "support/string_sink.h"
 
+namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
@@ -593,3 +594,4 @@ TEST(OutputFile, UnwritableFoldersAndOutputs) {
 #endif  // _WIN32
 
 }  // namespace
+}  // namespace quillet

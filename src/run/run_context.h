@@ -13,6 +13,8 @@
 #include "options/run_settings.h"
 #include "text/sink.h"
 
+namespace quillet {
+
 // Longest command-line word, and longest name derived from one, that a run holds.
 constexpr int kWordBufferSize = 4096;
 constexpr int kCommandLineSize = 256;
@@ -61,5 +63,7 @@ struct RunContext {
   uint8_t commandBlock[kCommandBlockSize];
   OptionSaveArea optionSaveArea;
 };
+
+}  // namespace quillet
 
 #endif  // QUILLET_RUN_RUN_CONTEXT_H_

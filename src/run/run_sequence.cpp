@@ -9,6 +9,8 @@
 #include "run/load_input.h"
 #include "run/output_file.h"
 
+namespace quillet {
+
 namespace {
 
 constexpr int kFailure = 255;
@@ -273,3 +275,5 @@ bool outputWindow(const RunSettings& settings, AddressRange range, AddressRange*
 int runQuillet(RunContext& context, int argc, char** argv) {
   return runSteps(context, argc, argv);
 }
+
+}  // namespace quillet

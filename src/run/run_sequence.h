@@ -3,6 +3,8 @@
 
 #include "run/run_context.h"
 
+namespace quillet {
+
 // Runs the program once over the command line words (word 0 is the program's own path),
 // printing every message through context.sink. Returns the exit status: 0 or 255.
 int runQuillet(RunContext& context, int argc, char** argv);
@@ -19,5 +21,7 @@ const char* deriveProgramName(const char* path, int* length);
 // Writes the default output name for firstWord into buffer (without a leading "@", its
 // extension replaced by ".BIN"). Returns false when it would not fit in size bytes.
 [[nodiscard]] bool deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size);
+
+}  // namespace quillet
 
 #endif  // QUILLET_RUN_RUN_SEQUENCE_H_

@@ -15,6 +15,7 @@
 #include "support/process.h"
 #include "support/string_sink.h"
 
+namespace quillet {
 namespace {
 
 using quillet_test::TempDir;
@@ -518,3 +519,4 @@ TEST(DeriveDefaultOutputName, LimitOf4095Characters) {
 }
 
 }  // namespace
+}  // namespace quillet

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+namespace quillet {
+
 // Character helpers shared by every scanner. Case folding touches A-Z and a-z only.
 
 inline char toLowerAscii(char c) {
@@ -45,5 +47,7 @@ inline constexpr HexTable kHexTable = makeHexTable();
 inline uint8_t hexValue(char c) {
   return kHexTable.value[static_cast<uint8_t>(c)];
 }
+
+}  // namespace quillet
 
 #endif  // QUILLET_TEXT_CHARS_H_

@@ -4,6 +4,8 @@
 
 #include "text/chars.h"
 
+namespace quillet {
+
 uint16_t charPosition(char c, const char* set) {
   uint16_t place = 0;
   for (const char* p = set; *p != '\0'; ++p) {
@@ -91,3 +93,5 @@ uint16_t matchKeyword(TextView word, const char* list) {
   }
   return 0;
 }
+
+}  // namespace quillet

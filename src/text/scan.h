@@ -5,6 +5,8 @@
 
 #include "text/text_view.h"
 
+namespace quillet {
+
 // Scanning routines. None of them keeps state, allocates or changes the text; positions
 // returned point into the view given, its end included.
 
@@ -33,5 +35,7 @@ const char* parseNumber(TextView text, int base, uint32_t* value);
 // Number (from 1) of the first item of list that word matches, 0 for none. Items are
 // separated by ' ' or '~'; a lower-case letter in an item marks where a word may end short.
 uint16_t matchKeyword(TextView word, const char* list);
+
+}  // namespace quillet
 
 #endif  // QUILLET_TEXT_SCAN_H_

@@ -4,6 +4,7 @@
 
 #include <string>
 
+namespace quillet {
 namespace {
 
 struct PositionCase {
@@ -274,3 +275,4 @@ TEST(MatchKeyword, ItemsSeparatorsAndEmptyItems) {
 }
 
 }  // namespace
+}  // namespace quillet

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+namespace quillet {
+
 namespace {
 
 void sinkFormat(Sink& sink, const char* format, va_list args) {
@@ -56,3 +58,5 @@ void sinkNote(Sink& sink, const char* format, ...) {
 void sinkWrite(Sink& sink, const char* text) {
   sink.write(sink.context, text, strlen(text));
 }
+
+}  // namespace quillet

@@ -3,6 +3,8 @@
 
 #include <stddef.h>
 
+namespace quillet {
+
 // Where every message of a run goes: standard output in the program, a string in tests.
 struct Sink {
   void (*write)(void* context, const char* data, size_t length);
@@ -30,5 +32,7 @@ void sinkNote(Sink& sink, const char* format, ...)
 
 // Hands the text unchanged to the sink.
 void sinkWrite(Sink& sink, const char* text);
+
+}  // namespace quillet
 
 #endif  // QUILLET_TEXT_SINK_H_

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace quillet {
 namespace {
 
 // Keeps every piece handed to the sink apart, so that tests see how a message arrives.
@@ -71,3 +72,4 @@ TEST(SinkWrite, HandsTextOverUnchanged) {
 }
 
 }  // namespace
+}  // namespace quillet

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <string.h>
 
+namespace quillet {
+
 // A piece of text: the characters from begin up to, not including, end. Lines and words are
 // scanned through views, so no scanner depends on a terminator.
 struct TextView {
@@ -19,5 +21,7 @@ struct TextView {
 inline TextView viewOf(const char* text) {
   return TextView{text, text + strlen(text)};
 }
+
+}  // namespace quillet
 
 #endif  // QUILLET_TEXT_TEXT_VIEW_H_

@@ -4,6 +4,9 @@
 
 #include "options/option_parser.h"
 
+// The harness drives the library from outside it.
+using namespace quillet;
+
 int main() {
   for (const OptionEntry* row = optionTable; row->kind != OptionKind::kNoValue; ++row) {
     printf("%s\n", row->name);

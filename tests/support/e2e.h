@@ -54,16 +54,13 @@ inline std::string summaryLine(unsigned lines, const std::string& name, unsigned
 
 inline std::string outputLine(const std::string& name, unsigned long count, unsigned low,
                               unsigned high) {
-  char hex[16];
-  snprintf(hex, sizeof hex, "%04lX", count);
-  return "Output file \"" + name + "\" has " + std::to_string(count) + " bytes ($" + hex +
-         ") from $" + hexWord(low) + " to $" + hexWord(high) + ".\n";
+  return "Output file \"" + name + "\" has " + std::to_string(count) + " bytes ($" +
+         hexNumber(count) + ") from $" + hexWord(low) + " to $" + hexWord(high) + ".\n";
 }
 
 inline std::string existsLine(const std::string& name) {
   return "Output file \"" + name + "\" already exists (use -OV option).\n";
 }
-
 
 inline const std::string kS19Name = "S19 (Motorola)";
 inline const std::string kHexName = "HEX (Intel)";

@@ -21,15 +21,15 @@ struct Outcome {
 // context, and gives its exit status and everything it printed.
 inline Outcome runWords(const std::vector<std::string>& words) {
   StringSink messages;
-  auto context = std::make_unique<RunContext>(messages.sink());
+  auto context = std::make_unique<quillet::RunContext>(messages.sink());
   std::vector<std::string> copies = words;
   std::vector<char*> argv;
   for (std::string& word : copies) {
     argv.push_back(word.data());
   }
   argv.push_back(nullptr);
-  int status = runQuillet(*context, static_cast<int>(copies.size()), argv.data());
-  releaseImage(context->image);
+  int status = quillet::runQuillet(*context, static_cast<int>(copies.size()), argv.data());
+  quillet::releaseImage(context->image);
   return Outcome{status, messages.text};
 }
 

@@ -9,7 +9,7 @@
 struct StringSink {
   std::string text;
 
-  Sink sink() { return Sink{&StringSink::append, this}; }
+  quillet::Sink sink() { return quillet::Sink{&StringSink::append, this}; }
 
   static void append(void* context, const char* data, size_t length) {
     static_cast<StringSink*>(context)->text.append(data, length);
