@@ -27,28 +27,34 @@ bool hasExtension(const char* name) {
   return dot != nullptr;
 }
 
-// Opens the command file, leaving in context.commandFileName the name as opened or, when none
-// opens, as last tried with the default extension that messages show.
-FILE* openCommandFile(RunContext& context, const char* name) {
-  char* tried = context.commandFileName;
-  size_t length = strlen(name);
-  memcpy(tried, name, length + 1);
-  FILE* file = fopen(tried, "rb");
-  if (file != nullptr || hasExtension(name)) {
-    return file;
+// Puts the name that a command file is looked for under, try by try, into
+// context.commandFileName: as given, then with ".QLC" and, for systems whose file names keep
+// their case, ".qlc", when its last path component has no ".". False when there is no such try.
+bool nameToTry(RunContext& context, const char* name, int attempt) {
+  static const char* const kExtensions[] = {"", ".QLC", ".qlc"};
+  if (attempt > 2 || (attempt > 0 && hasExtension(name))) {
+    return false;
   }
   // The buffer has room for the extension behind the longest word.
-  memcpy(tried + length, ".QLC", 5);
-  file = fopen(tried, "rb");
-  if (file == nullptr) {
-    // Systems whose file names keep their case store the usual lower-case extension.
-    memcpy(tried + length, ".qlc", 5);
-    file = fopen(tried, "rb");
-    if (file == nullptr) {
-      memcpy(tried + length, ".QLC", 5);
+  const size_t length = strlen(name);
+  memcpy(context.commandFileName, name, length);
+  memcpy(context.commandFileName + length, kExtensions[attempt], strlen(kExtensions[attempt]) + 1);
+  return true;
+}
+
+// Opens the command file, leaving in context.commandFileName the name as opened or, when none
+// opens, as messages show it: with the default extension when one was tried.
+FILE* openCommandFile(RunContext& context, const char* name) {
+  for (int attempt = 0; nameToTry(context, name, attempt); ++attempt) {
+    FILE* file = fopen(context.commandFileName, "rb");
+    if (file != nullptr) {
+      return file;
     }
   }
-  return file;
+  if (!nameToTry(context, name, 1)) {
+    static_cast<void>(nameToTry(context, name, 0));
+  }
+  return nullptr;
 }
 
 // Saves the option word at text (length bytes) and applies the saved copy. A refused word ends
@@ -126,15 +132,22 @@ bool processCommandFile(RunContext& context, const char* name) {
 }
 
 bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& settings) {
-  File file(openCommandFile(context, name));
-  if (!file) {
-    // The reading proper reports it.
-    return true;
+  // Looked for as the reading proper will, but a file is opened only when it is a regular one:
+  // opening a FIFO would take its writer's data or leave it without a reader.
+  File file;
+  for (int attempt = 0; !file && nameToTry(context, name, attempt); ++attempt) {
+    struct stat status;
+    if (stat(context.commandFileName, &status) != 0) {
+      continue;
+    }
+    if (!S_ISREG(status.st_mode)) {
+      return false;
+    }
+    file.reset(fopen(context.commandFileName, "rb"));
   }
-  struct stat status;
-  if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
-    // A pipe cannot be read twice.
-    return false;
+  if (!file) {
+    // Nothing to read; the reading proper reports it.
+    return true;
   }
   ByteSource source = fileSource(file.get());
   TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);

@@ -17,6 +17,13 @@ class File {
     }
   }
 
+  // Takes stream in place of the one held, which is closed.
+  void reset(FILE* stream) {
+    if (stream_ != nullptr) {
+      fclose(stream_);
+    }
+    stream_ = stream;
+  }
   FILE* get() const { return stream_; }
   explicit operator bool() const { return stream_ != nullptr; }
 
