@@ -2,9 +2,13 @@
 // lines, long lines, line ends, the option save area, and the moment at which each option of a
 // command file counts.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/command_file_messages.h"
@@ -558,6 +562,40 @@ TEST(CommandFile, SettingsTakeEffectWhenTheirLineIsRead) {
   for (const RunCase& row : timingCases()) {
     runCase(row);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A command file that is a FIFO can be read once only: its Map line still counts for the inputs
+// before it, and the run takes the writer's lines whole.
+TEST(CommandFile, FifoWithAMapLine) {
+  quillet_test::TempDir dir;
+  const std::string data = patternBytes(16, 12);
+  dir.write("a.s19", s1(0x100, data) + "\n");
+  ASSERT_EQ(mkfifo(dir.file("cmd.qlc").c_str(), 0600), 0);
+  const std::string lines = "a.s19\n-M\n";
+  std::thread writer([&dir, &lines] {
+    int fd = open(dir.file("cmd.qlc").c_str(), O_WRONLY);
+    if (fd >= 0) {
+      EXPECT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+      close(fd);
+    }
+  });
+  quillet_test::RunResult result = quillet_test::runQuillet(dir, {"@cmd.qlc", "-O=out.bin"});
+  // Lets the writer go on if the program never opened the FIFO.
+  int unblock = open(dir.file("cmd.qlc").c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (unblock >= 0) {
+    close(unblock);
+  }
+  quillet_test::expectRun(result, 0,
+                          processing("cmd.qlc") + formatLine("a.s19", "S19 (Motorola)") +
+                              summaryLine(1, "a.s19", 0x100, 0x10F) + accepted("-M") +
+                              "Memory map:\n  $0100-$010F  a.s19\n" +
+                              outputLine("out.bin", 16, 0x100, 0x10F));
+  EXPECT_EQ(dir.read("out.bin"), data);
 }
 
 }  // namespace
