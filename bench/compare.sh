@@ -305,13 +305,17 @@ if worst_rss is None:
 else:
     print("- peak RSS below 4 MiB on every input: at most %s, %s" % (
         shown_rss(worst_rss), verdict(worst_rss < 4096)))
-mapped = median("quillet_map", "stress.hex")
-plain = median("quillet", "stress.hex")
-map_rss = rss("quillet_map", "stress.hex")
-print("- stress.hex with -Map within 1.5x of the time without it: %s, %.2fx, %s" % (
-    shown_time(mapped), mapped / plain, verdict(mapped <= 1.5 * plain)))
-print("- stress.hex with -Map below 4 MiB peak RSS: %s, %s" % (
-    shown_rss(map_rss), verdict(map_rss is not None and map_rss < 4096)))
+if os.path.exists("time.quillet_map.stress.hex.json"):
+    mapped = median("quillet_map", "stress.hex")
+    plain = median("quillet", "stress.hex")
+    map_rss = rss("quillet_map", "stress.hex")
+    print("- stress.hex with -Map within 1.5x of the time without it: %s, %.2fx, %s" % (
+        shown_time(mapped), mapped / plain, verdict(mapped <= 1.5 * plain)))
+    print("- stress.hex with -Map below 4 MiB peak RSS: %s, %s" % (
+        shown_rss(map_rss), verdict(map_rss is not None and map_rss < 4096)))
+else:
+    # A Quillet from before -Map refuses the option.
+    print("- stress.hex with -Map: not measured (the program refused -Map)")
 EOF
 
 exit "$status"
