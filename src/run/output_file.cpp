@@ -102,6 +102,20 @@ bool closeStream(OutputFile& file, bool written, Sink& sink) {
   return complete;
 }
 
+// The existence test (skipped under overwrite), and an absent name, which names no file.
+bool mayCreate(OutputFile& file, const char* name, bool overwrite, Sink& sink) {
+  file.name = name;
+  if (!overwrite && name != nullptr && exists(name)) {
+    sinkPrintf(sink, "Output file \"%s\" already exists (use -OV option).\n", name);
+    return false;
+  }
+  if (name == nullptr) {
+    reportCannotCreate(name, sink);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -148,13 +162,7 @@ OutputFile::~OutputFile() {
 }
 
 bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& sink) {
-  file.name = name;
-  if (!overwrite && name != nullptr && exists(name)) {
-    sinkPrintf(sink, "Output file \"%s\" already exists (use -OV option).\n", name);
-    return false;
-  }
-  if (name == nullptr) {
-    reportCannotCreate(name, sink);
+  if (!mayCreate(file, name, overwrite, sink)) {
     return false;
   }
   // Only a name that can hold a file gets a temporary one beside it.
@@ -419,13 +427,7 @@ OutputFile::~OutputFile() {
 }
 
 bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& sink) {
-  file.name = name;
-  if (!overwrite && name != nullptr && exists(name)) {
-    sinkPrintf(sink, "Output file \"%s\" already exists (use -OV option).\n", name);
-    return false;
-  }
-  if (name == nullptr) {
-    reportCannotCreate(name, sink);
+  if (!mayCreate(file, name, overwrite, sink)) {
     return false;
   }
   struct stat status;
