@@ -79,13 +79,44 @@ bool handleOptionLine(RunContext& context, const char* text, size_t length) {
   return true;
 }
 
+enum class LineKind { kComment, kOption, kInput };
+
+// One line of a command file, from its first character that is no separator.
+struct CommandLine {
+  LineKind kind;
+  char* start;
+  // For an option line: its one option word, up to the first separator.
+  size_t optionLength;
+};
+
+// Copies the line into context.commandFileLine as a terminated text (input lines are cut there
+// in place) and tells what it holds.
+CommandLine takeCommandLine(RunContext& context, TextView text) {
+  char* line = context.commandFileLine;
+  const size_t length = text.size();
+  if (text.begin != line) {
+    memcpy(line, text.begin, length);
+  }
+  line[length] = '\0';
+  const TextView whole{line, line + length};
+  char* start = line + (skipSeparators(whole) - line);
+  if (*start == ';') {
+    return CommandLine{LineKind::kComment, start, 0};
+  }
+  if (*start == '-') {
+    const char* end = skipToSeparator(TextView{start, whole.end});
+    return CommandLine{LineKind::kOption, start, static_cast<size_t>(end - start)};
+  }
+  return CommandLine{LineKind::kInput, start, 0};
+}
+
 bool readCommandLines(RunContext& context, FILE* file, const char* name) {
   ByteSource source = fileSource(file);
   TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
-  char* line = context.commandFileLine;
   for (;;) {
     TextView text;
-    LineStatus status = readLine(reader, line, sizeof context.commandFileLine, &text);
+    LineStatus status =
+        readLine(reader, context.commandFileLine, sizeof context.commandFileLine, &text);
     if (status == kLineError) {
       sinkPrintf(context.sink, "Cannot read input file \"%s\".\n", name);
       return false;
@@ -93,26 +124,19 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
     if (status == kLineEnd) {
       return true;
     }
-    // Input lines are cut in place, so the line must be our own writable copy; as an input word
-    // it is a terminated text.
-    const size_t length = text.size();
-    if (text.begin != line) {
-      memcpy(line, text.begin, length);
+    const CommandLine line = takeCommandLine(context, text);
+    bool done = true;
+    switch (line.kind) {
+      case LineKind::kComment:
+        break;
+      case LineKind::kOption:
+        done = handleOptionLine(context, line.start, line.optionLength);
+        break;
+      case LineKind::kInput:
+        done = loadInputWord(context, line.start);
+        break;
     }
-    line[length] = '\0';
-    const TextView whole{line, line + length};
-    char* start = line + (skipSeparators(whole) - line);
-    if (*start == ';') {
-      continue;
-    }
-    if (*start == '-') {
-      const char* end = skipToSeparator(TextView{start, whole.end});
-      if (!handleOptionLine(context, start, static_cast<size_t>(end - start))) {
-        return false;
-      }
-      continue;
-    }
-    if (!loadInputWord(context, start)) {
+    if (!done) {
       return false;
     }
   }
@@ -151,17 +175,14 @@ bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& 
   }
   ByteSource source = fileSource(file.get());
   TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
-  char* line = context.commandFileLine;
   TextView text;
-  while (readLine(reader, line, sizeof context.commandFileLine, &text) == kLineRead) {
-    const char* start = skipSeparators(text);
-    if (start < text.end && *start == '-') {
-      const size_t length = static_cast<size_t>(skipToSeparator(TextView{start, text.end}) - start);
-      char word[kCommandLineSize];
-      memcpy(word, start, length);
-      word[length] = '\0';
+  while (readLine(reader, context.commandFileLine, sizeof context.commandFileLine, &text) ==
+         kLineRead) {
+    const CommandLine line = takeCommandLine(context, text);
+    if (line.kind == LineKind::kOption) {
+      line.start[line.optionLength] = '\0';
       // Only the flags count here; a refusal is the reading proper's to report.
-      static_cast<void>(parseOption(word, optionTable, settings, OptionPlace::kCommandFile));
+      static_cast<void>(parseOption(line.start, optionTable, settings, OptionPlace::kCommandFile));
     }
   }
   return !source.failed;

@@ -150,16 +150,11 @@ void discard(OutputFile& file) {
   }
 }
 
-}  // namespace
-
-OutputFile::~OutputFile() {
-  if (stream != nullptr) {
-    fclose(stream);
-    stream = nullptr;
-    discard(*this);
-  }
-  way = Way::kNone;
+void release(OutputFile& file) {
+  file.way = Way::kNone;
 }
+
+}  // namespace
 
 bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& sink) {
   if (!mayCreate(file, name, overwrite, sink)) {
@@ -225,7 +220,7 @@ bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
   if (!complete) {
     discard(file);
   }
-  file.way = Way::kNone;
+  release(file);
   return complete;
 }
 
@@ -417,15 +412,6 @@ bool openDirect(OutputFile& file, const char* name, Sink& sink) {
 
 }  // namespace
 
-OutputFile::~OutputFile() {
-  if (stream != nullptr) {
-    fclose(stream);
-    stream = nullptr;
-    discard(*this);
-  }
-  release(*this);
-}
-
 bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& sink) {
   if (!mayCreate(file, name, overwrite, sink)) {
     return false;
@@ -502,5 +488,14 @@ bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
 }
 
 #endif  // _WIN32
+
+OutputFile::~OutputFile() {
+  if (stream != nullptr) {
+    fclose(stream);
+    stream = nullptr;
+    discard(*this);
+  }
+  release(*this);
+}
 
 }  // namespace quillet
