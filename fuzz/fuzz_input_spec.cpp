@@ -89,28 +89,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (spec.dataLength < 0 || spec.dataLength > 0x10000 || (spec.hasParameters && !spec.isBinary)) {
     fail("a field is out of its range", word, p);
   }
-  if (p.result == InputSpecResult::kNoName) {
-    if (p.word != word + std::string(1, '\0') || spec.isBinary || spec.hasParameters ||
+  // The name is one: from the first character that is no blank up to the first "=", ",", ";" or
+  // line end, without trailing blanks.
+  size_t nameStart = word.find_first_not_of(" \t");
+  if (nameStart == std::string::npos) {
+    nameStart = length;
+  }
+  size_t nameEnd = word.find_first_of("=,;\r\n", nameStart);
+  if (nameEnd == std::string::npos) {
+    nameEnd = length;
+  }
+  while (nameEnd > nameStart && (word[nameEnd - 1] == ' ' || word[nameEnd - 1] == '\t')) {
+    --nameEnd;
+  }
+  const std::string name = word.substr(nameStart, nameEnd - nameStart);
+  if (name.empty()) {
+    const bool blank = word.find_first_not_of(" \t\r\n") == std::string::npos;
+    const bool refused = p.result == InputSpecResult::kRefused &&
+                         p.output.compare(0, 7, "Input \"") == 0 &&
+                         p.output.find("\" names no file.\n") == p.output.size() - 17;
+    if ((p.result == InputSpecResult::kNoName) != blank || (!blank && !refused) ||
+        p.word != word + std::string(1, '\0') || spec.isBinary || spec.hasParameters ||
         spec.dataLength != 0 || spec.loadAddress != 0 || spec.dataOffset != 0 ||
-        !p.output.empty()) {
-      fail("an empty name changed something", word, p);
+        (blank && !p.output.empty())) {
+      fail("a word without a name was not passed over or refused alone", word, p);
     }
     return 0;
   }
-  // The name is cut in place: it is a leading part of the word, and its terminator stands
-  // where the delimiter stood.
-  size_t nameLength = strlen(p.word.c_str());
-  if (nameLength == 0 || nameLength >= length + 1 ||
-      p.word.compare(0, nameLength, word, 0, nameLength) != 0 ||
-      (nameLength < length && strchr(", \t\n\r=", word[nameLength]) == nullptr)) {
-    fail("the name is not the word cut at its delimiter", word, p);
+  if (p.result == InputSpecResult::kNoName || strcmp(p.word.c_str(), name.c_str()) != 0) {
+    fail("the name is not the word's name, cut out", word, p);
   }
   if (p.result == InputSpecResult::kRefused) {
     const bool wraps = p.output.find("would cause buffer wrap around.\n") != std::string::npos &&
-                       static_cast<int32_t>(spec.loadAddress) + spec.dataLength > 0x10000;
-    const bool invalid = p.output.compare(0, 19, "Invalid parameter \"") == 0;
-    if (!spec.isBinary || !spec.hasParameters || (!wraps && !invalid) ||
-        std::count(p.output.begin(), p.output.end(), '\n') != 1 || p.output.back() != '\n') {
+                       static_cast<int32_t>(spec.loadAddress) + spec.dataLength > 0x10000 &&
+                       spec.isBinary && spec.hasParameters;
+    const bool invalid = p.output.compare(0, 19, "Invalid parameter \"") == 0 &&
+                         p.output.find("\" (file \"" + name + "\").\n") != std::string::npos;
+    if ((!wraps && !invalid) || std::count(p.output.begin(), p.output.end(), '\n') != 1 ||
+        p.output.back() != '\n') {
       fail("a refusal without its reason", word, p);
     }
     return 0;

@@ -1,37 +1,67 @@
 #include "input/input_spec.h"
 
+#include <string.h>
+
+#include "text/chars.h"
 #include "text/scan.h"
 
 namespace quillet {
 
 namespace {
 
-bool endsField(const char* p, const char* end) {
-  return p == end || charPosition(*p, ",\t\n\r") != 0;
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
 }
 
-bool refuseField(const HexField& field, const char* end, const char* name, Sink& sink) {
-  // The field as messages show it: up to its first comma, separator or the end of the word.
-  const char* shownEnd = findFirstOf(TextView{field.start, end}, ", \t\n\r");
+const char* skipBlanks(const char* p, const char* end) {
+  while (p < end && isBlank(*p)) {
+    ++p;
+  }
+  return p;
+}
+
+// The end of text without its trailing blanks.
+const char* trimBlanks(const char* begin, const char* end) {
+  while (end > begin && isBlank(end[-1])) {
+    --end;
+  }
+  return end;
+}
+
+// Refuses the text from start on, up to the first character of stops or end, as messages show
+// a parameter: without its trailing blanks.
+bool refuseParameter(const char* start, const char* end, const char* stops, const char* name,
+                     Sink& sink) {
+  const char* shownEnd = trimBlanks(start, findFirstOf(TextView{start, end}, stops));
   sinkPrintf(sink, "Invalid parameter \"%.*s\" (file \"%s\").\n",
-             static_cast<int>(shownEnd - field.start), field.start, name);
+             static_cast<int>(shownEnd - start), start, name);
   return false;
 }
 
-// Reads the load address, length and offset fields that follow the opening '='.
+// Reads the load address, length and offset fields that follow the opening '=', up to end (the
+// word's line end). Fields after the third may only be empty.
 bool readParameters(TextView parameters, const char* name, BinarySpec& spec, Sink& sink) {
   static const uint32_t kMaxima[] = {0xFFFF, 0x10000, 0xFFFF};
   uint32_t values[3] = {0, 0, 0};
   const char* cursor = parameters.begin;
-  for (int i = 0; i < 3; ++i) {
-    HexField field = readHexField(cursor, parameters.end, kMaxima[i]);
-    if (!field.valid) {
-      return refuseField(field, parameters.end, name, sink);
+  for (int i = 0;; ++i) {
+    if (i >= 3) {
+      const char* start = skipBlanks(cursor, parameters.end);
+      if (start < parameters.end && *start != ',' && *start != ';') {
+        return refuseParameter(start, parameters.end, ",;", name, sink);
+      }
+      cursor = start;
+    } else {
+      HexField field = readHexField(cursor, parameters.end, kMaxima[i]);
+      if (!field.valid) {
+        return refuseParameter(field.start, parameters.end, ",;", name, sink);
+      }
+      values[i] = field.value;
     }
-    values[i] = field.value;
-    if (field.endsParameters || cursor == parameters.end || *cursor++ != ',') {
+    if (cursor == parameters.end || *cursor != ',') {
       break;
     }
+    ++cursor;
   }
   spec.loadAddress = static_cast<uint16_t>(values[0]);
   spec.dataLength = static_cast<int32_t>(values[1]);
@@ -39,11 +69,25 @@ bool readParameters(TextView parameters, const char* name, BinarySpec& spec, Sin
   return true;
 }
 
+// Whether the last four characters of name spell ".BIN" in any case.
+bool hasBinExtension(const char* name, const char* end) {
+  static const char kExtension[] = ".bin";
+  if (end - name < 4) {
+    return false;
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (toLowerAscii(end[i - 4]) != kExtension[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
   HexField field{0, nullptr, true, false};
-  cursor = skipSeparators(TextView{cursor, end});
+  cursor = skipBlanks(cursor, end);
   field.start = cursor;
   if (cursor < end && *cursor == '$') {
     ++cursor;
@@ -52,19 +96,11 @@ HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
   if (cursor < end && (*cursor == 'h' || *cursor == 'H')) {
     ++cursor;
   }
-  const char* afterSpaces = cursor;
-  while (afterSpaces < end && *afterSpaces == ' ') {
-    ++afterSpaces;
-  }
-  if (afterSpaces < end && *afterSpaces == ';') {
-    cursor = afterSpaces;
+  cursor = skipBlanks(cursor, end);
+  if (cursor < end && *cursor == ';') {
     field.endsParameters = true;
-  } else if (cursor < end && *cursor == ' ') {
-    // A space ends the number; what follows up to the field's end is a remark.
-    while (!endsField(cursor, end)) {
-      ++cursor;
-    }
-  } else if (!endsField(cursor, end)) {
+  } else if (cursor < end && *cursor != ',') {
+    // "30 00" is no number, and "1O00" neither: taking their front would load the wrong data.
     field.valid = false;
   }
   if (field.value > maxValue) {
@@ -81,41 +117,56 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
   spec.dataOffset = 0;
 
   const TextView whole = viewOf(word);
-  char* delimiter = word + (findFirstOf(whole, ", \t\n\r=") - word);
-  if (delimiter == word) {
-    return InputSpecResult::kNoName;
-  }
-  const bool atEnd = delimiter == whole.end;
-  const char delimiterChar = atEnd ? '\0' : *delimiter;
-  *delimiter = '\0';
-  const char* position = atEnd ? whole.end : delimiter + 1;
-
-  // Comparing the last four characters with ".BIN" is the one-item keyword match; the
-  // terminator just written ends that list.
-  if (delimiter - word >= 4 && matchKeyword(viewOf(".BIN"), delimiter - 4) == 1) {
-    spec.isBinary = true;
-  }
-
-  bool hasParameters = delimiterChar == '=';
-  if (!hasParameters && !atEnd) {
-    position = skipSeparators(TextView{position, whole.end});
-    if (position < whole.end && *position == '=') {
-      ++position;
-      hasParameters = true;
+  // A word is one line: it ends at its line end, behind which only separators may follow.
+  const char* lineEnd = findFirstOf(whole, "\r\n");
+  const char* tail = skipSeparators(TextView{lineEnd, whole.end});
+  const char* nameStart = skipBlanks(word, lineEnd);
+  const char* delimiter = findFirstOf(TextView{nameStart, lineEnd}, "=,;");
+  char* nameEnd = word + (trimBlanks(nameStart, delimiter) - word);
+  if (nameEnd == nameStart) {
+    if (nameStart == lineEnd && tail == whole.end) {
+      return InputSpecResult::kNoName;
     }
+    sinkPrintf(sink, "Input \"%.*s\" names no file.\n", static_cast<int>(lineEnd - word), word);
+    return InputSpecResult::kRefused;
   }
-  if (!hasParameters) {
+  const char delimiterChar = delimiter < lineEnd ? *delimiter : '\0';
+  const char* after = delimiter < lineEnd ? delimiter + 1 : lineEnd;
+  // The name is cut out in place, to the word's start: everything read later lies behind it.
+  const size_t length = static_cast<size_t>(nameEnd - nameStart);
+  memmove(word, nameStart, length);
+  word[length] = '\0';
+  const char* name = word;
+  spec.isBinary = hasBinExtension(name, name + length);
+  if (tail < whole.end) {
+    refuseParameter(tail, whole.end, ";\r\n", name, sink);
+    return InputSpecResult::kRefused;
+  }
+
+  const char* parameters = nullptr;
+  if (delimiterChar == '=') {
+    parameters = after;
+  } else if (delimiterChar == ',') {
+    const char* equals = skipBlanks(after, lineEnd);
+    if (equals == lineEnd || *equals != '=') {
+      refuseParameter(equals, lineEnd, ";", name, sink);
+      return InputSpecResult::kRefused;
+    }
+    parameters = equals + 1;
+  }
+  if (parameters == nullptr) {
+    // Nothing, or a ';' and a comment.
     return InputSpecResult::kAccepted;
   }
 
   spec.isBinary = true;
   spec.hasParameters = true;
-  if (!readParameters(TextView{position, whole.end}, word, spec, sink)) {
+  if (!readParameters(TextView{parameters, lineEnd}, name, spec, sink)) {
     return InputSpecResult::kRefused;
   }
   if (spec.dataLength != 0 && spec.loadAddress + spec.dataLength > 0x10000) {
     sinkPrintf(sink, "Length $%04lX (file \"%s\"), would cause buffer wrap around.\n",
-               static_cast<unsigned long>(spec.dataLength), word);
+               static_cast<unsigned long>(spec.dataLength), name);
     return InputSpecResult::kRefused;
   }
   return InputSpecResult::kAccepted;

@@ -21,31 +21,31 @@ struct BinarySpec {
 };
 
 enum class InputSpecResult {
-  kNoName,    // the word names no file; it is left unchanged
+  kNoName,    // the word holds nothing but blanks; it is left unchanged
   kAccepted,  // the word now holds the file name alone, and spec describes the input
-  kRefused,   // the parameters were refused; the message has been printed
+  kRefused,   // the word was refused; the message has been printed
 };
 
-// Cuts the file name out of word in place (its delimiter becomes the terminator) and fills
-// spec. Refusals print "Invalid parameter ..." or the wrap-around line.
+// Cuts the file name out of word (one command-line word, or a command-file line from its first
+// character that is no separator) and moves it to the word's start, terminated; fills spec.
+// Refusals print "Input ... names no file", "Invalid parameter ..." or the wrap-around line.
 [[nodiscard]] InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink);
 
 // One parameter field as readHexField found it.
 struct HexField {
   uint32_t value;
-  // The field's first character after its leading separators, for messages.
+  // The field's first character after its leading blanks, for messages.
   const char* start;
-  // False when the digits run into a character that cannot follow them, or the value is above
-  // the field's maximum.
+  // False when anything but blanks follows the digits before the field's end, or the value is
+  // above the field's maximum.
   bool valid;
   // A ';' after the field ends the word's parameters; the rest is a comment.
   bool endsParameters;
 };
 
-// Reads one field from cursor up to end: separators, one optional '$', digits, an optional 'h'
-// suffix, then the end of the field or a space, after which anything up to a comma, tab, line feed,
-// carriage return or end is passed over. Leaves cursor on the character that ended the field (or at
-// end).
+// Reads one field from cursor up to end (the word's line end): blanks, one optional '$', digits,
+// an optional 'h' suffix and blanks, up to a ',', a ';' or end. Leaves cursor behind the blanks
+// after the digits.
 HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue);
 
 }  // namespace quillet

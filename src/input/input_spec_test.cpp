@@ -29,7 +29,10 @@ struct SpecCase {
 std::string shown(const std::string& word) {
   std::string text;
   for (char c : word) {
-    text += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+    text += c == '\n'   ? std::string("\\n")
+            : c == '\r' ? std::string("\\r")
+            : c == '\t' ? std::string("\\t")
+                        : std::string(1, c);
   }
   return text;
 }
@@ -43,10 +46,15 @@ std::string invalid(const char* field, const char* name) {
   return std::string("Invalid parameter \"") + field + "\" (file \"" + name + "\").\n";
 }
 
+std::string namesNoFile(const char* word) {
+  return std::string("Input \"") + word + "\" names no file.\n";
+}
+
 TEST(ParseInputSpec, WordsAndTheirParameters) {
   const SpecCase cases[] = {
       {"prog.s19", kAccepted, false, false, 0, 0, 0, "", "prog.s19"},
       {"prog.s19\n", kAccepted, false, false, 0, 0, 0, "", "prog.s19"},
+      {"prog.s19\r\n", kAccepted, false, false, 0, 0, 0, "", "prog.s19"},
       {"PROG.BIN", kAccepted, true, false, 0, 0, 0, "", "PROG.BIN"},
       {"prog.bin", kAccepted, true, false, 0, 0, 0, "", "prog.bin"},
       {"x.Bin", kAccepted, true, false, 0, 0, 0, "", "x.Bin"},
@@ -56,6 +64,16 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
       {"abin", kAccepted, false, false, 0, 0, 0, "", "abin"},
       {"a.bin.s19", kAccepted, false, false, 0, 0, 0, "", "a.bin.s19"},
       {"x.BIN\n", kAccepted, true, false, 0, 0, 0, "", "x.BIN"},
+      // One name per input: blanks inside belong to it, blanks around it do not.
+      {"fw v2.s19", kAccepted, false, false, 0, 0, 0, "", "fw v2.s19"},
+      {"boot.hex app.s19\n", kAccepted, false, false, 0, 0, 0, "", "boot.hex app.s19"},
+      {"fw v2.bin", kAccepted, true, false, 0, 0, 0, "", "fw v2.bin"},
+      {"prog.bin \t", kAccepted, true, false, 0, 0, 0, "", "prog.bin"},
+      {"prog.bin x", kAccepted, false, false, 0, 0, 0, "", "prog.bin x"},
+      {"  prog.s19", kAccepted, false, false, 0, 0, 0, "", "prog.s19"},
+      {"\t prog.s19 \n", kAccepted, false, false, 0, 0, 0, "", "prog.s19"},
+      {"app.hex ; main program\n", kAccepted, false, false, 0, 0, 0, "", "app.hex"},
+      {"app.bin;x", kAccepted, true, false, 0, 0, 0, "", "app.bin"},
       // Without a length the data are the rest of the file; nothing is printed yet.
       {"rom.img=", kAccepted, true, true, 0, 0, 0, "", "rom.img"},
       {"rom.img=$100", kAccepted, true, true, 0x100, 0, 0, "", "rom.img"},
@@ -73,21 +91,15 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
       {"rom.img=1,10000", kRefused, true, true, 1, 0x10000, 0, wrapAround("10000", "rom.img"),
        "rom.img"},
       {"rom.img=100,,20", kAccepted, true, true, 0x100, 0, 0x20, "", "rom.img"},
-      {"rom.img=1,2,3,4", kAccepted, true, true, 1, 2, 3, "", "rom.img"},
       {"rom.img= $10,\t$20,  $30\n", kAccepted, true, true, 0x10, 0x20, 0x30, "", "rom.img"},
       {"rom.img = 100 , 200\n", kAccepted, true, true, 0x100, 0x200, 0, "", "rom.img"},
-      {"rom.img=100 200\n", kAccepted, true, true, 0x100, 0, 0, "", "rom.img"},
-      {"rom.img=100\t,200", kAccepted, true, true, 0x100, 0, 0, "", "rom.img"},
-      {"rom.img=100,200\r,30", kAccepted, true, true, 0x100, 0x200, 0, "", "rom.img"},
-      {"rom.img=1 junk,2 junk,3 junk", kAccepted, true, true, 1, 2, 3, "", "rom.img"},
-      {"rom.img=$ 10", kAccepted, true, true, 0, 0, 0, "", "rom.img"},
+      {"rom.img=100\t,200", kAccepted, true, true, 0x100, 0x200, 0, "", "rom.img"},
       {"rom.img,=5", kAccepted, true, true, 5, 0, 0, "", "rom.img"},
+      {"rom.img, \t=5", kAccepted, true, true, 5, 0, 0, "", "rom.img"},
       {"data.img =100", kAccepted, true, true, 0x100, 0, 0, "", "data.img"},
       {"data.img\t \t=100", kAccepted, true, true, 0x100, 0, 0, "", "data.img"},
+      {"data.img ,=100", kAccepted, true, true, 0x100, 0, 0, "", "data.img"},
       {"x.bin=", kAccepted, true, true, 0, 0, 0, "", "x.bin"},
-      {"prog.bin,100", kAccepted, true, false, 0, 0, 0, "", "prog.bin"},
-      {"data.img ,=100", kAccepted, false, false, 0, 0, 0, "", "data.img"},
-      {"data.img,,=100", kAccepted, false, false, 0, 0, 0, "", "data.img"},
       {"data.img =\n", kAccepted, true, true, 0, 0, 0, "", "data.img"},
       // Suffixes, comments and fields that end where they may.
       {"rom.img=8000h,200H,10h", kAccepted, true, true, 0x8000, 0x200, 0x10, "", "rom.img"},
@@ -96,7 +108,22 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
       {"rom.img=8000,20 ;,30", kAccepted, true, true, 0x8000, 0x20, 0, "", "rom.img"},
       {"rom.img=8000,20h;x", kAccepted, true, true, 0x8000, 0x20, 0, "", "rom.img"},
       {"rom.img=00008000,000020", kAccepted, true, true, 0x8000, 0x20, 0, "", "rom.img"},
+      {"rom.img=$,h", kAccepted, true, true, 0, 0, 0, "", "rom.img"},
+      // An empty fourth field, or blanks there, is no parameter; anything else is refused.
+      {"cfg.img=3000,100,10,", kAccepted, true, true, 0x3000, 0x100, 0x10, "", "cfg.img"},
+      {"cfg.img=3000,100,10, \t ;c", kAccepted, true, true, 0x3000, 0x100, 0x10, "", "cfg.img"},
+      {"cfg.img=3000,100,10,zz", kRefused, true, true, 0, 0, 0, invalid("zz", "cfg.img"),
+       "cfg.img"},
+      {"cfg.img=3000,100,10, 4 ", kRefused, true, true, 0, 0, 0, invalid("4", "cfg.img"),
+       "cfg.img"},
+      {"cfg.img=1,2,3,,5", kRefused, true, true, 0, 0, 0, invalid("5", "cfg.img"), "cfg.img"},
       // Fields that are no number of their field.
+      {"cfg.img=30 00", kRefused, true, true, 0, 0, 0, invalid("30 00", "cfg.img"), "cfg.img"},
+      {"cfg.img=30 00 \n", kRefused, true, true, 0, 0, 0, invalid("30 00", "cfg.img"), "cfg.img"},
+      {"rom.img=100 200\n", kRefused, true, true, 0, 0, 0, invalid("100 200", "rom.img"),
+       "rom.img"},
+      {"rom.img=1 junk,2", kRefused, true, true, 0, 0, 0, invalid("1 junk", "rom.img"), "rom.img"},
+      {"rom.img=$ 10", kRefused, true, true, 0, 0, 0, invalid("$ 10", "rom.img"), "rom.img"},
       {"rom.img=1O00,20", kRefused, true, true, 0, 0, 0, invalid("1O00", "rom.img"), "rom.img"},
       {"rom.img=0x100", kRefused, true, true, 0, 0, 0, invalid("0x100", "rom.img"), "rom.img"},
       {"rom.img=$$10", kRefused, true, true, 0, 0, 0, invalid("$$10", "rom.img"), "rom.img"},
@@ -104,13 +131,29 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
       {"rom.img=12345", kRefused, true, true, 0, 0, 0, invalid("12345", "rom.img"), "rom.img"},
       {"rom.img=1,10001", kRefused, true, true, 0, 0, 0, invalid("10001", "rom.img"), "rom.img"},
       {"rom.img=1,2,10000", kRefused, true, true, 0, 0, 0, invalid("10000", "rom.img"), "rom.img"},
-      {"rom.img=1,2,3x y", kRefused, true, true, 0, 0, 0, invalid("3x", "rom.img"), "rom.img"},
-      {"rom.img= 12G;c,x", kRefused, true, true, 0, 0, 0, invalid("12G;c", "rom.img"), "rom.img"},
+      {"rom.img=1,2,3x y", kRefused, true, true, 0, 0, 0, invalid("3x y", "rom.img"), "rom.img"},
+      {"rom.img= 12G;c,x", kRefused, true, true, 0, 0, 0, invalid("12G", "rom.img"), "rom.img"},
       {"rom.img=8000hh", kRefused, true, true, 0, 0, 0, invalid("8000hh", "rom.img"), "rom.img"},
-      {"=100", kNoName, false, false, 0, 0, 0, "", "=100"},
-      {",x", kNoName, false, false, 0, 0, 0, "", ",x"},
-      {" prog.s19", kNoName, false, false, 0, 0, 0, "", " prog.s19"},
+      // After a comma only an '=' may open the parameters.
+      {"prog.bin,100", kRefused, true, false, 0, 0, 0, invalid("100", "prog.bin"), "prog.bin"},
+      {"prog.bin, 100 ;c", kRefused, true, false, 0, 0, 0, invalid("100", "prog.bin"), "prog.bin"},
+      {"data.img,,=100", kRefused, false, false, 0, 0, 0, invalid(",=100", "data.img"), "data.img"},
+      {"prog.bin,", kRefused, true, false, 0, 0, 0, invalid("", "prog.bin"), "prog.bin"},
+      // The word ends at its line end; only separators may follow that.
+      {"rom.img=100,200\r,30", kRefused, false, false, 0, 0, 0, invalid(",30", "rom.img"),
+       "rom.img"},
+      {"a.hex\nb.hex", kRefused, false, false, 0, 0, 0, invalid("b.hex", "a.hex"), "a.hex"},
+      {"a.hex\n \r\n", kAccepted, false, false, 0, 0, 0, "", "a.hex"},
+      {"a.hex\n b.hex\nc.hex", kRefused, false, false, 0, 0, 0, invalid("b.hex", "a.hex"), "a.hex"},
+      // Words that hold something but no name.
+      {"=100", kRefused, false, false, 0, 0, 0, namesNoFile("=100"), "=100"},
+      {",x", kRefused, false, false, 0, 0, 0, namesNoFile(",x"), ",x"},
+      {" =5", kRefused, false, false, 0, 0, 0, namesNoFile(" =5"), " =5"},
+      {";comment", kRefused, false, false, 0, 0, 0, namesNoFile(";comment"), ";comment"},
+      {"=100\n", kRefused, false, false, 0, 0, 0, namesNoFile("=100"), "=100\n"},
       {"", kNoName, false, false, 0, 0, 0, "", ""},
+      {" \t ", kNoName, false, false, 0, 0, 0, "", " \t "},
+      {"\n", kNoName, false, false, 0, 0, 0, "", "\n"},
   };
   for (const SpecCase& row : cases) {
     SCOPED_TRACE("word \"" + shown(row.word) + "\"");
@@ -138,8 +181,8 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
     EXPECT_EQ(spec.inBinMAxAddr, 0x4444);
     EXPECT_EQ(out.text, row.printed);
     EXPECT_EQ(std::string(word.c_str()), row.name);
-    if (row.result == kNoName) {
-      EXPECT_EQ(word, given) << "an empty name leaves the word unchanged";
+    if (row.result == kNoName || row.printed.find("names no") != std::string::npos) {
+      EXPECT_EQ(word, given) << "a word that names no file is left unchanged";
     }
   }
 }
@@ -195,27 +238,28 @@ TEST(ReadHexField, ValueAndWhereTheCursorStops) {
   } rows[] = {
       {"100", 0xFFFF, 0x100, true, false, 0, 3},
       {"  $1F,2", 0xFFFF, 0x1F, true, false, 2, 5},
-      {"\t\n 7", 0xFFFF, 7, true, false, 3, 4},
-      {"abcdef\t", 0xFFFFFF, 0xABCDEF, true, false, 0, 6},
-      {"fFfF\n", 0xFFFF, 0xFFFF, true, false, 0, 4},
+      {"\t 7", 0xFFFF, 7, true, false, 2, 3},
+      {"abcdef\t", 0xFFFFFF, 0xABCDEF, true, false, 0, 7},
+      {"fFfF", 0xFFFF, 0xFFFF, true, false, 0, 4},
+      {"10 \t ,", 0xFFFF, 0x10, true, false, 0, 5},
       {"10000,", 0xFFFF, 0x10000, false, false, 0, 5},
       {"10000,", 0x10000, 0x10000, true, false, 0, 5},
       {"0010000,", 0x10000, 0x10000, true, false, 0, 7},
       {"123456789ABCDEF0123,", 0xFFFF, 0xFFFFFFFF, false, false, 0, 19},
       {"$$10,", 0xFFFF, 0, false, false, 0, 1},
-      {"10 20,5", 0xFFFF, 0x10, true, false, 0, 5},
-      {"10x\r", 0xFFFF, 0x10, false, false, 0, 2},
-      {"10h\r", 0xFFFF, 0x10, true, false, 0, 3},
+      {"10 20,5", 0xFFFF, 0x10, false, false, 0, 3},
+      {"10x", 0xFFFF, 0x10, false, false, 0, 2},
+      {"10h", 0xFFFF, 0x10, true, false, 0, 3},
       {"10H,", 0xFFFF, 0x10, true, false, 0, 3},
       {"10h ;c,d", 0xFFFF, 0x10, true, true, 0, 4},
       {"10;c,d", 0xFFFF, 0x10, true, true, 0, 2},
-      {"10 x;c,d", 0xFFFF, 0x10, true, false, 0, 6},
+      {"10 x;c,d", 0xFFFF, 0x10, false, false, 0, 3},
       {"", 0xFFFF, 0, true, false, 0, 0},
       {"$", 0xFFFF, 0, true, false, 0, 1},
       {"=5,", 0xFFFF, 0, false, false, 0, 0},
       {",", 0xFFFF, 0, true, false, 0, 0},
       {" ,", 0xFFFF, 0, true, false, 1, 1},
-      {"$ 10\n", 0xFFFF, 0, true, false, 0, 4},
+      {"$ 10", 0xFFFF, 0, false, false, 0, 2},
       {"0x100,", 0xFFFF, 0, false, false, 0, 1},
       {"g1,", 0xFFFF, 0, false, false, 0, 0},
   };

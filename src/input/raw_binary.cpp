@@ -22,11 +22,12 @@ struct Preload {
 };
 
 // Reads a stream of unknown size (a pipe, a device, a file that reports no size): its bytes from
-// offset on go to the image from load on, up to room of them. Stops one byte beyond what can
-// fit, so that an endless stream still ends, and returns how many bytes arrived.
+// offset on go to the image from load on, up to room of them. Reads on to its end, but one byte
+// beyond what any load address could take at most, so that an endless stream still ends; returns
+// how many bytes arrived.
 uint64_t readUnsized(ByteSource& source, uint32_t offset, uint16_t load, uint32_t room,
                      ImageBuffer& image, uint8_t (&buffer)[kChunkSize]) {
-  const uint64_t limit = static_cast<uint64_t>(offset) + room + 1;
+  const uint64_t limit = static_cast<uint64_t>(offset) + kImageSize + 1;
   const uint64_t dataEnd = static_cast<uint64_t>(offset) + room;
   uint64_t total = 0;
   while (total < limit) {
@@ -93,8 +94,8 @@ bool skipToOffset(ByteSource& source, const char* inputName, const BinarySpec& s
       }
     }
     if (got < chunk) {
-      sinkPrintf(sink, "Binary file is shorter ($%04X) than specified start offset ($%04X).\n",
-                 static_cast<unsigned>((position + chunk) & 0xFFFF), spec.dataOffset);
+      sinkPrintf(sink, "Binary file is shorter ($%04lX) than specified start offset ($%04X).\n",
+                 static_cast<unsigned long>(position + got), spec.dataOffset);
       return false;
     }
     position += chunk;
@@ -122,8 +123,9 @@ bool readData(ByteSource& source, const char* inputName, const BinarySpec& spec,
         return cannotRead(inputName, sink);
       }
       if (got < chunk) {
-        sinkPrintf(sink, "Binary file is shorter ($%04X) than specified offset ($%04X).\n",
-                   static_cast<unsigned>((position + chunk) & 0xFFFF), spec.dataOffset);
+        sinkPrintf(sink,
+                   "Binary file is shorter ($%04lX) than specified offset + length ($%04lX).\n",
+                   static_cast<unsigned long>(position + got), static_cast<unsigned long>(dataEnd));
         return false;
       }
     }

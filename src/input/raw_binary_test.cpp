@@ -53,13 +53,14 @@ std::string reads(unsigned chunk, unsigned times = 1) {
   return lines;
 }
 
-std::string shorter(unsigned reached, unsigned offset) {
-  return "Binary file is shorter ($" + hexNumber(reached) + ") than specified offset ($" +
-         hexNumber(offset) + ").\n";
+// The file held fewer bytes than the data's end, offset + length.
+std::string shorter(unsigned long held, unsigned long end) {
+  return "Binary file is shorter ($" + hexNumber(held) + ") than specified offset + length ($" +
+         hexNumber(end) + ").\n";
 }
 
-std::string shorterThanStart(unsigned reached, unsigned offset) {
-  return "Binary file is shorter ($" + hexNumber(reached) + ") than specified start offset ($" +
+std::string shorterThanStart(unsigned long held, unsigned offset) {
+  return "Binary file is shorter ($" + hexNumber(held) + ") than specified start offset ($" +
          hexNumber(offset) + ").\n";
 }
 
@@ -140,28 +141,33 @@ TEST(LoadRawBinary, ChunksMessagesAndStoredBytes) {
   const BinaryCase cases[] = {
       {"whole image", 0, 0x10000, 0, 0x10000, reads(0x1000, 16), true},
       {"whole image from a short file", 0, 0x10000, 0, 0x2345,
-       reads(0x1000, 3) + shorter(0x3000, 0), false},
+       reads(0x1000, 3) + shorter(0x2345, 0x10000), false},
       {"offset, then the length", 0x100, 0x200, 0x80, 0x1000, skips(0x80) + reads(0x200), true},
       {"offset and length past the file end", 0x100, 0x200, 0x80, 0x100,
-       skips(0x80) + reads(0x200) + shorter(0x280, 0x80), false},
+       skips(0x80) + reads(0x200) + shorter(0x100, 0x280), false},
       {"offset beyond the load address", 0, 0x10, 0x1800, 0x2000,
        skips(0x1000) + skips(0x800) + reads(0x10), true},
       {"file shorter than the offset", 0, 0x10, 0x2800, 0x1800,
-       skips(0x1000, 2) + shorterThanStart(0x2000, 0x2800), false},
+       skips(0x1000, 2) + shorterThanStart(0x1800, 0x2800), false},
       {"last address", 0xFFFF, 1, 0, 0x10000, reads(1), true},
       {"skip chunks", 0x10, 0x20, 0x2345, 0x3000, skips(0x1000, 2) + skips(0x345) + reads(0x20),
        true},
       {"read chunks, file exactly long enough", 0, 0x2345, 0, 0x2345,
        reads(0x1000, 2) + reads(0x345), true},
-      {"one byte short", 0, 0x2345, 0, 0x2344, reads(0x1000, 2) + reads(0x345) + shorter(0x2345, 0),
-       false},
+      {"one byte short", 0, 0x2345, 0, 0x2344,
+       reads(0x1000, 2) + reads(0x345) + shorter(0x2344, 0x2345), false},
       {"offset FFFF in a small file", 0, 1, 0xFFFF, 0x10,
-       skips(0x1000) + shorterThanStart(0x1000, 0xFFFF), false},
-      // Positions are shown by their low 16 bits.
+       skips(0x1000) + shorterThanStart(0x10, 0xFFFF), false},
+      // What the file held, and where the data were to end, in all their digits.
       {"the read was to reach 0x10000", 0, 0x10000, 0, 0xF000,
-       reads(0x1000, 16) + shorter(0x0000, 0), false},
+       reads(0x1000, 16) + shorter(0xF000, 0x10000), false},
       {"the read was to reach 0x10800", 0, 0x10000, 0x800, 0x10000,
-       skips(0x800) + reads(0x1000, 16) + shorter(0x0800, 0x800), false},
+       skips(0x800) + reads(0x1000, 16) + shorter(0x10000, 0x10800), false},
+      {"a length beyond a short file, with an offset", 0, 0x2100, 0x100, 5000,
+       skips(0x100) + reads(0x1000, 2) + shorter(5000, 0x2200), false},
+      // A final skip of one byte, alone and after a whole chunk.
+      {"offset 1", 0x10, 0x20, 1, 0x100, skips(1) + reads(0x20), true},
+      {"offset 1001", 0x10, 0x20, 0x1001, 0x2000, skips(0x1000) + skips(1) + reads(0x20), true},
       {"offset and length up to the image end", 0x8000, 0x8000, 0x10, 0x8010,
        skips(0x10) + reads(0x1000, 8), true},
   };
@@ -275,7 +281,7 @@ TEST(LoadRawBinary, WithoutALengthTheRestOfTheFile) {
        lengthLine(0) + opening(0x100, 0, 0x40) + skips(0x40), true, 0},
       {"a file shorter than the offset", 0x100, 0x1800, 0x1100,
        lengthLine(0) + opening(0x100, 0, 0x1800) + skips(0x1000) + skips(0x800) +
-           shorterThanStart(0x1800, 0x1800),
+           shorterThanStart(0x1100, 0x1800),
        false, 0},
       {"an empty file", 0x100, 0, 0, lengthLine(0) + opening(0x100, 0, 0), true, 0},
   };
@@ -283,15 +289,11 @@ TEST(LoadRawBinary, WithoutALengthTheRestOfTheFile) {
     for (bool sized : {true, false}) {
       SCOPED_TRACE(std::string(row.name) + (sized ? ", sized" : ", a stream"));
       const Bytes file = fileOf(row.fileSize);
-      std::string messages = row.messages;
-      if (!sized && !row.result && row.messages.find("wrap") != std::string::npos) {
-        // A stream is read one byte beyond what fits, and no further.
-        messages = wrapAround(0x10000 - row.load + 1);
-      }
+      // A stream is read to its end, so its refusal shows the same length as a file's.
       Loaded loaded = loadBinary(specOf(row.load, 0, row.offset), file, AddressRange(),
                                  static_cast<size_t>(-1), sized);
       EXPECT_EQ(loaded.result, row.result);
-      EXPECT_EQ(loaded.messages, messages);
+      EXPECT_EQ(loaded.messages, row.messages);
       if (row.result) {
         EXPECT_EQ(loaded.spec.dataLength, static_cast<int32_t>(row.length));
         expectStored(loaded, file, row.load, row.offset, row.length);
@@ -318,12 +320,19 @@ TEST(LoadRawBinary, AStreamIsNeverReadBeyondWhatCanFit) {
   EXPECT_EQ(whole.messages, opening(0, 0x10000, 0) + reads(0x1000, 16));
   expectStored(whole, full, 0, 0, 0x10000);
 
-  // With an offset, the bound counts the skipped bytes too.
+  // The bound is the same for every load address, and counts the skipped bytes too.
   Loaded skipped = loadBinary(specOf(0xF000, 0, 0x100), endless, AddressRange(),
                               static_cast<size_t>(-1), false, &position);
   EXPECT_FALSE(skipped.result);
-  EXPECT_EQ(skipped.messages, wrapAround(0x1001));
-  EXPECT_EQ(position, 0x1101u);
+  EXPECT_EQ(skipped.messages, wrapAround(0x10001));
+  EXPECT_EQ(position, 0x10101u);
+
+  // A stream that ends is read to its end: the refusal shows all that arrived beyond the offset.
+  Loaded over = loadBinary(specOf(0xF000, 0, 0x100), fileOf(0x1900), AddressRange(),
+                           static_cast<size_t>(-1), false, &position);
+  EXPECT_FALSE(over.result);
+  EXPECT_EQ(over.messages, wrapAround(0x1800));
+  EXPECT_EQ(position, 0x1900u);
 }
 
 TEST(LoadRawBinary, AFileThatReportsNoSizeIsReadToItsEnd) {

@@ -45,11 +45,23 @@ struct LineText {
   uint32_t number;
 };
 
-// What reading a record gives: how many characters it took (at least 1), or one of these.
-using Parse = size_t;
-constexpr Parse kFailed = 0;
-constexpr Parse kNeedLine = ~static_cast<size_t>(0);
+// What reading a line gives: taken (length characters of it, its line feed included), failed
+// with the message printed, or, for a block's text, wanted whole.
+enum class LineOutcome : uint8_t { kTaken, kFailed, kNeedLine };
 
+struct Parse {
+  LineOutcome outcome;
+  size_t length;
+};
+
+inline Parse taken(size_t length) {
+  return Parse{LineOutcome::kTaken, length};
+}
+
+constexpr Parse kFailed{LineOutcome::kFailed, 0};
+constexpr Parse kNeedLine{LineOutcome::kNeedLine, 0};
+
+// A failure met in a block's text is reported from the whole line.
 Parse formatError(const FileState& state, LineText line, const char* format) {
   if (!line.whole) {
     return kNeedLine;
@@ -74,6 +86,15 @@ Parse checksumError(const FileState& state, LineText line, uint32_t computed, ui
   }
   sinkPrintf(state.sink, "Checksum error line %lu (calculated $%02X, read $%02X).\n",
              static_cast<unsigned long>(line.number), computed & 0xFF, read & 0xFF);
+  return kFailed;
+}
+
+Parse addressTooWide(const FileState& state, LineText line) {
+  if (!line.whole) {
+    return kNeedLine;
+  }
+  sinkPrintf(state.sink, "Address wider than 16 bits at line %lu.\n",
+             static_cast<unsigned long>(line.number));
   return kFailed;
 }
 
@@ -145,16 +166,7 @@ inline uint32_t decodeBytes(const char* text, uint32_t count, uint8_t* out, uint
   return sum;
 }
 
-Parse addressTooWide(const FileState& state, LineText line) {
-  if (!line.whole) {
-    return kNeedLine;
-  }
-  sinkPrintf(state.sink, "Address wider than 16 bits at line %lu.\n",
-             static_cast<unsigned long>(line.number));
-  return kFailed;
-}
-
-// Takes the area of the addresses first to last (full addresses, one monotonic run) for the
+// Takes the area of the addresses first to last (full addresses, one run within 64 KiB) for the
 // image, or refuses a record that reaches outside the area the run already holds.
 bool claimArea(FileState& state, uint64_t first, uint64_t last) {
   if (!state.area.known) {
@@ -174,19 +186,21 @@ QUILLET_HOT bool claimLowArea(FileState& state) {
   return true;
 }
 
-// Where a record's data bytes are decoded to: straight into the image at their 16-bit start,
-// the part beyond 0xFFFF into the slack behind it. The image's bytes are the record's only once
-// it passed every test; a record that fails ends the run, so nothing shows what it left there.
+// A record's bytes run from its 16-bit address on and may not run past 0xFFFF: one that would
+// wrap to 0x0000 names addresses its tool chain never meant.
+inline bool runsPastTheEnd(uint32_t start, uint32_t count) {
+  return start + count > kImageSize;
+}
+
+// Where a record's data bytes are decoded to: straight into the image at their 16-bit start, a
+// part beyond 0xFFFF into the slack behind it. The image's bytes are the record's only once it
+// passed every test; a record that fails ends the run, so nothing shows what it left there.
 inline uint8_t* dataTarget(const FileState& state, uint32_t start) {
   return state.image.bytes + (start & 0xFFFF);
 }
 
-// Completes the store of count bytes from start on: addresses wrap from 0xFFFF to 0x0000.
+// Completes the store of count bytes from start on, which lie below the end of the image.
 QUILLET_HOT void storeBytes(FileState& state, uint32_t start, uint32_t count) {
-  start &= 0xFFFF;
-  if (start + count > kImageSize) {
-    memcpy(state.image.bytes, state.image.bytes + kImageSize, start + count - kImageSize);
-  }
   widenRange(state.range, static_cast<uint16_t>(start), static_cast<uint16_t>(start + count - 1));
   if (state.image.log != nullptr) {
     noteWrites(*state.image.log, start, count);
@@ -195,6 +209,45 @@ QUILLET_HOT void storeBytes(FileState& state, uint32_t start, uint32_t count) {
 
 // The longest line the reader delivers: a longer one comes in pieces of this length.
 constexpr size_t kLinePieceLimit = kLineBufferSize - 1;
+
+// The text ran out before the line's end: the line ends there when the reader delivered it
+// so, or is a whole piece; a block's text may only have been cut by the block's end.
+inline Parse endOfText(LineText line) {
+  if (line.whole || line.view.size() == kLinePieceLimit) {
+    return taken(line.view.size());
+  }
+  return kNeedLine;
+}
+
+// The line of a record that took examined characters: only spaces and tabs may follow it, so
+// that two records run together, or digits left behind the checksum, are not passed over.
+QUILLET_HOT Parse recordLineEnd(const FileState& state, LineText line, size_t examined,
+                                const char* format) {
+  const char* p = line.view.begin + examined;
+  const char* end = line.view.end;
+  if (p < end && *p == '\n') {
+    return taken(examined + 1);
+  }
+  while (p < end && (*p == ' ' || *p == '\t')) {
+    ++p;
+  }
+  if (p == end) {
+    return endOfText(line);
+  }
+  if (*p != '\n') {
+    return formatError(state, line, format);
+  }
+  return taken(static_cast<size_t>(p - line.view.begin) + 1);
+}
+
+// The line of a record that nothing behind column from is examined in.
+inline Parse lineEndFrom(LineText line, size_t from) {
+  const void* feed = memchr(line.view.begin + from, '\n', line.view.size() - from);
+  if (feed == nullptr) {
+    return endOfText(line);
+  }
+  return taken(static_cast<size_t>(static_cast<const char*>(feed) - line.view.begin) + 1);
+}
 
 // The record needs more characters than the text holds.
 inline Parse runsOut(LineText line, const FileState& state) {
@@ -228,16 +281,18 @@ QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
   if (computed != read) {
     return checksumError(state, line, computed, read);
   }
-  if (dataCount > 0) {
-    // An S1 address wraps within its 16 bits; the wider ones run on into the next area.
-    const bool claimed = addressBytes == 2 ? claimLowArea(state)
-                                           : claimArea(state, address, address + dataCount - 1);
-    if (!claimed) {
-      return addressTooWide(state, line);
-    }
-    storeBytes(state, static_cast<uint32_t>(address), dataCount);
+  const Parse end = recordLineEnd(state, line, examined, "S19");
+  if (end.outcome != LineOutcome::kTaken || dataCount == 0) {
+    return end;
   }
-  return examined;
+  const uint32_t start = static_cast<uint32_t>(address & 0xFFFF);
+  const bool claimed =
+      addressBytes == 2 ? claimLowArea(state) : claimArea(state, address, address + dataCount - 1);
+  if (runsPastTheEnd(start, dataCount) || !claimed) {
+    return addressTooWide(state, line);
+  }
+  storeBytes(state, start, dataCount);
+  return end;
 }
 
 // S2 and S3 records, kept out of the line loop, which S1 files fill.
@@ -250,17 +305,17 @@ Parse readWideSData(LineText line, FileState& state, uint32_t count) {
 }
 
 // "S" type count address data checksum: S1, S2 and S3 carry data at 16, 24 and 32-bit
-// addresses; every other type is passed over.
+// addresses; S4 is no record type; every other type is passed over unexamined.
 QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
   const char* text = line.view.begin;
   if (line.view.size() < 2) {
     return formatError(state, line, "S19");
   }
-  if (text[0] != 'S' || !isDecimalDigit(text[1])) {
+  if (text[0] != 'S' || !isDecimalDigit(text[1]) || text[1] == '4') {
     return formatError(state, line, "S19");
   }
   if (text[1] < '1' || text[1] > '3') {
-    return 2;
+    return lineEndFrom(line, 2);
   }
   if (line.view.size() < 4) {
     return runsOut(line, state);
@@ -276,29 +331,46 @@ QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
   return readWideSData(line, state, count);
 }
 
-// An extended address record (02: a segment, value x 16; 04: the upper 16 bits), its two bytes
-// at column 9: the base of the file's records from here on. headerSum adds up the bytes before
-// them.
-Parse readBaseRecord(LineText line, FileState& state, uint32_t type, uint32_t headerSum,
-                     size_t examined) {
+// Intel HEX record types: data, end of file, extended segment address, start segment address,
+// extended linear address, start linear address.
+constexpr uint32_t kHexData = 0;
+constexpr uint32_t kHexSegmentBase = 2;
+constexpr uint32_t kHexLinearBase = 4;
+constexpr uint32_t kHexLastType = 5;
+
+// A record of any type but data: its bytes are decoded aside and its checksum tested; an
+// extended address record (02: a segment, value x 16; 04: the upper 16 bits) sets the base of
+// the file's records from here on. headerSum adds up the bytes before the data.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+Parse readOtherHexRecord(LineText line, FileState& state, uint32_t type, uint32_t count,
+                         uint32_t headerSum) {
+  const size_t examined = 9 + 2 * count + 2;
+  if (line.view.size() < examined) {
+    return runsOut(line, state);
+  }
+  uint8_t data[256];
   uint32_t bad = 0;
-  const uint32_t high = readHexByte(line.view.begin + 9, bad);
-  const uint32_t low = readHexByte(line.view.begin + 11, bad);
-  const uint32_t read = readHexByte(line.view.begin + 13, bad);
+  const uint32_t sum = headerSum + decodeBytes(line.view.begin + 9, count, data, bad);
+  const uint32_t read = readHexByte(line.view.begin + 9 + 2 * count, bad);
   if (anyBad(bad)) {
     return hexDigitError(state, line);
   }
-  const uint8_t computed = static_cast<uint8_t>(0x100 - ((headerSum + high + low) & 0xFF));
+  const uint8_t computed = static_cast<uint8_t>(0x100 - (sum & 0xFF));
   if (computed != read) {
     return checksumError(state, line, computed, read);
   }
-  const uint64_t value = high << 8 | low;
-  state.base = type == 2 ? value << 4 : value << 16;
-  return examined;
+  const Parse end = recordLineEnd(state, line, examined, "HEX");
+  if (end.outcome == LineOutcome::kTaken && (type == kHexSegmentBase || type == kHexLinearBase)) {
+    const uint64_t value = static_cast<uint64_t>(data[0]) << 8 | data[1];
+    state.base = type == kHexSegmentBase ? value << 4 : value << 16;
+  }
+  return end;
 }
 
-// ":" count address type data checksum. Types 00 (data), 02 and 04 (extended address) are
-// read; every other type is passed over.
+// ":" count address type data checksum, of types 00 to 05. Extended address records hold
+// exactly two bytes.
 QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   const char* text = line.view.begin;
   if (line.view.size() < 2) {
@@ -318,17 +390,12 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   if (anyBad(bad)) {
     return hexDigitError(state, line);
   }
-  if (type != 0) {
-    if (type != 2 && type != 4) {
-      return 9;
-    }
-    if (count != 2) {
+  if (type != kHexData) {
+    if (type > kHexLastType ||
+        ((type == kHexSegmentBase || type == kHexLinearBase) && count != 2)) {
       return formatError(state, line, "HEX");
     }
-    if (line.view.size() < 15) {
-      return runsOut(line, state);
-    }
-    return readBaseRecord(line, state, type, count + high + low + type, 15);
+    return readOtherHexRecord(line, state, type, count, count + high + low + type);
   }
   const size_t examined = 9 + 2 * count + 2;
   if (line.view.size() < examined) {
@@ -336,7 +403,8 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   }
   const uint32_t address = high << 8 | low;
   // Without a base the base is 0, which changes nothing.
-  const uint32_t start = static_cast<uint32_t>(state.base + address);
+  const uint64_t full = state.base + address;
+  const uint32_t start = static_cast<uint32_t>(full & 0xFFFF);
   uint32_t sum = count + high + low + decodeBytes(text + 9, count, dataTarget(state, start), bad);
   const uint32_t read = readHexByte(text + 9 + 2 * count, bad);
   if (anyBad(bad)) {
@@ -346,35 +414,72 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   if (computed != read) {
     return checksumError(state, line, computed, read);
   }
-  if (count == 0) {
-    return examined;
+  const Parse end = recordLineEnd(state, line, examined, "HEX");
+  if (end.outcome != LineOutcome::kTaken || count == 0) {
+    return end;
   }
-  if (state.base == 0) {
-    if (!claimLowArea(state)) {
-      return addressTooWide(state, line);
-    }
-  } else {
-    // Behind a base the record's 16-bit offset still wraps, so its bytes form up to two runs of
-    // full addresses, each of which must lie in the image's area.
-    const uint32_t beforeWrap = kImageSize - address;
-    const uint32_t firstRun = count < beforeWrap ? count : beforeWrap;
-    if (!claimArea(state, state.base + address, state.base + address + firstRun - 1) ||
-        (count > firstRun && !claimArea(state, state.base, state.base + (count - firstRun) - 1))) {
-      return addressTooWide(state, line);
-    }
+  // Behind a base the full addresses must lie in the image's area as well.
+  const bool claimed =
+      state.base == 0 ? claimLowArea(state) : claimArea(state, full, full + count - 1);
+  if (runsPastTheEnd(address, count) || !claimed) {
+    return addressTooWide(state, line);
   }
   storeBytes(state, start, count);
-  return examined;
+  return end;
 }
 
-// "SSSS:OOOO  b0 b1 ... b15": the bytes sit at columns 11 + 3k and 12 + 3k and belong at the
-// offset minus 0x100; the columns between them are not examined.
-QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
-  constexpr size_t kDataEnd = 58;
+// The columns of a dump line: "SSSS:OOOO  b0 b1 ... b15". Column 9 and the column before each
+// byte separate; the bytes sit at 11 + 3k and 12 + 3k and belong at the offset minus 0x100.
+constexpr size_t kDbgDataEnd = 58;
+
+enum class DbgColumn : uint8_t { kFree, kDigit, kSeparator };
+
+struct DbgLayout {
+  DbgColumn column[kDbgDataEnd];
+};
+
+constexpr DbgLayout makeDbgLayout() {
+  DbgLayout layout{};
+  for (size_t c = 5; c < 9; ++c) {
+    layout.column[c] = DbgColumn::kDigit;
+  }
+  layout.column[9] = DbgColumn::kSeparator;
+  for (size_t k = 0; k < 16; ++k) {
+    layout.column[10 + 3 * k] = DbgColumn::kSeparator;
+    layout.column[11 + 3 * k] = DbgColumn::kDigit;
+    layout.column[12 + 3 * k] = DbgColumn::kDigit;
+  }
+  return layout;
+}
+
+inline constexpr DbgLayout kDbgLayout = makeDbgLayout();
+
+// A dump separates its columns with blanks, and its eighth and ninth byte with a hyphen.
+inline bool isDbgSeparator(char c) {
+  return c == ' ' || c == '\t' || c == '-';
+}
+
+// The first wrong column of a dump line whose text ends at length, in column order: a
+// separator that is none, or a digit that is missing or none.
+Parse dbgColumnError(const FileState& state, LineText line, size_t length) {
   const char* text = line.view.begin;
-  // The columns between the bytes are not examined, but a line feed or a NUL byte there still
-  // ends the line's text.
-  size_t length = line.view.size() < kDataEnd ? line.view.size() : kDataEnd;
+  for (size_t c = 5; c < length; ++c) {
+    if (kDbgLayout.column[c] == DbgColumn::kSeparator && !isDbgSeparator(text[c])) {
+      return formatError(state, line, "DBG");
+    }
+    if (kDbgLayout.column[c] == DbgColumn::kDigit && hexValue(text[c]) == kNotHex) {
+      return hexDigitError(state, line);
+    }
+  }
+  return hexDigitError(state, line);
+}
+
+// A dump line: the segment is not looked at beyond its first digit, and the character column
+// behind the bytes not at all.
+QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
+  const char* text = line.view.begin;
+  // A line feed or a NUL byte ends the line's text, wherever it stands.
+  size_t length = line.view.size() < kDbgDataEnd ? line.view.size() : kDbgDataEnd;
   bool ended = false;
   for (size_t i = 0; i < length; ++i) {
     if (text[i] == '\n' || text[i] == '\0') {
@@ -383,31 +488,38 @@ QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
       break;
     }
   }
-  if (length < kDataEnd && !ended && !line.whole) {
+  if (length < kDbgDataEnd && !ended && !line.whole) {
     return kNeedLine;
   }
   if (length < 5 || text[4] != ':' || !isDecimalDigit(text[0])) {
     return formatError(state, line, "DBG");
   }
-  if (length < kDataEnd) {
-    return hexDigitError(state, line);
+  if (length < kDbgDataEnd) {
+    return dbgColumnError(state, line, length);
   }
   uint32_t bad = 0;
   uint32_t offset = readHexByte(text + 5, bad) << 8;
   offset |= readHexByte(text + 7, bad);
   const uint32_t start = (offset - 0x100) & 0xFFFF;
   uint8_t* data = dataTarget(state, start);
+  bool separated = isDbgSeparator(text[9]);
   for (uint32_t k = 0; k < 16; ++k) {
+    separated &= isDbgSeparator(text[10 + 3 * k]);
     data[k] = static_cast<uint8_t>(readHexByte(text + 11 + 3 * k, bad));
   }
-  if (anyBad(bad)) {
-    return hexDigitError(state, line);
+  if (anyBad(bad) || !separated) {
+    return dbgColumnError(state, line, length);
   }
-  if (!claimLowArea(state)) {
+  // Looked for before the store: a block's text that holds no line end is read once more whole.
+  const Parse end = lineEndFrom(line, kDbgDataEnd);
+  if (end.outcome != LineOutcome::kTaken) {
+    return end;
+  }
+  if (runsPastTheEnd(start, 16) || !claimLowArea(state)) {
     return addressTooWide(state, line);
   }
   storeBytes(state, start, 16);
-  return kDataEnd;
+  return end;
 }
 
 FormatId formatByContent(TextView line) {
@@ -430,19 +542,6 @@ FormatId formatByContent(TextView line) {
   return FormatId::kInvalid;
 }
 
-// Where the line whose record took examined characters ends, as the reader would deliver it:
-// behind its line feed, or after a full piece. 0 when that lies beyond the text.
-inline size_t lineLength(const char* text, size_t examined, size_t available) {
-  if (examined < available && text[examined] == '\n') {
-    return examined + 1;
-  }
-  const void* feed = memchr(text + examined, '\n', available - examined);
-  if (feed != nullptr) {
-    return static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
-  }
-  return available == kLinePieceLimit ? kLinePieceLimit : 0;
-}
-
 using RecordReader = Parse (*)(LineText, FileState&);
 
 bool cannotRead(const char* inputName, Sink& sink) {
@@ -450,14 +549,8 @@ bool cannotRead(const char* inputName, Sink& sink) {
   return false;
 }
 
-// The lines of a file whose format is known, from its second line on. Nearly every line of a
-// real file lies whole in the reader's block: its record is read there and its line end looked
-// for right behind the record, so a line is scanned once. A line that the block cuts comes
-// whole from the reader.
-// Reads the lines of a file whose format is known, from the first, which the caller has taken,
-// to the end; *lines counts them. Nearly every line of a real file lies whole in the reader's
-// block: its record is read there and its line end looked for right behind the record, so a
-// line is scanned once. A line that the block cuts comes whole from the reader.
+// A line the reader delivered whole: only the few lines that a block boundary cuts, so it is
+// kept out of the loop over the block.
 template <RecordReader readRecord>
 #if defined(__GNUC__)
 __attribute__((noinline))
@@ -466,48 +559,37 @@ Parse readWholeLine(LineText line, FileState& state) {
   return readRecord(line, state);
 }
 
+// Reads the lines of a file whose format is known, from the first, which the caller has taken,
+// to the end; *lines counts them. Nearly every line of a real file lies whole in the reader's
+// block: its record is read there and its line end looked for right behind the record, so a
+// line is scanned once. A line that the block cuts, and one that fails there, comes whole from
+// the reader.
 template <RecordReader readRecord>
 bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLineBufferSize],
                FileState& state, LineText line, uint32_t* lines) {
   const char* block = reinterpret_cast<const char*>(reader.block);
   uint32_t number = 0;
   for (;;) {
-    // Whole lines are the few that a block boundary cuts: kept out of the loop below.
-    if (readWholeLine<readRecord>(line, state) == kFailed) {
+    if (readWholeLine<readRecord>(line, state).outcome == LineOutcome::kFailed) {
       *lines = number;
       return false;
     }
     ++number;
     // Kept in locals: the image stores may alias any memory, and these are read every line.
     size_t begin = reader.begin;
-    size_t end = reader.end;
+    const size_t end = reader.end;
     while (begin < end) {
       size_t available = end - begin;
       if (available > kLinePieceLimit) {
         available = kLinePieceLimit;
       }
       const char* text = block + begin;
-      // A record that fails here is read again from its whole line, which reports it.
-      Parse examined = readRecord(LineText{{text, text + available}, false, number}, state);
-      if (examined == kNeedLine) {
+      const Parse read = readRecord(LineText{{text, text + available}, false, number}, state);
+      if (read.outcome != LineOutcome::kTaken) {
         break;
       }
-      size_t length = lineLength(text, examined, available);
+      begin += read.length;
       ++number;
-      if (length == 0) {
-        // The record is read; the rest of its line lies beyond the block.
-        reader.begin = begin;
-        TextView rest;
-        if (readLine(reader, lineBuffer, sizeof lineBuffer, &rest) == kLineError) {
-          *lines = number;
-          return cannotRead(inputName, state.sink);
-        }
-        // That may have read the next block.
-        begin = reader.begin;
-        end = reader.end;
-      } else {
-        begin += length;
-      }
     }
     reader.begin = begin;
     line = LineText{{nullptr, nullptr}, true, number};

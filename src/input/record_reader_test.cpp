@@ -354,9 +354,10 @@ TEST(ReadHexFile, EachFormatStoresItsDataRecords) {
        ihex(0x0100, a) + "\n" + lowerCaseDigits(ihex(0x0080, bytes({0x12, 0xAB}))) + "\n" +
            kHexEnd + "\n",
        FormatId::kHex, loads("in", kHex, 3, {{0x0100, a}, {0x0080, bytes({0x12, 0xAB})}})},
-      {"HEX: types other than 00, 02 and 04 are passed over unexamined",
-       ihex(0x0100, b) + "\n" + withChecksum(hexRecord(3, 0, b), 0) + "\n" +
-           withChecksum(hexRecord(5, 0, b), 0) + "\n:00000001zz\n",
+      // Their bytes are addresses, not data: nothing of them reaches the image.
+      {"HEX: start address and end records are read and store nothing",
+       ihex(0x0100, b) + "\n" + hexRecord(3, 0, b) + "\n" + hexRecord(5, 0, b) + "\n" + kHexEnd +
+           "\n",
        FormatId::kHex, loads("in", kHex, 4, {{0x0100, b}})},
       {"HEX: a base of 0 changes nothing",
        hexLinearBase(0) + "\n" + ihex(0x4000, b) + "\n" + hexSegmentBase(0) + "\n" +
@@ -379,16 +380,18 @@ TEST(ReadHexFile, EachFormatStoresItsDataRecords) {
   }
 }
 
-TEST(ReadHexFile, DbgColumnsBetweenTheBytesAreNotExamined) {
+// The segment is examined at its first digit only, and a dump may separate its columns with
+// spaces, tabs or hyphens.
+TEST(ReadHexFile, DbgSegmentTailAndAnyBlankOrHyphenAsSeparator) {
   const std::string data = patternBytes(16, 7);
   std::string line = dbgLine(0x0000, 0x0200, data);
   line[1] = 'Z';
   line[2] = '#';
   line[3] = 'q';
-  line[9] = '*';
-  line[10] = 'G';
+  line[9] = '\t';
+  line[10] = '-';
   for (size_t k = 0; k < 15; ++k) {
-    line[13 + 3 * k] = static_cast<char>('g' + k);
+    line[13 + 3 * k] = "- \t"[k % 3];
   }
   check(readFile(line + "\n" + line + "\n"), loads("in", kDbg, 2, {{0x0100, data}}));
 }
@@ -448,12 +451,11 @@ TEST(ReadHexFile, FileRangeWidensEachEndOfTheRunsRangeOnItsOwn) {
        {0x2000, 0x3000},
        {{0x1000, one}, {0x4000, one}},
        {0x1000, 0x4000}},
-      // A wrapping record offers FFFE as its low and 0001 as its high address.
-      {"wrapping record",
-       s1(0xFFFE, four) + "\n",
+      {"record ending at FFFF",
+       s1(0xFFFC, four) + "\n",
        {0x2000, 0x3000},
-       {{0xFFFE, four}},
-       {0x2000, 0x3000}},
+       {{0xFFFC, four}},
+       {0x2000, 0xFFFF}},
       {"into nothing", s1(0x4000, one) + "\n", {0xFFFF, 0x0000}, {{0x4000, one}}, {0x4000, 0x4000}},
       {"nothing written", "S9030000FC\n", {0x2000, 0x3000}, {}, {0x2000, 0x3000}},
   };
@@ -647,9 +649,12 @@ enum Column : char {
   kFormatColumn = 'F',  // tested before the record: any other character is a format error
   kDigitColumn = 'D',
   kFreeColumn = '-',  // not examined
-  // DBG: not examined, but a NUL there ends the line's text before column 4 or column 58.
+  // Behind an S-record or Intel HEX record: only spaces and tabs may stand there.
+  kBlankColumn = 'b',
+  // DBG: not examined, but a NUL there ends the line's text before column 4.
   kFreeBeforeColonColumn = 'n',
-  kFreeBeforeDataEndColumn = 'z',
+  // DBG: a space, tab or hyphen; a NUL there ends the line's text before column 58.
+  kSeparatorColumn = 's',
 };
 
 // An S-record or Intel HEX record of length characters, all of them digits but the first two.
@@ -658,9 +663,9 @@ std::string recordColumns(size_t length) {
 }
 
 std::string dbgColumns() {
-  std::string columns = "FnnnFDDDDzz";
+  std::string columns = "FnnnFDDDDss";
   for (int k = 0; k < 16; ++k) {
-    columns += k < 15 ? "DDz" : "DD";
+    columns += k < 15 ? "DDs" : "DD";
   }
   return columns;
 }
@@ -703,10 +708,11 @@ TEST(ReadHexFile, EveryBadCharacterInEveryColumnOfARecord) {
                dbgLine(0, 0x0210, std::string(16, '\x02')) + "\n";
       beforeStores = {{0x0100, std::string(16, '\x01')}, {0x0110, std::string(16, '\x02')}};
     }
-    // Text behind the record is not examined.
-    const std::string line = row.record + " ;x";
+    // Blanks may follow a record; the character column of a dump is not examined.
+    const std::string line = row.record + (format == kDbg ? " ;x" : " \t ");
     std::string columns = format == kDbg ? dbgColumns() : recordColumns(row.record.size());
-    columns += std::string(line.size() - columns.size(), kFreeColumn);
+    columns +=
+        std::string(line.size() - columns.size(), format == kDbg ? kFreeColumn : kBlankColumn);
     for (size_t column = 0; column < line.size(); ++column) {
       for (char bad : kBad) {
         if (line[column] == bad) {
@@ -722,11 +728,14 @@ TEST(ReadHexFile, EveryBadCharacterInEveryColumnOfARecord) {
           case kDigitColumn:
             message = digitError(2);
             break;
+          case kBlankColumn:
+            message = bad == ' ' ? "" : formatError(kind, 2);
+            break;
           case kFreeBeforeColonColumn:
             message = bad == '\0' ? formatError(kind, 2) : "";
             break;
-          case kFreeBeforeDataEndColumn:
-            message = bad == '\0' ? digitError(2) : "";
+          case kSeparatorColumn:
+            message = bad == '\0' ? digitError(2) : bad == ' ' ? "" : formatError(kind, 2);
             break;
           default:
             break;
@@ -761,6 +770,11 @@ TEST(ReadHexFile, ChecksumErrorsShowBothSums) {
       hexLinearBase(0x0000),
       hexSegmentBase(0x1234),
       hexLinearBase(0xFEDC),
+      // Every record type is tested, so that a changed type byte cannot hide a data record.
+      kHexEnd,
+      hexRecord(1, 0x1234, four),
+      hexRecord(3, 0x0000, four),
+      hexRecord(5, 0x0000, four),
   };
   for (const std::string& record : records) {
     const unsigned right = recordChecksum(record);
@@ -832,8 +846,12 @@ TEST(ReadHexFile, S19RecordMutations) {
            checksumError(1, recordChecksum(s1(0x1234, changed)), kept),
            {}},
           {"checksum changed", withChecksum(base, 0x85), checksumError(1, 0x84, 0x85), {}},
-          {"count lowered, checksum repaired, old tail ignored",
+          {"count lowered, checksum repaired, old tail left behind",
            sRecordWithCount('1', 0x06, 0x1234, data.substr(0, 3)) + "0D84",
+           formatError("S19", 1),
+           {}},
+          {"count lowered, checksum repaired, blanks behind",
+           sRecordWithCount('1', 0x06, 0x1234, data.substr(0, 3)) + " \t",
            "",
            {{0x1234, data.substr(0, 3)}}},
           // The fourth data byte is now read as the checksum.
@@ -848,8 +866,8 @@ TEST(ReadHexFile, S19RecordMutations) {
            sRecordWithCount('1', 0x08, 0x1234, data),
            digitError(1),
            {}},
-          {"count raised into the trailing text, checksum repaired",
-           sRecordWithCount('1', 0x08, 0x1234, data + "\x84") + " ; note",
+          {"count raised into the old checksum, checksum repaired",
+           sRecordWithCount('1', 0x08, 0x1234, data + "\x84"),
            "",
            {{0x1234, data + "\x84"}}},
           {"count 3, checksum repaired", sRecordWithCount('1', 0x03, 0x1234, ""), "", {}},
@@ -864,11 +882,13 @@ TEST(ReadHexFile, S19RecordMutations) {
           {"type 1 changed to 9", "S90712340A0B0C0D84", "", {}},
           {"type 1 changed to 5, wrong checksum", "S50712340A0B0C0D00", "", {}},
           {"type 1 changed to 0, garbage behind", "S0zz", "", {}},
-          {"type 1 changed to 4", "S40712340A0B0C0D84", "", {}},
+          {"type 1 changed to 4", "S40712340A0B0C0D84", formatError("S19", 1), {}},
           {"type 1 changed to a letter", "SX0712340A0B0C0D84", formatError("S19", 1), {}},
           {"S in lower case", "s10712340A0B0C0D84", formatError("S19", 1), {}},
           {"digits in lower case", "S10712340a0b0c0d84", "", {{0x1234, data}}},
-          {"text behind the checksum", base + " ; comment", "", {{0x1234, data}}},
+          {"text behind the checksum", base + " ; comment", formatError("S19", 1), {}},
+          {"a digit behind the checksum", base + "0", formatError("S19", 1), {}},
+          {"two records run together", base + s1(0x2000, data), formatError("S19", 1), {}},
           {"blanks behind the checksum", base + "    \t", "", {{0x1234, data}}},
           {"blank in front", " " + base, formatError("S19", 1), {}},
           {"blank inside", "S1071234 0A0B0C0D84", digitError(1), {}},
@@ -897,10 +917,10 @@ TEST(ReadHexFile, IntelHexRecordMutations) {
            checksumError(1, recordChecksum(ihex(0x1234, changed)), kept),
            {}},
           {"checksum changed", withChecksum(base, 0x89), checksumError(1, 0x88, 0x89), {}},
-          {"count lowered, checksum repaired, old tail ignored",
+          {"count lowered, checksum repaired, old tail left behind",
            hexRecordWithCount(0x03, 0, 0x1234, data.substr(0, 3)) + "0D88",
-           "",
-           {{0x1234, data.substr(0, 3)}}},
+           formatError("HEX", 1),
+           {}},
           {"count lowered, checksum kept",
            ":031234000A0B0C0D88",
            checksumError(1, recordChecksum(ihex(0x1234, data.substr(0, 3))), 0x0D),
@@ -914,9 +934,17 @@ TEST(ReadHexFile, IntelHexRecordMutations) {
           {"count A0 is refused", ihex(0x2000, patternBytes(0xA0, 22)), formatError("HEX", 1), {}},
           {"count 0, checksum repaired", ihex(0x1234, ""), "", {}},
           {"count's first digit a letter", ":A41234000A0B0C0D88", formatError("HEX", 1), {}},
-          {"type changed to 01", ":041234010A0B0C0D88", "", {}},
+          // A data record whose type byte was damaged is not passed over.
+          {"type changed to 01", ":041234010A0B0C0D88", checksumError(1, 0x87, 0x88), {}},
+          {"type changed to 05", ":041234050A0B0C0D88", checksumError(1, 0x83, 0x88), {}},
+          {"type changed to 01, checksum repaired", hexRecord(1, 0x1234, data), "", {}},
           {"type changed to 03, checksum repaired", hexRecord(3, 0x1234, data), "", {}},
-          {"type changed to FF", ":041234FF0A0B0C0D88", "", {}},
+          {"type changed to 06, checksum repaired",
+           hexRecord(6, 0x1234, data),
+           formatError("HEX", 1),
+           {}},
+          {"type changed to 10", ":041234100A0B0C0D88", formatError("HEX", 1), {}},
+          {"type changed to FF", ":041234FF0A0B0C0D88", formatError("HEX", 1), {}},
           // Types 02 and 04 hold a base of two bytes, and no more.
           {"type changed to 02", ":041234020A0B0C0D88", formatError("HEX", 1), {}},
           {"type changed to 04, checksum repaired",
@@ -929,8 +957,10 @@ TEST(ReadHexFile, IntelHexRecordMutations) {
            {}},
           {"type digit not hex", ":0412340G0A0B0C0D88", digitError(1), {}},
           {"digits in lower case", ":041234000a0b0c0d88", "", {{0x1234, data}}},
-          {"text behind the checksum", base + " ; comment", "", {{0x1234, data}}},
-          {"second colon behind the checksum", base + base, "", {{0x1234, data}}},
+          {"text behind the checksum", base + " ; comment", formatError("HEX", 1), {}},
+          {"second record behind the checksum", base + base, formatError("HEX", 1), {}},
+          {"blanks behind the checksum", base + "\t  ", "", {{0x1234, data}}},
+          {"end record with digits behind", kHexEnd + "00", formatError("HEX", 1), {}},
           {"blank in front", " " + base, formatError("HEX", 1), {}},
       });
 }
@@ -946,6 +976,38 @@ TEST(ReadHexFile, DbgLineMutations) {
           {"unchanged", line, "", {{0x1234, data}}},
           {"offset changed", dbgLine(0x0000, 0x0100, data), "", {{0x0000, data}}},
           {"offset 0000 wraps to FF00", dbgLine(0x0000, 0x0000, data), "", {{0xFF00, data}}},
+          {"offset 00F0 ends at FFFF", dbgLine(0x0000, 0x00F0, data), "", {{0xFFF0, data}}},
+          {"offset 00F1 runs past FFFF", dbgLine(0x0000, 0x00F1, data), areaError(1), {}},
+          {"offset 00FF runs past FFFF", dbgLine(0x0000, 0x00FF, data), areaError(1), {}},
+          // Read at the wrong columns, a dump without its separators would store garbage.
+          {"separator columns missing",
+           line.substr(0, 9) +
+               [&] {
+                 std::string packed;
+                 for (size_t k = 0; k < 16; ++k) {
+                   packed += hexByte(static_cast<uint8_t>(data[k]));
+                 }
+                 return packed;
+               }(),
+           formatError("DBG", 1),
+           {}},
+          {"a letter after the offset", withCharacter(line, 9, 'x'), formatError("DBG", 1), {}},
+          {"a digit before byte 0", withCharacter(line, 10, '0'), formatError("DBG", 1), {}},
+          {"a colon before byte 15", withCharacter(line, 55, ':'), formatError("DBG", 1), {}},
+          {"tabs and hyphens as separators",
+           withCharacter(withCharacter(line, 9, '\t'), 13, '-'),
+           "",
+           {{0x1234, data}}},
+          // The first wrong column decides the message.
+          {"a bad digit before a bad separator",
+           withCharacter(withCharacter(line, 11, 'G'), 13, 'x'),
+           digitError(1),
+           {}},
+          {"a bad separator before a bad digit",
+           withCharacter(withCharacter(line, 13, 'x'), 14, 'G'),
+           formatError("DBG", 1),
+           {}},
+          {"a bad separator on a short line", line.substr(0, 19) + "x", formatError("DBG", 1), {}},
           {"segment changed", dbgLine(0x9ABC, 0x1334, data), "", {{0x1234, data}}},
           {"segment A000", dbgLine(0xA000, 0x1334, data), formatError("DBG", 1), {}},
           {"segment F000", dbgLine(0xF000, 0x1334, data), formatError("DBG", 1), {}},
@@ -976,6 +1038,8 @@ struct Truncation {
   Stores stores;
   std::string last;
   Stores lastStores;
+  // Only blanks may follow the whole record.
+  bool blanksBehind;
 };
 
 void checkEveryPrefix(const Truncation& t) {
@@ -1003,6 +1067,8 @@ void checkEveryPrefix(const Truncation& t) {
         want = fails(formatLine("in", t.format) + formatError(t.kind, 1));
       } else if (n < t.examined) {
         want = fails(formatLine("in", t.format) + digitError(1));
+      } else if (ending == 3 && t.blanksBehind) {
+        want = fails(formatLine("in", t.format) + formatError(t.kind, 1));
       } else if (ending >= 2) {
         want = loads("in", t.format, 3, join(join(t.line0Stores, t.stores), t.lastStores));
       } else {
@@ -1025,19 +1091,31 @@ TEST(ReadHexFile, EveryPrefixOfARecord) {
   const Stores last = {{0x3000, bytes({0x66, 0x77})}};
   const std::string dumpFirst(16, '\x55');
   const Truncation rows[] = {
-      {"S1", kS19, "S19", s0, first, s1(0x1234, four), 2, 18, {{0x1234, four}}, sLast, last},
-      {"S1 across FFFF",
+      {"S1", kS19, "S19", s0, first, s1(0x1234, four), 2, 18, {{0x1234, four}}, sLast, last, true},
+      {"S1 ending at FFFF",
        kS19,
        "S19",
        s0,
        first,
-       s1(0xFFF8, sixteen),
+       s1(0xFFF0, sixteen),
        2,
        42,
-       {{0xFFF8, sixteen}},
+       {{0xFFF0, sixteen}},
        sLast,
-       last},
-      {"S2", kS19, "S19", s0, first, s2(0x00ABCD, four), 2, 20, {{0xABCD, four}}, sLast, last},
+       last,
+       true},
+      {"S2",
+       kS19,
+       "S19",
+       s0,
+       first,
+       s2(0x00ABCD, four),
+       2,
+       20,
+       {{0xABCD, four}},
+       sLast,
+       last,
+       true},
       {"S3",
        kS19,
        "S19",
@@ -1048,24 +1126,37 @@ TEST(ReadHexFile, EveryPrefixOfARecord) {
        46,
        {{0xABCD, sixteen}},
        sLast,
-       last},
-      {"S9", kS19, "S19", s0, first, "S9030000FC", 2, 2, {}, sLast, last},
-      {"HEX 00", kHex, "HEX", h0, first, ihex(0x1234, four), 2, 19, {{0x1234, four}}, hLast, last},
-      {"HEX 00 across FFFF",
+       last,
+       true},
+      {"S9", kS19, "S19", s0, first, "S9030000FC", 2, 2, {}, sLast, last, false},
+      {"HEX 00",
        kHex,
        "HEX",
        h0,
        first,
-       ihex(0xFFFE, sixteen),
+       ihex(0x1234, four),
+       2,
+       19,
+       {{0x1234, four}},
+       hLast,
+       last,
+       true},
+      {"HEX 00 ending at FFFF",
+       kHex,
+       "HEX",
+       h0,
+       first,
+       ihex(0xFFF0, sixteen),
        2,
        43,
-       {{0xFFFE, sixteen}},
+       {{0xFFF0, sixteen}},
        hLast,
-       last},
-      // The end record's checksum is not examined.
-      {"HEX 01", kHex, "HEX", h0, first, kHexEnd, 2, 9, {}, hLast, last},
-      {"HEX 02", kHex, "HEX", h0, first, hexSegmentBase(0), 2, 15, {}, hLast, last},
-      {"HEX 04", kHex, "HEX", h0, first, hexLinearBase(0), 2, 15, {}, hLast, last},
+       last,
+       true},
+      {"HEX 01", kHex, "HEX", h0, first, kHexEnd, 2, 11, {}, hLast, last, true},
+      {"HEX 02", kHex, "HEX", h0, first, hexSegmentBase(0), 2, 15, {}, hLast, last, true},
+      {"HEX 04", kHex, "HEX", h0, first, hexLinearBase(0), 2, 15, {}, hLast, last, true},
+      {"HEX 05", kHex, "HEX", h0, first, hexRecord(5, 0, four), 2, 19, {}, hLast, last, true},
       // The character column behind column 58 is not examined.
       {"DBG",
        kDbg,
@@ -1077,18 +1168,20 @@ TEST(ReadHexFile, EveryPrefixOfARecord) {
        58,
        {{0x1234, dump}},
        dbgLine(0, 0x3100, std::string(16, '\x66')),
-       {{0x3000, std::string(16, '\x66')}}},
-      {"DBG across FFFF",
+       {{0x3000, std::string(16, '\x66')}},
+       false},
+      {"DBG ending at FFFF",
        kDbg,
        "DBG",
        dbgLine(0, 0x0900, dumpFirst),
        {{0x0800, dumpFirst}},
-       dbgLine(0x0000, 0x00F8, dump),
+       dbgLine(0x0000, 0x00F0, dump),
        5,
        58,
-       {{0xFFF8, dump}},
+       {{0xFFF0, dump}},
        dbgLine(0, 0x3100, std::string(16, '\x66')),
-       {{0x3000, std::string(16, '\x66')}}},
+       {{0x3000, std::string(16, '\x66')}},
+       false},
   };
   for (const Truncation& row : rows) {
     checkEveryPrefix(row);
@@ -1097,53 +1190,61 @@ TEST(ReadHexFile, EveryPrefixOfARecord) {
 
 // --- Addresses -------------------------------------------------------------------------------
 
-TEST(ReadHexFile, RecordsWrapPastFFFF) {
+// A record's bytes may end at FFFF but not run on past it: wrapped to 0000 they would land
+// where its tool chain never put them.
+TEST(ReadHexFile, RecordsMayNotRunPastFFFF) {
   const std::string four = bytes({1, 2, 3, 4});
   const std::string most = patternBytes(252, 51);
   const std::string hexMost = patternBytes(0x9F, 52);
   const std::string dump = patternBytes(16, 53);
+  const std::string before = s1(0x0000, "\x05") + "\n";
+  const std::string hexBefore = ihex(0x0000, "\x05") + "\n";
   struct Row {
     const char* name;
     const char* format;
     std::string text;
-    Stores stores;
+    Expect want;
   } rows[] = {
-      {"S1 from FFFE", kS19, s1(0xFFFE, four) + "\n", {{0xFFFE, four}}},
-      {"S1 of 252 bytes from FFFF", kS19, s1(0xFFFF, most) + "\n", {{0xFFFF, most}}},
-      {"S1 ending at FFFF",
-       kS19,
-       s1(0x0000, "\x05") + "\n" + s1(0xFFFC, four) + "\n",
-       {{0x0000, "\x05"}, {0xFFFC, four}}},
-      {"HEX from FFFE", kHex, ihex(0xFFFE, four) + "\n", {{0xFFFE, four}}},
-      {"HEX of 9F bytes from FFF0", kHex, ihex(0xFFF0, hexMost) + "\n", {{0xFFF0, hexMost}}},
-      {"HEX ending at FFFF",
-       kHex,
-       ihex(0x0000, "\x05") + "\n" + ihex(0xFFFC, four) + "\n",
-       {{0x0000, "\x05"}, {0xFFFC, four}}},
-      // Offset 00F8 runs from FFF8 across the end.
-      {"DBG from FFF8", kDbg, dbgLine(0, 0x00F8, dump) + "\n", {{0xFFF8, dump}}},
-      // Behind a base the 16-bit offset wraps, within the base's area.
-      {"HEX behind base 1 from FFFE",
-       kHex,
-       hexLinearBase(1) + "\n" + ihex(0xFFFE, four) + "\n",
-       {{0xFFFE, four}}},
-      {"HEX behind segment F000 from FFFE",
-       kHex,
+      {"S1 ending at FFFF", kS19, before + s1(0xFFFC, four) + "\n",
+       loads("in", kS19, 2, {{0x0000, "\x05"}, {0xFFFC, four}})},
+      {"S1 of one byte at FFFF", kS19, s1(0xFFFF, "\x07") + "\n",
+       loads("in", kS19, 1, {{0xFFFF, "\x07"}})},
+      {"S1 of 252 bytes ending at FFFF", kS19, s1(0x10000 - 252, most) + "\n",
+       loads("in", kS19, 1, {{0x10000 - 252, most}})},
+      {"S1 from FFFE", kS19, before + s1(0xFFFE, four) + "\n",
+       fails(formatLine("in", kS19) + areaError(1))},
+      {"S1 of 252 bytes from FFFF", kS19, s1(0xFFFF, most) + "\n",
+       fails(formatLine("in", kS19) + areaError(0))},
+      {"S2 from 00FFFE", kS19, s2(0x00FFFE, four) + "\n",
+       fails(formatLine("in", kS19) + areaError(0))},
+      {"HEX ending at FFFF", kHex, hexBefore + ihex(0xFFFC, four) + "\n",
+       loads("in", kHex, 2, {{0x0000, "\x05"}, {0xFFFC, four}})},
+      {"HEX from FFFE", kHex, hexBefore + ihex(0xFFFE, four) + "\n",
+       fails(formatLine("in", kHex) + areaError(1))},
+      {"HEX of 9F bytes from FFF0", kHex, ihex(0xFFF0, hexMost) + "\n",
+       fails(formatLine("in", kHex) + areaError(0))},
+      // Checksum and line come first.
+      {"HEX from FFFE with a wrong checksum", kHex, withChecksum(ihex(0xFFFE, four), 0) + "\n",
+       fails(formatLine("in", kHex) + checksumError(0, recordChecksum(ihex(0xFFFE, four)), 0))},
+      {"HEX from FFFE with text behind", kHex, ihex(0xFFFE, four) + "x\n",
+       fails(formatLine("in", kHex) + formatError("HEX", 0))},
+      {"HEX behind base 1 ending at FFFF", kHex,
+       hexLinearBase(1) + "\n" + ihex(0xFFFC, four) + "\n",
+       inArea(loads("in", kHex, 2, {{0xFFFC, four}}), 1)},
+      {"HEX behind base 1 from FFFE", kHex, hexLinearBase(1) + "\n" + ihex(0xFFFE, four) + "\n",
+       fails(formatLine("in", kHex) + areaError(1))},
+      {"HEX behind segment F000 from FFFE", kHex,
        hexSegmentBase(0xF000) + "\n" + ihex(0xFFFE, four) + "\n",
-       {{0xFFFE, four}}},
+       fails(formatLine("in", kHex) + areaError(1))},
+      {"DBG ending at FFFF", kDbg, dbgLine(0, 0x00F0, dump) + "\n",
+       loads("in", kDbg, 1, {{0xFFF0, dump}})},
+      // Offset 00F8 would run from FFF8 across the end: 0 bytes from FFF8 to 0007.
+      {"DBG from FFF8", kDbg, dbgLine(0, 0x00F8, dump) + "\n",
+       fails(formatLine("in", kDbg) + areaError(0))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Outcome outcome = readFile(row.text);
-    const unsigned lines =
-        static_cast<unsigned>(std::count(row.text.begin(), row.text.end(), '\n'));
-    Expect want = loads("in", row.format, lines, row.stores);
-    if (row.text.substr(0, 9) == ":02000004") {
-      want = inArea(want, 1);
-    } else if (row.text.substr(0, 9) == ":02000002") {
-      want = inArea(want, 0xF);
-    }
-    check(outcome, want);
+    check(readFile(row.text), row.want);
   }
 }
 
@@ -1479,6 +1580,11 @@ TEST(ReadHexFile, CarriageReturnsAreDropped) {
       // A line holding only a carriage return is blank.
       {"a line of a carriage return", a + "\r\n\r\n",
        fails(formatLine("in", kS19) + formatError("S19", 1))},
+      // Without line feeds the records stand on one line: the second must not be passed over.
+      {"S19 with carriage returns alone as line ends", a + "\r" + a + "\r" + a + "\r",
+       fails(formatLine("in", kS19) + formatError("S19", 0))},
+      {"HEX with carriage returns alone as line ends", b + "\r" + kHexEnd + "\r",
+       fails(formatLine("in", kHex) + formatError("HEX", 0))},
       {"DBG with carriage returns in the columns",
        dbgLine(0, 0x0200, patternBytes(16, 71)).insert(11, "\r").insert(40, "\r\r") + "\r\n",
        loads("in", kDbg, 1, {{0x0100, patternBytes(16, 71)}})},
@@ -1496,12 +1602,12 @@ TEST(ReadHexFile, LongLinesArriveInPiecesOf4095) {
   const std::string h = ihex(0x0300, two);
   const std::string d = dbgLine(0, 0x0500, patternBytes(16, 81));
   // 9,000 characters and a line feed: pieces of 4095, 4095 and 811, each read as a line.
-  std::string s19Line = a + std::string(4095 - a.size(), 'x') + b;
-  s19Line += std::string(8190 - s19Line.size(), 'y') + "S9030000FC";
+  std::string s19Line = a + std::string(4095 - a.size(), ' ') + b;
+  s19Line += std::string(8190 - s19Line.size(), '\t') + "S9030000FC";
   s19Line += std::string(9000 - s19Line.size(), 'z') + "\n";
-  std::string hexLine = h + std::string(4095 - h.size(), 'x') + kHexEnd;
-  hexLine += std::string(8190 - hexLine.size(), 'y') + h;
-  hexLine += std::string(9000 - hexLine.size(), 'z') + "\n";
+  std::string hexLine = h + std::string(4095 - h.size(), ' ') + kHexEnd;
+  hexLine += std::string(8190 - hexLine.size(), '\t') + h;
+  hexLine += std::string(9000 - hexLine.size(), ' ') + "\n";
   std::string dbgLong = d + std::string(4095 - d.size(), 'x') + d;
   dbgLong += std::string(8190 - dbgLong.size(), 'y') + d;
   dbgLong += std::string(9000 - dbgLong.size(), 'z') + "\n";
@@ -1519,20 +1625,26 @@ TEST(ReadHexFile, LongLinesArriveInPiecesOf4095) {
        fails(formatLine("in", kDbg) + formatError("DBG", 3))},
       {"DBG lines at the pieces' starts, then the end", dbgLong,
        loads("in", kDbg, 3, {{0x0400, patternBytes(16, 81)}})},
-      // The second piece begins with 'x': it is no record.
-      {"the second piece is no record", a + std::string(9000 - a.size(), 'x') + "\n",
+      // The second piece begins with a space: it is no record.
+      {"the second piece is no record", a + std::string(9000 - a.size(), ' ') + "\n",
        fails(formatLine("in", kS19) + formatError("S19", 1))},
       {"the second piece is no record, on line 2",
-       a + "\n" + a + std::string(9000 - a.size(), 'x') + "\n",
+       a + "\n" + a + std::string(9000 - a.size(), ' ') + "\n",
        fails(formatLine("in", kS19) + formatError("S19", 2))},
+      {"text behind a record in the first piece",
+       a + std::string(100, ' ') + "x" + std::string(9000 - a.size() - 101, ' ') + "\n",
+       fails(formatLine("in", kS19) + formatError("S19", 0))},
       {"a piece ends right behind a record",
        a + "\n" + a + std::string(4095 - a.size(), ' ') + b + "\n",
        loads("in", kS19, 3, {{0x0100, two}, {0x0200, bytes({3, 4})}})},
-      // A record is read from a piece's start only: the rest of one cut by the piece's end
-      // begins the next piece.
+      // A record is read from a piece's start only: the start of one cut by the piece's end is
+      // text behind the piece's own record.
       {"a record across a piece's end",
        a + "\n" + a + std::string(4095 - a.size() - 5, ' ') + b + "\n",
-       fails(formatLine("in", kS19) + formatError("S19", 2))},
+       fails(formatLine("in", kS19) + formatError("S19", 1))},
+      {"a record across a piece's end behind blanks alone",
+       a + "\n" + std::string(4095 - 5, ' ') + b + "\n",
+       fails(formatLine("in", kS19) + formatError("S19", 1))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1591,13 +1703,13 @@ TEST(ReadHexFile, NulByteEndsTheLinesText) {
        a + "\n" + withCharacter(s1(0x2000, "\x05"), 11, '\0') + "\n",
        fails(formatLine("in", kS19) + digitError(1))},
       {"behind the checksum", a + "\n" + a + nul + "GARBAGE\n",
-       loads("in", kS19, 2, {{0x0100, "\x11"}})},
+       fails(formatLine("in", kS19) + formatError("S19", 1))},
       {"first character of line 1", a + "\n" + nul + a + "\n",
        fails(formatLine("in", kS19) + formatError("S19", 1))},
       {"HEX line", ihex(0, "\x01") + "\n" + nul + ":\n",
        fails(formatLine("in", kHex) + formatError("HEX", 1))},
-      {"HEX behind the checksum", ihex(0, "\x01") + nul + "\n" + ihex(1, "\x02") + nul + nul + "\n",
-       loads("in", kHex, 2, {{0, "\x01"}, {1, "\x02"}})},
+      {"HEX behind the checksum", ihex(0, "\x01") + "\n" + ihex(1, "\x02") + nul + "\n",
+       fails(formatLine("in", kHex) + formatError("HEX", 1))},
       // In a dump line the bytes behind the NUL are missing; the character column may hold one.
       {"DBG in byte 10", d + "\n" + withCharacter(d, 11 + 3 * 10, '\0') + "\n",
        fails(formatLine("in", kDbg) + digitError(1))},
@@ -1656,11 +1768,11 @@ TEST(ReadHexFile, ReadErrorInsideALineIsReportedAsSuch) {
     size_t cut;  // characters of line 1 before the failing read
   } rows[] = {
       {"a record with a wrong checksum, cut before its line feed", bad, bad.size()},
-      {"a record with a wrong checksum, cut in its trailing text", bad + " ; note", bad.size() + 2},
+      {"a record with a wrong checksum, cut in its trailing blanks", bad + "    ", bad.size() + 2},
       {"a line of no record, cut after two characters", "XY1234", 2},
       {"a record with a bad digit, cut before its line feed", withCharacter(bad, 6, 'G'),
        bad.size()},
-      {"a good record, cut in its trailing text", s1(0x0200, bytes({3, 4})) + " ; note",
+      {"a good record, cut in its trailing blanks", s1(0x0200, bytes({3, 4})) + " \t  ",
        bad.size() + 3},
   };
   for (const Row& row : rows) {
@@ -1707,16 +1819,16 @@ TEST(ReadHexFile, RecordsAtEveryPositionOfABlock) {
       {"S19",
        kS19,
        "S0030000FC",
-       s1(0x1000, data) + " trailing text\r\n" + s1(0x1018, data) + "\r\n" +
-           s1(0x1030, data.substr(0, 5)) + "\nS9030000FC\r\n",
+       s1(0x1000, data) + " \t  \r\n" + s1(0x1018, data) + "\r\n" + s1(0x1030, data.substr(0, 5)) +
+           "\nS9030000FC\r\n",
        4,
        {{0x1000, data}, {0x1018, data}, {0x1030, data.substr(0, 5)}},
        ""},
       {"HEX",
        kHex,
        kHexEnd,
-       ihex(0x2000, data) + " trailing text\r\n" + hexLinearBase(0) + "\r\n" + ihex(0x2018, data) +
-           "\n" + kHexEnd,
+       ihex(0x2000, data) + "\t\t\r\n" + hexLinearBase(0) + "\r\n" + ihex(0x2018, data) + "\n" +
+           kHexEnd,
        4,
        {{0x2000, data}, {0x2018, data}},
        ""},
@@ -1732,23 +1844,21 @@ TEST(ReadHexFile, RecordsAtEveryPositionOfABlock) {
       {"S19 checksum error",
        kS19,
        "S0030000FC",
-       s1(0x1000, data) + " trailing text\r\n" + badSum + " trailing text\r\n" + s1(0x1030, data) +
-           "\n",
+       s1(0x1000, data) + "   \r\n" + badSum + "  \t\r\n" + s1(0x1030, data) + "\n",
        3,
        {},
        checksumError(2, recordChecksum(s1(0x1018, data)), recordChecksum(badSum))},
       {"S19 record in another area",
        kS19,
        "S0030000FC",
-       s1(0x1000, data) + "\r\n" + s2(0x011018, data) + " trailing text\r\n" + s1(0x1030, data) +
-           "\n",
+       s1(0x1000, data) + "\r\n" + s2(0x011018, data) + "      \r\n" + s1(0x1030, data) + "\n",
        3,
        {},
        areaError(2)},
       {"HEX base record of count 3",
        kHex,
        kHexEnd,
-       ihex(0x2000, data) + "\r\n" + hexRecord(4, 0, bytes({0, 1, 2})) + " trailing text\n" +
+       ihex(0x2000, data) + "\r\n" + hexRecord(4, 0, bytes({0, 1, 2})) + "  \t  \n" +
            ihex(0x2018, data) + "\n",
        3,
        {},
@@ -1773,7 +1883,7 @@ TEST(ReadHexFile, RecordsAtEveryPositionOfABlock) {
   }
 }
 
-// Files of many records of every length, some lines with carriage returns or trailing text,
+// Files of many records of every length, some lines with carriage returns or trailing blanks,
 // read whole: every block size gives the same image, and that image is the records' bytes.
 TEST(ReadHexFile, LongFilesReadAlikeAtEveryBlockSize) {
   std::string s19Text = "S0030000FC\n";
@@ -1785,7 +1895,7 @@ TEST(ReadHexFile, LongFilesReadAlikeAtEveryBlockSize) {
   for (unsigned i = 0; address + 40 < 0x10000; ++i) {
     const size_t count = 1 + (i * 7) % 40;
     const std::string data = patternBytes(count, 200 + i);
-    const char* ends[] = {"\n", "\r\n", " ; comment\n", "\t\r\n", "\n"};
+    const char* ends[] = {"\n", "\r\n", "    \n", "\t\r\n", "\n"};
     const std::string end = ends[i % 5];
     s19Text += s1(address, data) + end;
     hexText += ihex(address, data) + end;

@@ -5,30 +5,33 @@
 
 namespace quillet {
 
+// Rows: name, kind, flag, number, text, largest number, keywords of a text, command line only,
+// value required to switch on.
 const OptionEntry optionTable[] = {
-    {"Binary", OptionKind::kSwitchOrText, &RunSettings::binaryFlag, nullptr, nullptr, 0, nullptr,
+    {"Binary", OptionKind::kSwitch, &RunSettings::binaryFlag, nullptr, nullptr, 0, nullptr, false,
      false},
-    {"Convert", OptionKind::kSwitchOrText, &RunSettings::convertFlag, nullptr,
-     &RunSettings::convertText, 0, kConvertKeywords, false},
+    {"Convert", OptionKind::kSwitchOrText, &RunSettings::convertFlag, &RunSettings::convertFormat,
+     &RunSettings::convertText, 0, kConvertKeywords, false, true},
     // The image is filled before any command file is read.
     {"Fill", OptionKind::kSwitchOrHex, &RunSettings::fillFlag, &RunSettings::fillValue, nullptr,
-     0xFF, nullptr, true},
+     0xFF, nullptr, true, true},
     {"Length", OptionKind::kSwitchOrHex, &RunSettings::lengthFlag, &RunSettings::outputLength,
-     nullptr, 0x10000, nullptr, false},
+     nullptr, 0x10000, nullptr, false, true},
     {"Output", OptionKind::kSwitchOrText, &RunSettings::outputFlag, nullptr,
-     &RunSettings::outputName, 0, nullptr, false},
+     &RunSettings::outputName, 0, nullptr, false, true},
     {"OVerwrite", OptionKind::kSwitch, &RunSettings::overwriteFlag, nullptr, nullptr, 0, nullptr,
-     false},
+     false, false},
     {"Startaddr", OptionKind::kSwitchOrHex, &RunSettings::startFlag, &RunSettings::startAddress,
-     nullptr, 0xFFFF, nullptr, false},
-    {"Verbose", OptionKind::kSwitch, &RunSettings::verboseFlag, nullptr, nullptr, 0, nullptr,
+     nullptr, 0xFFFF, nullptr, false, true},
+    {"Verbose", OptionKind::kSwitch, &RunSettings::verboseFlag, nullptr, nullptr, 0, nullptr, false,
      false},
-    {"?", OptionKind::kSwitch, &RunSettings::helpFlag, nullptr, nullptr, 0, nullptr, false},
-    {"Map", OptionKind::kSwitch, &RunSettings::mapFlag, nullptr, nullptr, 0, nullptr, false},
+    {"?", OptionKind::kSwitch, &RunSettings::helpFlag, nullptr, nullptr, 0, nullptr, false, false},
+    {"Map", OptionKind::kSwitch, &RunSettings::mapFlag, nullptr, nullptr, 0, nullptr, false, false},
     {"NOoverlap", OptionKind::kSwitch, &RunSettings::noOverlapFlag, nullptr, nullptr, 0, nullptr,
+     false, false},
+    {"Quiet", OptionKind::kSwitch, &RunSettings::quietFlag, nullptr, nullptr, 0, nullptr, false,
      false},
-    {"Quiet", OptionKind::kSwitch, &RunSettings::quietFlag, nullptr, nullptr, 0, nullptr, false},
-    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false},
+    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false},
 };
 
 namespace {
@@ -86,17 +89,31 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
   switch (valueKind) {
     case OptionKind::kNoValue:
       return refuse(settings, "No value allowed");
-    case OptionKind::kText:
-      if (row.valueKeywords != nullptr && matchKeyword(value, row.valueKeywords) == 0) {
-        return refuse(settings, "Unknown format");
+    case OptionKind::kText: {
+      uint32_t item = 0;
+      if (row.valueKeywords != nullptr) {
+        // A value with a list's separator in it spans items, and so is none of them.
+        if (findFirstOf(value, " ~") != value.end ||
+            (item = matchKeyword(value, row.valueKeywords)) == 0) {
+          return refuse(settings, "Unknown format");
+        }
+      } else if (value.size() == 0) {
+        return refuse(settings, "Missing value");
       }
       if (row.textTarget != nullptr) {
         settings.*(row.textTarget) = value.begin;
       }
+      if (row.numberTarget != nullptr) {
+        settings.*(row.numberTarget) = item;
+      }
       return true;
+    }
     case OptionKind::kDecimal:
     case OptionKind::kHex: {
       int base = valueKind == OptionKind::kDecimal ? 10 : 16;
+      if (value.size() == 0) {
+        return refuse(settings, "Missing value");
+      }
       if (!checkDigits(value, base, settings)) {
         return false;
       }
@@ -151,8 +168,11 @@ bool applyOptionWord(TextView word, const OptionEntry* table, RunSettings& setti
   }
   // The end of the word ends the name part as a delimiter of its own.
   const char delimiterChar = delimiter < word.end ? *delimiter : '\0';
-  const OptionEntry* row =
-      length <= kMaxNamePart ? findOptionRow(namePart, length, table) : nullptr;
+  // "-" or "/" alone names nothing, not the help switch: a build script that passes one by
+  // mistake must fail, not succeed without writing its output.
+  const OptionEntry* row = length <= kMaxNamePart && (length > 0 || delimiterChar != '\0')
+                               ? findOptionRow(namePart, length, table)
+                               : nullptr;
   if (row == nullptr) {
     return refuse(settings, "Unknown option");
   }
@@ -166,8 +186,14 @@ bool applyOptionWord(TextView word, const OptionEntry* table, RunSettings& setti
   // meaning and is refused as an unknown argument type.
   if (row->kind >= OptionKind::kSwitch) {
     if (delimiterChar == '\0' || delimiterChar == '+' || delimiterChar == '-') {
+      // "-no-overlap" would otherwise switch something off and drop the rest unseen.
+      if (delimiter + 1 < word.end) {
+        return refuse(settings, "Unknown option");
+      }
       if (delimiterChar == '-') {
         settings.*(row->flagTarget) = false;
+      } else if (row->valueRequired) {
+        return refuse(settings, "Expecting '=' or ':'");
       }
       return true;
     }
@@ -218,11 +244,6 @@ bool parseOption(const char* word, const OptionEntry* table, RunSettings& settin
       return true;
     }
     plain.begin = word + 1;
-    const char* delimiter = findFirstOf(TextView{plain.begin + 1, plain.end}, ":=+-");
-    // "--no-overlap" would otherwise switch something off and drop the rest unseen.
-    if (delimiter + 1 < plain.end && (*delimiter == '-' || *delimiter == '+')) {
-      return refuse(settings, "Unknown option");
-    }
   }
   if (equalsFolded(plain, "-h") || equalsFolded(plain, "--help")) {
     if (onCommandLine) {

@@ -28,7 +28,8 @@ enum class OptionKind : int16_t {
 // One row of an option table. The leading run of upper-case letters and digits of name must
 // be typed; the rest may be left off from the end. A text value goes to textTarget, any other
 // value to numberTarget; either may be null. A number above maxValue is refused; a text value
-// must be one of the whole items of valueKeywords when that is set.
+// must be one of the whole items of valueKeywords when that is set, and its item number then
+// goes to numberTarget.
 struct OptionEntry {
   const char* name;
   OptionKind kind;
@@ -39,6 +40,8 @@ struct OptionEntry {
   const char* valueKeywords;
   // Refused in command files, which are read after the option has had its effect.
   bool commandLineOnly;
+  // A switch kind that may be switched off, but on only with a value.
+  bool valueRequired;
 };
 
 // The program's options, ended by a row of kind NoValue.

@@ -29,6 +29,8 @@ struct RunSettings {
   // Up to 0x10000, the whole image.
   uint32_t outputLength = 0;
   uint32_t fillValue = 0;
+  // The format a Convert value names: 1 to 3 for S19, HEX and DBG.
+  uint32_t convertFormat = 0;
   // Both refer into option words that the caller keeps in place for the whole run;
   // nullptr means absent.
   const char* convertText = nullptr;

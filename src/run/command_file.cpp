@@ -79,20 +79,23 @@ bool handleOptionLine(RunContext& context, const char* text, size_t length) {
   return true;
 }
 
-enum class LineKind { kComment, kOption, kInput };
+enum class LineKind { kComment, kOption, kInput, kTooLong };
 
 // One line of a command file, from its first character that is no separator.
 struct CommandLine {
   LineKind kind;
   char* start;
-  // For an option line: its one option word, up to the first separator.
+  // For an option line: its option word, up to a ';' or the line end, without trailing blanks.
   size_t optionLength;
 };
 
-// Copies the line into context.commandFileLine as a terminated text (input lines are cut there
-// in place) and tells what it holds.
-CommandLine takeCommandLine(RunContext& context, TextView text) {
-  char* line = context.commandFileLine;
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Copies the line into line as a terminated text (input lines are cut there in place) and
+// tells what it holds.
+CommandLine takeCommandLine(char (&line)[kCommandLineSize], TextView text) {
   const size_t length = text.size();
   if (text.begin != line) {
     memcpy(line, text.begin, length);
@@ -104,19 +107,66 @@ CommandLine takeCommandLine(RunContext& context, TextView text) {
     return CommandLine{LineKind::kComment, start, 0};
   }
   if (*start == '-') {
-    const char* end = skipToSeparator(TextView{start, whole.end});
+    // The whole line is the option: "-S=10 00" must be refused, not read as "-S=10".
+    const char* end = findFirstOf(TextView{start, whole.end}, ";\n");
+    while (end > start && isBlank(end[-1])) {
+      --end;
+    }
     return CommandLine{LineKind::kOption, start, static_cast<size_t>(end - start)};
   }
   return CommandLine{LineKind::kInput, start, 0};
+}
+
+// A piece of a line that goes on beyond what a command-file line may hold.
+bool isPiece(TextView text) {
+  return text.size() == kCommandLineSize - 1 && text.end[-1] != '\n';
+}
+
+// Reads the next line of a command file into line and takes it apart. A line holds up to 4095
+// characters before its line feed; a longer comment or blank line is passed over whole, and any
+// other longer line is kTooLong, so that none is read in parts.
+LineStatus nextCommandLine(TextReader& reader, char (&line)[kCommandLineSize],
+                           CommandLine* taken) {
+  TextView text;
+  LineStatus status = readLine(reader, line, sizeof line, &text);
+  if (status != kLineRead) {
+    return status;
+  }
+  if (!isPiece(text)) {
+    *taken = takeCommandLine(line, text);
+    return kLineRead;
+  }
+  bool blank = true;
+  for (;;) {
+    const char* first = skipSeparators(text);
+    if (blank && first < text.end) {
+      if (*first != ';') {
+        *taken = CommandLine{LineKind::kTooLong, line, 0};
+        return kLineRead;
+      }
+      blank = false;
+    }
+    if (!isPiece(text)) {
+      break;
+    }
+    status = readLine(reader, line, sizeof line, &text);
+    if (status == kLineError) {
+      return status;
+    }
+    if (status == kLineEnd) {
+      break;
+    }
+  }
+  *taken = CommandLine{LineKind::kComment, line, 0};
+  return kLineRead;
 }
 
 bool readCommandLines(RunContext& context, FILE* file, const char* name) {
   ByteSource source = fileSource(file);
   TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
   for (;;) {
-    TextView text;
-    LineStatus status =
-        readLine(reader, context.commandFileLine, sizeof context.commandFileLine, &text);
+    CommandLine line;
+    LineStatus status = nextCommandLine(reader, context.commandFileLine, &line);
     if (status == kLineError) {
       sinkPrintf(context.sink, "Cannot read input file \"%s\".\n", name);
       return false;
@@ -124,7 +174,6 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
     if (status == kLineEnd) {
       return true;
     }
-    const CommandLine line = takeCommandLine(context, text);
     bool done = true;
     switch (line.kind) {
       case LineKind::kComment:
@@ -134,6 +183,10 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
         break;
       case LineKind::kInput:
         done = loadInputWord(context, line.start);
+        break;
+      case LineKind::kTooLong:
+        sinkPrintf(context.sink, "Line too long in indirect file \"%s\".\n", name);
+        done = false;
         break;
     }
     if (!done) {
@@ -175,10 +228,9 @@ bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& 
   }
   ByteSource source = fileSource(file.get());
   TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
-  TextView text;
-  while (readLine(reader, context.commandFileLine, sizeof context.commandFileLine, &text) ==
-         kLineRead) {
-    const CommandLine line = takeCommandLine(context, text);
+  CommandLine line;
+  while (nextCommandLine(reader, context.commandFileLine, &line) == kLineRead &&
+         line.kind != LineKind::kTooLong) {
     if (line.kind == LineKind::kOption) {
       line.start[line.optionLength] = '\0';
       // Only the flags count here; a refusal is the reading proper's to report.

@@ -63,9 +63,9 @@ TEST_F(CommandFileTest, DefaultExtension) {
     int status;
   } cases[] = {
       {"name opened unchanged first",
-       {{"cmd", "-C\n"}, {"cmd.QLC", "-OV\n"}},
+       {{"cmd", "-B-\n"}, {"cmd.QLC", "-OV\n"}},
        "cmd",
-       processing(path("cmd")) + accepted("-C") + emptyOutput(path("cmd.BIN")),
+       processing(path("cmd")) + accepted("-B-") + emptyOutput(path("cmd.BIN")),
        0},
       {".QLC appended after the first open failed",
        {{"cmd.QLC", "-OV\n"}},
@@ -88,9 +88,9 @@ TEST_F(CommandFileTest, DefaultExtension) {
 #endif
        0},
       {"name with a dot opened",
-       {{"cmd.txt", "-C\n"}},
+       {{"cmd.txt", "-B-\n"}},
        "cmd.txt",
-       processing(path("cmd.txt")) + accepted("-C") + emptyOutput(path("cmd.BIN")),
+       processing(path("cmd.txt")) + accepted("-B-") + emptyOutput(path("cmd.BIN")),
        0},
       {"name with a dot never extended",
        {{"cmd.txt.QLC", "-OV\n"}},
@@ -108,9 +108,9 @@ TEST_F(CommandFileTest, DefaultExtension) {
        "Indirect file \"" + path("sub.d/cmd.QLC") + "\" not found.\n",
        255},
       {"dot in a directory part, name opened unchanged",
-       {{"sub.d/cmd", "-C\n"}},
+       {{"sub.d/cmd", "-B-\n"}},
        "sub.d/cmd",
-       processing(path("sub.d/cmd")) + accepted("-C") + emptyOutput(path("sub.d/cmd.BIN")),
+       processing(path("sub.d/cmd")) + accepted("-B-") + emptyOutput(path("sub.d/cmd.BIN")),
        0},
   };
   for (const auto& row : cases) {
@@ -132,9 +132,8 @@ TEST_F(CommandFileTest, DefaultExtension) {
 }
 
 TEST_F(CommandFileTest, Lines) {
-  const std::string c253(253, 'c');
-  const std::string c254(254, 'c');
-  const std::string x252(252, 'x');
+  const std::string longComment = ";" + std::string(5000, 'c');
+  const std::string blanks4092(4092, ' ');
   const struct {
     const char* name;
     std::string content;
@@ -144,18 +143,22 @@ TEST_F(CommandFileTest, Lines) {
       {"comments and blank lines passed over",
        "; comment\n   ; indented\n\t;after a tab\n\n   \n\t \n\r\n;last", ""},
       {"option with a trailing comment", "-OV ; overwrite the output\n", accepted("-OV")},
-      {"leading separators and a tab after the word", "  \t-C\tjunk\n", accepted("-C")},
-      {"carriage returns dropped", "-OV\r\n-C\r\n", accepted("-OV") + accepted("-C")},
-      {"last line without a line feed", "-OV\n-C", accepted("-OV") + accepted("-C")},
-      {"Ctrl-Z ends the file", "-OV\n\x1A-C\n", accepted("-OV")},
+      {"option with trailing blanks", "-OV \t \n", accepted("-OV")},
+      {"leading separators and blanks after the word", "  \t-B-\t \n", accepted("-B-")},
+      {"carriage returns dropped", "-OV\r\n-B-\r\n", accepted("-OV") + accepted("-B-")},
+      {"last line without a line feed", "-OV\n-B-", accepted("-OV") + accepted("-B-")},
+      {"Ctrl-Z ends the file", "-OV\n\x1A-C=HEX\n", accepted("-OV")},
       {"help and version words have no effect", "-?\n-h\n--help\n--version\n-OV\n",
        accepted("-?") + accepted("-h") + accepted("--help") + accepted("--version") +
            accepted("-OV")},
-      // The 256th character of a long line starts a piece of its own.
-      {"second piece starts with the 256th character", ";" + c254 + "-OV\n", accepted("-OV")},
-      {"line feed alone as the second piece", ";" + c254 + "\n-C\n", accepted("-C")},
-      {"line of 255 with its line feed is one line", ";" + c253 + "\n-C\n", accepted("-C")},
-      {"option word cut at the end of the piece", "-V-" + x252 + ";tail\n", accepted("-V-" + x252)},
+      // A comment is passed over whole, however long: nothing of it becomes a live line.
+      {"a long comment", longComment + "-OV\n-B-\n", accepted("-B-")},
+      {"a long comment behind separators", std::string(5000, ' ') + longComment + "-OV\n", ""},
+      {"a long comment at the end", "-B-\n" + longComment, accepted("-B-")},
+      {"a long line of blanks", std::string(9000, ' ') + "\n-B-\n", accepted("-B-")},
+      {"4095 characters and the line feed are one line", "-B-" + blanks4092 + "\n-OV\n",
+       accepted("-B-") + accepted("-OV")},
+      {"4095 characters at the end", "-OV\n-B-" + blanks4092, accepted("-OV") + accepted("-B-")},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -176,6 +179,10 @@ TEST_F(CommandFileTest, RefusedOptionLineEndsTheRun) {
     const char* reason;
   } cases[] = {
       {"-X", "Unknown option"},           {"-S=zz", "Bad digit"},
+      {"-S=10 00", "Bad digit"},          {"-S 2010", "Unknown option"},
+      {"-OV x", "Unknown option"},        {"-C", "Expecting '=' or ':'"},
+      {"-C=HEX DBG", "Unknown format"},   {"-L=", "Missing value"},
+      {"-B=8000", "No value allowed"},    {"-V-xyz", "Unknown option"},
       {"-S=8000h", "Bad digit"},          {"-L=60G0", "Bad digit"},
       {"-OV=1", "No value allowed"},      {"-C=BIN", "Unknown format"},
       {"-S=10000", "Value too large"},    {"-F=FF", "Command line only"},
@@ -191,6 +198,71 @@ TEST_F(CommandFileTest, RefusedOptionLineEndsTheRun) {
               kBanner + processing(path("cmd")) + accepted("-OV") + refused(row.word, row.reason));
     EXPECT_FALSE(exists("cmd.BIN"));
   }
+}
+
+TEST_F(CommandFileTest, LineLongerThan4095CharactersEndsTheRun) {
+  write("a.hex", kLowHex);
+  const std::string tooLong = "Line too long in indirect file \"" + path("cmd") + "\".\n";
+  const struct {
+    const char* name;
+    std::string content;
+    std::string before;  // what the lines before the long one print
+  } cases[] = {
+      {"an option line of 4096 characters", "-B-" + std::string(4093, ' ') + "\n-OV\n", ""},
+      {"an input line of 5000 characters", "-OV\n" + std::string(5000, 'n') + "\n",
+       accepted("-OV")},
+      {"4096 characters at the end", path("a.hex") + std::string(4096, ' '), ""},
+      {"a comment behind a long run of blanks that holds more", std::string(4200, ' ') + "x;\n",
+       ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    write("cmd", row.content);
+    Outcome outcome = runWords({"quillet", "@" + path("cmd")});
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + row.before + tooLong);
+    EXPECT_FALSE(exists("cmd.BIN"));
+  }
+}
+
+TEST_F(CommandFileTest, EndlessLineFromADevice) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no /dev/zero";
+#endif
+  Outcome outcome = runWords({"quillet", "@/dev/zero", "-O=" + path("out.bin")});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out,
+            kBanner + processing("/dev/zero") + "Line too long in indirect file \"/dev/zero\".\n");
+  EXPECT_FALSE(exists("out.bin"));
+}
+
+TEST_F(CommandFileTest, LinesAreWholeNamesAndWholeOptions) {
+  write("a.hex", kLowHex);
+  write("cmd", "-O=" + path("my out.bin") + "  ; blanks inside belong to the name\n" +
+                   path("a.hex") + " \t\n");
+  Outcome outcome = runWords({"quillet", "@" + path("cmd")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + accepted("-O=" + path("my out.bin")) +
+                             "File \"" + path("a.hex") + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + path("a.hex") +
+                             "\", range from $0000 to $0002\n" + "Output file \"" +
+                             path("my out.bin") + "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(read("my out.bin"), std::string("\x01\x02\x03", 3));
+
+  // Two names on one line are one name, which names no file here.
+  write("cmd", path("a.hex") + " " + path("a.hex") + "\n");
+  Outcome two = runWords({"quillet", "@" + path("cmd"), "-O=" + path("two.bin")});
+  EXPECT_EQ(two.status, 255);
+  EXPECT_EQ(two.out, kBanner + processing(path("cmd")) + "Cannot open input file \"" +
+                         path("a.hex") + " " + path("a.hex") + "\".\n");
+  EXPECT_FALSE(exists("two.bin"));
+
+  // A line that holds something but no name.
+  write("cmd", "  =100  \n");
+  Outcome none = runWords({"quillet", "@" + path("cmd"), "-O=" + path("none.bin")});
+  EXPECT_EQ(none.status, 255);
+  EXPECT_EQ(none.out, kBanner + processing(path("cmd")) + "Input \"=100  \" names no file.\n");
+  EXPECT_FALSE(exists("none.bin"));
 }
 
 TEST_F(CommandFileTest, LongNameStillGetsTheDefaultExtension) {
@@ -253,16 +325,16 @@ TEST_F(CommandFileTest, OutputOptionOutlivesItsLine) {
 }
 
 TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
-  // Four words of 254 characters take 4 * 255 = 1020 bytes with their terminators.
-  // A switch turned off ignores what follows it, so the words change nothing else.
-  const std::string w254 = "-V-" + std::string(251, 'a');
+  // Four words of 254 characters take 4 * 255 = 1020 bytes with their terminators. Leading
+  // zeros keep a Startaddr of 0, so the words change nothing else.
+  const std::string w254 = "-S=" + std::string(251, '0');
   const std::string four = w254 + "\n" + w254 + "\n" + w254 + "\n" + w254 + "\n";
   const std::string fourAccepted =
       accepted(w254) + accepted(w254) + accepted(w254) + accepted(w254);
   const std::string two = w254 + "\n" + w254 + "\n";
   const std::string twoAccepted = accepted(w254) + accepted(w254);
   // Five words of 200 characters with comments behind them take 1005 bytes.
-  const std::string w200 = "-V-" + std::string(197, 'b');
+  const std::string w200 = "-S=" + std::string(197, '0');
   const std::string commented = w200 + " ; " + std::string(40, 'k') + "\n";
   const struct {
     const char* name;
@@ -304,15 +376,15 @@ TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
            processing(path("c1")) + kSaveAreaFull,
        false},
       {"comments behind words take no room, fits",
-       {{"c1", commented + commented + commented + commented + commented + "-V-" +
-                   std::string(15, 'd') + "\n"}},
+       {{"c1", commented + commented + commented + commented + commented +
+                   "-S=" + std::string(15, '0') + "\n"}},
        {"c1"},
        processing(path("c1")) + accepted(w200) + accepted(w200) + accepted(w200) + accepted(w200) +
-           accepted(w200) + accepted("-V-" + std::string(15, 'd')),
+           accepted(w200) + accepted("-S=" + std::string(15, '0')),
        true},
       {"comments behind words take no room, too many",
-       {{"c1", commented + commented + commented + commented + commented + "-V-" +
-                   std::string(16, 'd') + "\n"}},
+       {{"c1", commented + commented + commented + commented + commented +
+                   "-S=" + std::string(16, '0') + "\n"}},
        {"c1"},
        processing(path("c1")) + accepted(w200) + accepted(w200) + accepted(w200) + accepted(w200) +
            accepted(w200) + kSaveAreaFull,
@@ -330,8 +402,11 @@ TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
     }
     Outcome outcome = runWords(words);
     EXPECT_EQ(outcome.status, row.completes ? 0 : 255);
-    EXPECT_EQ(outcome.out,
-              kBanner + row.expected + (row.completes ? emptyOutput(path("c1.BIN")) : ""));
+    // From the Startaddr of 0 with nothing loaded, the window is the byte at 0.
+    EXPECT_EQ(outcome.out, kBanner + row.expected +
+                               (row.completes ? "Output file \"" + path("c1.BIN") +
+                                                    "\" has 1 bytes ($0001) from $0000 to $0000.\n"
+                                              : ""));
     EXPECT_EQ(exists("c1.BIN"), row.completes);
   }
 }

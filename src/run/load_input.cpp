@@ -3,22 +3,17 @@
 #include "input/byte_source.h"
 #include "input/text_reader.h"
 #include "run/file.h"
-#include "text/scan.h"
 
 namespace quillet {
 
 namespace {
 
-// The Convert option forces a format on the text inputs read while it is set; without a text
-// it names none, which fails the input.
+// The Convert option forces the format it named on the text inputs read while it is set.
 FormatChoice formatChoice(const RunSettings& settings) {
   FormatChoice choice;
   if (settings.convertFlag) {
     choice.forced = true;
-    uint16_t item = settings.convertText != nullptr
-                        ? matchKeyword(viewOf(settings.convertText), kConvertKeywords)
-                        : 0;
-    choice.format = static_cast<FormatId>(item);
+    choice.format = static_cast<FormatId>(settings.convertFormat);
   }
   return choice;
 }

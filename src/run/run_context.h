@@ -17,7 +17,8 @@ namespace quillet {
 
 // Longest command-line word, and longest name derived from one, that a run holds.
 constexpr int kWordBufferSize = 4096;
-constexpr int kCommandLineSize = 256;
+// A command-file line: 4095 characters, its line feed and the terminator.
+constexpr int kCommandLineSize = 4097;
 constexpr int kOptionSaveAreaSize = 1024;
 // Bytes of a text input read at a time; lines are found in this block without copying.
 constexpr int kInputBlockSize = 65536;

@@ -259,14 +259,15 @@ bool outputWindow(const RunSettings& settings, AddressRange range, AddressRange*
     range.lowAddress = static_cast<uint16_t>(settings.startAddress);
   }
   if (settings.lengthFlag) {
-    if (settings.outputLength >= 1 && range.lowAddress + settings.outputLength > kImageSize) {
+    // A length of 0 is the 16-bit length of the whole image, as tools that know no wider one
+    // ask for it.
+    const uint32_t length = settings.outputLength == 0 ? kImageSize : settings.outputLength;
+    if (range.lowAddress + length > kImageSize) {
       sinkPrintf(sink, "Length $%04lX from $%04X would run past $FFFF.\n",
-                 static_cast<unsigned long>(settings.outputLength), range.lowAddress);
+                 static_cast<unsigned long>(length), range.lowAddress);
       return false;
     }
-    // A length of 0 ends the window just below its start, so only a window from 0 holds
-    // anything: the whole image.
-    range.highAddress = static_cast<uint16_t>(range.lowAddress + settings.outputLength - 1);
+    range.highAddress = static_cast<uint16_t>(range.lowAddress + length - 1);
   }
   *window = range;
   return true;

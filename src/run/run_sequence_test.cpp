@@ -77,7 +77,6 @@ TEST(RunQuillet, HelpPage) {
       {"input words before the help switch", {"quillet", missing, missing, "-?"}, "quillet"},
       {"help after other options", {"quillet", "-OV", "-F=FF", "-?"}, "quillet"},
       {"? after an option word is an option", {"quillet", "-OV", "?"}, "quillet"},
-      {"dash alone is the help switch", {"quillet", "-"}, "quillet"},
       {"long option word accepted", {"quillet", "-O=" + std::string(4092, 'x'), "-?"}, "quillet"},
       {"program name in both lines", {"C:\\TOOLS\\QUILLET.EXE", "-?"}, "QUILLET"},
       {"-h", {"quillet", missing, "-h"}, "quillet"},
@@ -139,6 +138,18 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
       {"refused before any input is read",
        {"quillet", input, "-Z"},
        "Option \"-Z\" incorrect (Unknown option)\n"},
+      // "-" and "/" name nothing: "cat a.hex | quillet - -O=x.bin" must not succeed unwritten.
+      {"dash alone", {"quillet", "-", "-O=x.bin"}, "Option \"-\" incorrect (Unknown option)\n"},
+      {"slash alone", {"quillet", input, "/"}, "Option \"/\" incorrect (Unknown option)\n"},
+      {"Output without its value",
+       {"quillet", input, "-O"},
+       "Option \"-O\" incorrect (Expecting '=' or ':')\n"},
+      {"Length without its value",
+       {"quillet", input, "-L"},
+       "Option \"-L\" incorrect (Expecting '=' or ':')\n"},
+      {"Fill with an empty value",
+       {"quillet", input, "-F="},
+       "Option \"-F=\" incorrect (Missing value)\n"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -247,17 +258,25 @@ TEST(RunQuillet, InputsInCommandLineOrderWithFill) {
   EXPECT_FALSE(dir.exists("b.BIN"));
 }
 
-TEST(RunQuillet, WordsNamingNoFileArePassedOver) {
+TEST(RunQuillet, WordsNamingNoFileAreRefusedUnlessBlank) {
   TempDir dir;
   dir.write("a.hex", kLowHex);
   const std::string a = relative(dir.file("a.hex"));
-  Outcome outcome = runWords({"quillet", a, "=100", ",5"});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
-                             "Output file \"" + withBin(a) +
-                             "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  const std::string loaded = "File \"" + a + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n";
+  Outcome blank = runWords({"quillet", a, "", " \t", "-OV"});
+  EXPECT_EQ(blank.status, 0);
+  EXPECT_EQ(blank.out, banner("quillet") + loaded + "Output file \"" + withBin(a) +
+                           "\" has 3 bytes ($0003) from $0000 to $0002.\n");
   EXPECT_EQ(dir.read("a.BIN"), std::string("\x01\x02\x03", 3));
+  for (const std::string word : {"=100", ",5", " =5"}) {
+    SCOPED_TRACE(word);
+    std::filesystem::remove(dir.file("a.BIN"));
+    Outcome refused = runWords({"quillet", a, word});
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_EQ(refused.out, banner("quillet") + loaded + "Input \"" + word + "\" names no file.\n");
+    EXPECT_FALSE(dir.exists("a.BIN"));
+  }
 }
 
 TEST(RunQuillet, OutputOptionNamesTheFile) {
@@ -272,18 +291,6 @@ TEST(RunQuillet, OutputOptionNamesTheFile) {
                              "Output file \"" + out +
                              "\" has 3 bytes ($0003) from $0000 to $0002.\n");
   EXPECT_EQ(dir.read("Out.Img"), std::string("\x01\x02\x03", 3));
-  EXPECT_FALSE(dir.exists("a.BIN"));
-}
-
-TEST(RunQuillet, OutputOptionWithoutTextCannotCreate) {
-  TempDir dir;
-  dir.write("a.hex", kLowHex);
-  const std::string a = relative(dir.file("a.hex"));
-  Outcome outcome = runWords({"quillet", a, "-O"});
-  EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
-                             "Cannot create output file \"(null)\".\n");
   EXPECT_FALSE(dir.exists("a.BIN"));
 }
 
@@ -372,7 +379,15 @@ TEST(OutputWindow, StartaddrAndLength) {
        ""},
       {"Length 1", {0x0100, 0x01FF}, false, 0, true, 1, {0x0100, 0x0100}, ""},
       {"Length 0 from address 0", {0x0000, 0x0010}, false, 0, true, 0, {0x0000, 0xFFFF}, ""},
-      {"Length 0 from elsewhere", {0x0100, 0x01FF}, false, 0, true, 0, {0x0100, 0x00FF}, ""},
+      {"Length 0 from elsewhere",
+       {0x0100, 0x01FF},
+       false,
+       0,
+       true,
+       0,
+       {},
+       "Length $10000 from $0100 would run past $FFFF.\n"},
+      {"Length 0 from a Startaddr of 0", {0x0100, 0x01FF}, true, 0, true, 0, {0x0000, 0xFFFF}, ""},
       {"Length up to FFFF", {0x0000, 0x0000}, true, 0xF000, true, 0x1000, {0xF000, 0xFFFF}, ""},
       {"Length 10000 from 0", {0x0100, 0x0200}, true, 0, true, 0x10000, {0x0000, 0xFFFF}, ""},
       {"Length 1 at FFFF with nothing loaded",

@@ -251,8 +251,9 @@ TEST(BinaryInput, Loads) {
   }
 }
 
-// The forms a parameter field may take: digits, a "$" before them, an "h" after them, nothing
-// at all, and after a space or a ";" a comment. Each row loads the four bytes WXYZ at 0100.
+// The forms a parameter field may take: digits, a "$" before them, an "h" after them, blanks
+// around them, nothing at all, and after a ";" a comment. Each row loads the four bytes WXYZ at
+// 0100.
 TEST(BinaryInput, ParameterFields) {
   struct Row {
     std::string name;
@@ -267,10 +268,12 @@ TEST(BinaryInput, ParameterFields) {
       {"an empty offset field", {"rom.img=100,4,"}, ""},
       {"a semicolon ends the parameters", {"rom.img=100,4;5,6"}, ""},
       {"a semicolon after a suffix and spaces", {"rom.img=100,4h ;,5"}, ""},
-      {"a word with a space: the rest of the field is passed over", {"rom.img=100 xyz,4"}, ""},
+      {"blanks around the fields in a word", {"rom.img= 100\t, 4 "}, ""},
       {"separators around the fields", {"@list"}, "rom.img = 100 , 4\n"},
       {"a comment after a field", {"@list"}, "rom.img=100,4 ; logo, four bytes\n"},
-      {"a tab ends a field", {"@list"}, "rom.img=100,4\tlogo\n"},
+      {"a tab before the comma", {"@list"}, "rom.img=100\t,4\t\n"},
+      {"an empty fourth field", {"rom.img=100,4,,"}, ""},
+      {"a comma and an equals sign", {"rom.img , = 100,4"}, ""},
       {"CR LF after the fields", {"@list"}, "rom.img=100h,4h\r\n"},
   };
   for (const Row& row : rows) {
@@ -316,17 +319,22 @@ std::vector<RunCase> refusalCases() {
   add("file shorter than its start offset", {{"rom.img", patternBytes(0x1800, 2)}},
       {"rom.img=0,10,2800"},
       binaryLines("rom.img", 0, 0x10, 0x2800) + skipLine(0x1000) + skipLine(0x1000) +
-          "Binary file is shorter ($2000) than specified start offset ($2800).\n");
+          "Binary file is shorter ($1800) than specified start offset ($2800).\n");
   add("file shorter than offset and length", rom, {"rom.img=100,200,80"},
       binaryLines("rom.img", 0x100, 0x200, 0x80) + skipLine(0x80) + chunkLine(0x200) +
-          "Binary file is shorter ($0280) than specified offset ($0080).\n");
+          "Binary file is shorter ($0100) than specified offset + length ($0280).\n");
   add("no length and a file shorter than the offset", rom, {"rom.img=0,,200"},
       lengthLine(0) + binaryLines("rom.img", 0, 0, 0x200) + skipLine(0x200) +
-          "Binary file is shorter ($0200) than specified start offset ($0200).\n");
+          "Binary file is shorter ($0100) than specified start offset ($0200).\n");
   add("name-only .bin over 64 KiB", {{"rom.bin", patternBytes(0x10001, 6)}}, {"rom.bin"},
       wrapError(0x10001, "rom.bin"));
   add("-B on a file over 64 KiB", {{"rom.s19", patternBytes(0x10001, 7)}}, {"rom.s19", "-B"},
       wrapError(0x10001, "rom.s19"));
+  add("a 5000-byte file read as 0,2100,100", {{"rom.img", patternBytes(5000, 8)}},
+      {"rom.img=0,2100,100"},
+      binaryLines("rom.img", 0, 0x2100, 0x100) + skipLine(0x100) + chunkLine(0x1000) +
+          chunkLine(0x1000) +
+          "Binary file is shorter ($1388) than specified offset + length ($2200).\n");
   cases.push_back({"an invalid field on a command-file line",
                    {{"list", "rom.hex\nrom.img = 1O00 , 4 ; logo\n"}, {"rom.hex", hexFile}, rom[0]},
                    {"@list"},
@@ -346,18 +354,23 @@ TEST(BinaryInput, Refusals) {
 }
 
 // A field that is not a number of its range refuses the word before its file is opened; the
-// message shows the field up to the first comma or separator.
+// message shows the field up to the next comma or semicolon, without the blanks around it.
 TEST(BinaryInput, InvalidParameters) {
   struct Row {
     std::string word;
     std::string field;
   };
   const std::vector<Row> rows = {
-      {"rom.img=1O00", "1O00"},       {"rom.img=0x100", "0x100"},   {"rom.img=$$10", "$$10"},
-      {"rom.img=100,12G", "12G"},     {"rom.img=100,12G,4", "12G"}, {"rom.img=100,4x", "4x"},
-      {"rom.img=10000", "10000"},     {"rom.img=12345,4", "12345"}, {"rom.img=0,10001", "10001"},
-      {"rom.img=0,4,10000", "10000"}, {"rom.img=8000hh", "8000hh"}, {"rom.img=8000h5,4", "8000h5"},
-      {"rom.img=-1", "-1"},           {"rom.img=1O00 ,4", "1O00"},  {"rom.img= 12G", "12G"},
+      {"rom.img=1O00", "1O00"},     {"rom.img=0x100", "0x100"},
+      {"rom.img=$$10", "$$10"},     {"rom.img=100,12G", "12G"},
+      {"rom.img=100,12G,4", "12G"}, {"rom.img=100,4x", "4x"},
+      {"rom.img=10000", "10000"},   {"rom.img=12345,4", "12345"},
+      {"rom.img=0,10001", "10001"}, {"rom.img=0,4,10000", "10000"},
+      {"rom.img=8000hh", "8000hh"}, {"rom.img=8000h5,4", "8000h5"},
+      {"rom.img=-1", "-1"},         {"rom.img=1O00 ,4", "1O00"},
+      {"rom.img= 12G", "12G"},      {"rom.img=30 00", "30 00"},
+      {"rom.img=1,2,3,zz", "zz"},   {"rom.img=100 xyz,4", "100 xyz"},
+      {"rom.img,100", "100"},
   };
   for (const Row& row : rows) {
     for (bool present : {true, false}) {
@@ -400,8 +413,8 @@ TEST(BinaryInput, PipeWithoutALength) {
   EXPECT_EQ(dir.read("out.bin"), data);
 }
 
-// A device that never ends behind a .bin name: the run ends as soon as more has arrived than the
-// image can hold, with the wrap-around line.
+// A device that never ends behind a .bin name: the run ends as soon as more has arrived than
+// any load address could take, with the wrap-around line.
 TEST(BinaryInput, EndlessDeviceIsRefusedAfter64KiB) {
   TempDir dir;
   std::error_code error;
@@ -410,7 +423,7 @@ TEST(BinaryInput, EndlessDeviceIsRefusedAfter64KiB) {
     GTEST_SKIP() << "no symbolic link to /dev/zero: " << error.message();
   }
   expectFailure(dir, {"z.bin", "-OV"}, wrapError(0x10001, "z.bin"), "z.BIN");
-  expectFailure(dir, {"z.bin=8000", "-OV"}, wrapError(0x8001, "z.bin"), "z.BIN");
+  expectFailure(dir, {"z.bin=8000", "-OV"}, wrapError(0x10001, "z.bin"), "z.BIN");
 }
 
 // Files under /proc report a size of 0 whatever they hold; the length is taken from what the

@@ -207,7 +207,7 @@ std::vector<RunCase> lineCases() {
                    "list.BIN",
                    aData()});
   cases.push_back({"option words after leading separators and before a tab",
-                   {{"list", "   -O=tab.img\tignored words\na.s19\n"}, aFile()},
+                   {{"list", "   -O=tab.img\t; ignored words\na.s19\n"}, aFile()},
                    {"@list"},
                    processing("list") + accepted("-O=tab.img") + a + aOutput("tab.img"),
                    0,
@@ -358,42 +358,41 @@ TEST(CommandFile, HelpAndVersionLinesChangeNothing) {
   }
 }
 
-TEST(CommandFile, LongLinesArriveInPiecesOf255) {
-  const std::string x253(253, 'x');
+// A line holds 4095 characters before its line feed; a longer comment is passed over whole, and
+// any other longer line ends the run.
+TEST(CommandFile, LongLines) {
+  const std::string blanks(4092, ' ');
   std::vector<RunCase> cases;
-  // ";" and 254 characters fill the first piece; "-OV" begins the second.
-  cases.push_back({"second piece is an option line",
-                   {{"list", ";" + x253 + "x-OV\na.s19\n"}, aFile(), {"list.BIN", kPreviousOutput}},
-                   {"@list"},
-                   processing("list") + accepted("-OV") + aLoaded() + aOutput("list.BIN"),
-                   0,
-                   "list.BIN",
-                   aData()});
-  // One character less in front: the "-" ends the first piece, "OV" is an input line.
-  cases.push_back({"second piece starts with the 256th character",
-                   {{"list", ";" + x253 + "-OV\na.s19\n"}, aFile()},
-                   {"@list"},
-                   processing("list") + openLine("OV"),
-                   255,
-                   "list.BIN",
-                   ""});
-  // 254 characters and the line feed make one piece of 255: the "-O" stays in the comment.
-  cases.push_back({"a line of 255 with its line feed is one line",
-                   {{"list", ";" + std::string(251, 'x') + "-O\na.s19\n"}, aFile()},
+  cases.push_back({"a long comment is passed over whole",
+                   {{"list", ";" + std::string(5000, 'x') + "-OV\na.s19\n"}, aFile()},
                    {"@list"},
                    processing("list") + aLoaded() + aOutput("list.BIN"),
                    0,
                    "list.BIN",
                    aData()});
-  // A dropped carriage return does not count towards the 255.
+  cases.push_back({"a line of 4095 characters and its line feed",
+                   {{"list", "-OV" + blanks + "\na.s19\n"}, aFile(), {"list.BIN", kPreviousOutput}},
+                   {"@list"},
+                   processing("list") + accepted("-OV") + aLoaded() + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  // A dropped carriage return does not count towards the 4095.
   cases.push_back(
       {"carriage returns do not count",
-       {{"list", ";" + x253 + "\rx-OV\r\na.s19\r\n"}, aFile(), {"list.BIN", kPreviousOutput}},
+       {{"list", "-OV" + blanks + "\r\r\na.s19\r\n"}, aFile(), {"list.BIN", kPreviousOutput}},
        {"@list"},
        processing("list") + accepted("-OV") + aLoaded() + aOutput("list.BIN"),
        0,
        "list.BIN",
        aData()});
+  cases.push_back({"a line of 4096 characters",
+                   {{"list", "a.s19\n-OV " + blanks + "\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + aLoaded() + "Line too long in indirect file \"list\".\n",
+                   255,
+                   "list.BIN",
+                   ""});
   for (const RunCase& row : cases) {
     runCase(row);
   }

@@ -290,11 +290,12 @@ TEST(LongLineTest, SecondPieceOfALongRecordLineFailsTheFormatTest) {
                 "long.BIN");
 }
 
-TEST(LongLineTest, LongCommandFileLineIsReadInPiecesOf255) {
+TEST(LongLineTest, LongCommandFileLineEndsTheRun) {
   TempDir dir;
   dir.write("list.qlc", std::string(100000, 'n') + "\n");
   expectFailure(dir, {"@list.qlc"},
-                "Processing indirect file \"list.qlc\".\n" + openLine(std::string(255, 'n')),
+                "Processing indirect file \"list.qlc\".\n"
+                "Line too long in indirect file \"list.qlc\".\n",
                 "list.BIN");
 }
 
@@ -393,14 +394,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- NUL bytes ----
 
-TEST(NulByteTest, NulEndsTheTextOfARecordLine) {
+// Only blanks may follow a record: a NUL byte there is no blank.
+TEST(NulByteTest, NulBehindARecordFailsItsLine) {
   TempDir dir;
   dir.write("nul.s19",
             s1(0x0100, "AB") + std::string("\0trailing garbage\n", 18) + s1(0x0102, "C") + "\n");
-  expectConversion(dir, {"nul.s19"},
-                   formatLine("nul.s19", kS19Name) + summaryLine(2, "nul.s19", 0x0100, 0x0102) +
-                       outputLine("nul.BIN", 3, 0x0100, 0x0102),
-                   "nul.BIN", "ABC");
+  expectFailure(dir, {"nul.s19"}, formatLine("nul.s19", kS19Name) + formatError("S19", 0),
+                "nul.BIN");
 }
 
 TEST(NulByteTest, NulInsideARecordCutsIt) {

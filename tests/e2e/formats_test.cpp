@@ -102,22 +102,22 @@ std::vector<RunCase> conversionCases() {
                    0,
                    "a.BIN",
                    d2});
-  cases.push_back({"s19 record running past FFFF continues at 0000",
+  // Wrapped to 0000, its bytes would land where its tool chain never put them.
+  cases.push_back({"s19 record running past FFFF is refused",
                    {{"a.s19", s1(0xFFFE, bytes({1, 2, 3, 4})) + "\n"}},
-                   {"a.s19", "-S=0", "-L=2"},
-                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xFFFE, 0x0001) +
-                       outputLine("a.BIN", 2, 0x0000, 0x0001),
-                   0,
-                   "a.BIN",
-                   bytes({3, 4})});
-  cases.push_back({"s19 record running past FFFF gives a range that holds nothing",
-                   {{"a.s19", s1(0xFFFE, bytes({1, 2, 3, 4})) + "\n"}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xFFFE, 0x0001) +
-                       outputLine("a.BIN", 0, 0xFFFE, 0x0001),
-                   0,
+                   {"a.s19", "-S=0", "-L=2", "-OV"},
+                   formatLine("a.s19", kS19) + widerError(0),
+                   255,
                    "a.BIN",
                    ""});
+  cases.push_back({"s19 record ending at FFFF",
+                   {{"a.s19", s1(0xFFFC, bytes({1, 2, 3, 4})) + "\n"}},
+                   {"a.s19"},
+                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xFFFC, 0xFFFF) +
+                       outputLine("a.BIN", 4, 0xFFFC, 0xFFFF),
+                   0,
+                   "a.BIN",
+                   bytes({1, 2, 3, 4})});
   // The S1 record S107123401020304A8 read as S2: its first data byte is taken for the third
   // address byte, and the sums still agree.
   cases.push_back({"an s1 record with its type changed to 2 loads three bytes",
@@ -374,9 +374,6 @@ std::vector<RunCase> noFormatCases() {
       {"t.s19"}, invalidFormatLine("t.s19"));
   add("a first line of 9000 characters", {{"t.txt", std::string(9000, 'x') + "\n"}}, {"t.txt"},
       invalidFormatLine("t.txt"));
-  add("-C as a switch gives no format", {{"t.s19", record}}, {"t.s19", "-C"},
-      invalidFormatLine("t.s19"));
-  add("-C+ as well", {{"t.s19", record}}, {"t.s19", "-C+"}, invalidFormatLine("t.s19"));
   cases.push_back({"after a file that loaded",
                    {{"a.s19", record}, {"t.txt", "; a listing\n" + record}},
                    {"a.s19", "t.txt"},
@@ -435,34 +432,56 @@ std::vector<RunCase> digitCases() {
   fail("dbg last digit of the last byte", "a.dbg", withCharacter(dump, 57, 'x') + "\n", kDbg, 0);
   fail("dbg line of 57 characters", "a.dbg", dump + "\n" + dump.substr(0, 57) + "\n", kDbg, 1);
   fail("dbg line with eight bytes", "a.dbg", "0000:0100  01 02 03 04 05 06 07 08\n", kDbg, 0);
+  // Every record type is read whole, its checksum included.
+  fail("hex: an end record without its checksum", "a.hex", hex + "\n:00000001\n", kHex, 1);
+  fail("hex: the fields of a type 03 record", "a.hex", ":04000003zzzz\n" + hex + "\n", kHex, 0);
+
+  // A record is its whole line: only blanks may follow the checksum.
+  auto failFormat = [&cases](const std::string& name, const std::string& file,
+                             const std::string& text, const std::string& format,
+                             const std::string& kind, unsigned line) {
+    cases.push_back({name,
+                     {{file, text}},
+                     {file},
+                     formatLine(file, format) + formatError(kind, line),
+                     255,
+                     "a.BIN",
+                     ""});
+  };
+  failFormat("s19: a comment behind the checksum", "a.s19", s19 + "  ; reset vector\n", kS19, "S19",
+             0);
+  failFormat("hex: text behind the checksum", "a.hex", hex + "xyz\n", kHex, "HEX", 0);
+  failFormat("hex: two records run together", "a.hex", hexLead + hex + hex + "\n", kHex, "HEX", 2);
+  failFormat("s19: carriage returns alone as line ends", "a.s19", s19 + "\r" + s19 + "\r", kS19,
+             "S19", 0);
+  failFormat("hex: a record type above 05", "a.hex", hexRecord(6, 0, d.substr(0, 2)) + "\n", kHex,
+             "HEX", 0);
+  failFormat("s19: an S4 record", "a.s19", lead + sRecord('4', 0x100, "") + "\n", kS19, "S19", 2);
+  failFormat("dbg: a letter where a separator belongs", "a.dbg",
+             withCharacter(dump, 13, 'x') + "\n", kDbg, "DBG", 0);
+  failFormat("dbg: a dump without its separator columns", "a.dbg", "0000:0100  0102030405060708\n",
+             kDbg, "DBG", 0);
 
   auto load = [&cases](const std::string& name, const std::string& file, const std::string& text,
                        const std::string& out, const std::string& image) {
     cases.push_back({name, {{file, text}}, {file}, out, 0, "a.BIN", image});
   };
-  load("s19: what follows the checksum", "a.s19", s19 + "  ; reset vector\n",
+  load("s19: blanks follow the checksum", "a.s19", s19 + "  \t \n",
        formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x103) +
            outputLine("a.BIN", 4, 0x100, 0x103),
        d.substr(0, 4));
-  load("hex: what follows the checksum", "a.hex", hex + "xyz\n",
-       formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0x100, 0x103) +
-           outputLine("a.BIN", 4, 0x100, 0x103),
-       d.substr(0, 4));
-  load("hex: an end record without its checksum", "a.hex", hex + "\n:00000001\n",
-       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x100, 0x103) +
-           outputLine("a.BIN", 4, 0x100, 0x103),
-       d.substr(0, 4));
-  load("hex: the fields of a type 03 record", "a.hex", ":04000003zzzz\n" + hex + "\n",
-       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x100, 0x103) +
+  load("hex: start address and end records read whole", "a.hex",
+       hex + "\n" + hexRecord(5, 0, d.substr(0, 4)) + "\n" + kHexEnd + "\t\n",
+       formatLine("a.hex", kHex) + summaryLine(3, "a.hex", 0x100, 0x103) +
            outputLine("a.BIN", 4, 0x100, 0x103),
        d.substr(0, 4));
   load(
       "dbg: segment, blanks, separators and the character column", "a.dbg",
-      "0zzz:0100xx" +
+      "0zzz:0100\t-" +
           [&] {
             std::string line = dump.substr(11);
             for (size_t k = 0; k < 15; ++k) {
-              line[2 + 3 * k] = '#';
+              line[2 + 3 * k] = "\t- "[k % 3];
             }
             return line + "\x7F\x01";
           }() +
@@ -548,12 +567,11 @@ std::vector<RunCase> areaCases() {
        formatLine("a.hex", kHex) + summaryLine(3, "a.hex", 0x30, 0x37) +
            outputLine("a.BIN", 8, 0x30, 0x37),
        d2);
-  load(
-      "a record under a base wraps within its area",
-      {{"a.hex", hexLinearBase(2) + "\n" + ihex(0xFFFE, bytes({1, 2, 3, 4})) + "\n"}},
-      {"a.hex", "-S=0", "-L=2"},
-      formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0xFFFE, 1) + outputLine("a.BIN", 2, 0, 1),
-      bytes({3, 4}));
+  load("a record under a base ending at the end of its area",
+       {{"a.hex", hexLinearBase(2) + "\n" + ihex(0xFFFC, bytes({1, 2, 3, 4})) + "\n"}}, {"a.hex"},
+       formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0xFFFC, 0xFFFF) +
+           outputLine("a.BIN", 4, 0xFFFC, 0xFFFF),
+       bytes({1, 2, 3, 4}));
   load("bases of 0 change nothing",
        {{"a.hex", hexLinearBase(0) + "\n" + hexSegmentBase(0) + "\n" + ihex(0x100, d2) + "\n"},
         {"b.s19", s1(0x108, d2) + "\n"}},
@@ -597,6 +615,9 @@ std::vector<RunCase> areaCases() {
        {{"a.hex",
          joinLines({hexLinearBase(1), ihex(0x100, d2), hexLinearBase(2), ihex(0x100, d2)}, "\n")}},
        formatLine("a.hex", kHex) + widerError(3));
+  fail("a record under a base may not run past the end of its 64 KiB",
+       {{"a.hex", hexLinearBase(2) + "\n" + ihex(0xFFFE, bytes({1, 2, 3, 4})) + "\n"}},
+       formatLine("a.hex", kHex) + widerError(1));
   fail("an s2 record running past FFFF does not wrap",
        {{"a.s19", s2(0xFFFE, bytes({1, 2, 3, 4})) + "\n"}},
        formatLine("a.s19", kS19) + widerError(0));

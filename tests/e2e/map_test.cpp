@@ -284,15 +284,15 @@ std::vector<RunCase> commandLineCases() {
                    0,
                    "high.BIN",
                    abImage()});
-  cases.push_back({"a record past $FFFF wraps to $0000 in the map",
-                   {{"wrap.s19", s1(0xFFFE, "WXYZ") + "\n"}},
-                   {"wrap.s19", "-M", "-S=0", "-L=10000"},
-                   loaded("wrap.s19", 0xFFFE, 0x0001) + kMapHeading + mapLine(0, 1, "wrap.s19") +
-                       fillLine(2, 0xFFFD, 0) + mapLine(0xFFFE, 0xFFFF, "wrap.s19") +
-                       outputLine("wrap.BIN", 0x10000, 0, 0xFFFF),
+  cases.push_back({"a record ending at $FFFF in the map",
+                   {{"end.s19", s1(0xFFFC, "WXYZ") + "\n"}},
+                   {"end.s19", "-M", "-S=0", "-L=10000"},
+                   loaded("end.s19", 0xFFFC, 0xFFFF) + kMapHeading +
+                       mapLine(0xFFFC, 0xFFFF, "end.s19") +
+                       outputLine("end.BIN", 0x10000, 0, 0xFFFF),
                    0,
-                   "wrap.BIN",
-                   "YZ" + std::string(0xFFFC, '\0') + "WX"});
+                   "end.BIN",
+                   std::string(0xFFFC, '\0') + "WXYZ"});
   cases.push_back({"-M- and -NO- switch both off",
                    allFiles(),
                    {"a.s19", "b.s19", "-M", "-NO", "-M-", "-NO-"},
@@ -642,7 +642,7 @@ std::vector<RunCase> quietCases() {
   cases.push_back({"a binary input shorter than its offset",
                    allFiles(),
                    {"logo.img=100,4,40", "-Q", "-O=out.img"},
-                   "Binary file is shorter ($0040) than specified start offset ($0040).\n",
+                   "Binary file is shorter ($0020) than specified start offset ($0040).\n",
                    255,
                    "out.img",
                    ""});

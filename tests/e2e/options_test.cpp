@@ -48,7 +48,7 @@ TEST(Options, HelpPageAndVersion) {
   const std::vector<Row> rows = {
       {"no words at all", {}, true},
       {"-? after input words", {"a.s19", "missing.s19", "-?"}, true},
-      {"- alone is the help switch", {"a.s19", "-"}, true},
+      {"-+ is the help switch", {"a.s19", "-+"}, true},
       {"help among other options", {"a.s19", "-OV", "-?", "-F=FF"}, true},
       {"/? form", {"/?"}, true},
       {"-h", {"a.s19", "-h"}, true},
@@ -135,14 +135,10 @@ std::vector<RunCase> acceptedCases() {
        }) {
     add("start address by " + args.back(), args, from104, "a.BIN", d.substr(4));
   }
-  add("-S switch keeps the start address 0", {"a.s19", "-S"},
-      aLoaded() + outputLine("a.BIN", 0x110, 0, 0x10F), "a.BIN", std::string(0x100, '\0') + d);
-  add("-S= sets the start address 0", {"a.s19", "-S=104", "-S="},
+  add("-S=0 sets the start address 0", {"a.s19", "-S=104", "-S=0"},
       aLoaded() + outputLine("a.BIN", 0x110, 0, 0x10F), "a.BIN", std::string(0x100, '\0') + d);
   add("-S- switches the start address off", {"a.s19", "-S=104", "-S-"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
-  add("-S+ keeps the earlier start address", {"a.s19", "-S=104", "-S+"}, from104, "a.BIN",
-      d.substr(4));
   add("-L=10000 from 0 is the whole image", {"a.s19", "-S=0", "-L=10000"},
       aLoaded() + outputLine("a.BIN", 65536, 0, 0xFFFF), "a.BIN",
       std::string(0x100, '\0') + d + std::string(0xFEF0, '\0'));
@@ -155,7 +151,7 @@ std::vector<RunCase> acceptedCases() {
       aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\xFF') + d);
   add("--fill=FF is -fill=FF", {"a.s19", "--fill=FF", "-S=F8"},
       aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\xFF') + d);
-  add("-V-xyz is taken and switches Verbose off", {"a.s19", "-V", "-V-xyz"},
+  add("-V- switches Verbose off", {"a.s19", "-V", "-V-"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
   add("-Verbose", {"a.s19", "-Verbose"},
       aLoaded() + writingLine("a.BIN", 0x100, 0x10F) + outputLine("a.BIN", 16, 0x100, 0x10F),
@@ -171,10 +167,11 @@ std::vector<RunCase> acceptedCases() {
       aLoaded() + outputLine("o.bin", 16, 0x100, 0x10F), "o.bin", d);
   add("--output=o.bin is -output=o.bin", {"a.s19", "--output=o.bin"},
       aLoaded() + outputLine("o.bin", 16, 0x100, 0x10F), "o.bin", d);
-  add("-Out-put is Output switched off", {"a.s19", "-O=o.bin", "-Out-put"},
+  add("-Out- is Output switched off", {"a.s19", "-O=o.bin", "-Out-"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
-  add("-B=x is taken", {"a.s19", "-B-", "-B=x", "-B-"},
-      aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
+  add("-L=0 from 0 is the whole image", {"a.s19", "-S=0", "-L=0"},
+      aLoaded() + outputLine("a.BIN", 65536, 0, 0xFFFF), "a.BIN",
+      std::string(0x100, '\0') + d + std::string(0xFEF0, '\0'));
   add("-C=S19 reads an s19 file", {"a.s19", "-convert=s19"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
   add("-C:s19 in lower case", {"a.s19", "-C:s19"},
@@ -257,6 +254,29 @@ TEST(Options, RefusedWordEndsTheRunBeforeAnyInput) {
       {{"a.s19", "-C=HEXA"}, "-C=HEXA", format},
       {{"a.s19", "-C=xyz"}, "-C=xyz", format},
       {{"a.s19", "-Convert:S19x"}, "-Convert:S19x", format},
+      {{"a.s19", "-C=HEX DBG"}, "-C=HEX DBG", format},
+      // A value option is switched on only with its value.
+      {{"a.s19", "-L"}, "-L", "Expecting '=' or ':'"},
+      {{"a.s19", "-L+"}, "-L+", "Expecting '=' or ':'"},
+      {{"a.s19", "-F"}, "-F", "Expecting '=' or ':'"},
+      {{"a.s19", "-S"}, "-S", "Expecting '=' or ':'"},
+      {{"a.s19", "-Convert"}, "-Convert", "Expecting '=' or ':'"},
+      {{"a.s19", "-O"}, "-O", "Expecting '=' or ':'"},
+      {{"a.s19", "-S=104", "-S+"}, "-S+", "Expecting '=' or ':'"},
+      {{"a.s19", "-F="}, "-F=", "Missing value"},
+      {{"a.s19", "-S:"}, "-S:", "Missing value"},
+      {{"a.s19", "-L="}, "-L=", "Missing value"},
+      {{"a.s19", "-O="}, "-O=", "Missing value"},
+      {{"a.s19", "-B=8000"}, "-B=8000", noValue},
+      // A switch ends its word.
+      {{"a.s19", "-no-overlap"}, "-no-overlap", unknown},
+      {{"a.s19", "-over-write"}, "-over-write", unknown},
+      {{"a.s19", "-V-xyz"}, "-V-xyz", unknown},
+      {{"a.s19", "-Q+x"}, "-Q+x", unknown},
+      {{"a.s19", "-Out-put"}, "-Out-put", unknown},
+      {{"a.s19", "-"}, "-", unknown},
+      {{"a.s19", "/"}, "/", unknown},
+      {{"-", "-O=x.bin"}, "-", unknown},
   };
   for (const Row& row : rows) {
     RunCase run;

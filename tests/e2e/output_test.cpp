@@ -16,6 +16,8 @@ using quillet_test::binaryLines;
 using quillet_test::chunkLine;
 using quillet_test::createLine;
 using quillet_test::existsLine;
+using quillet_test::expectConversion;
+using quillet_test::expectFailure;
 using quillet_test::expectRun;
 using quillet_test::formatLine;
 using quillet_test::ihex;
@@ -175,11 +177,12 @@ std::vector<RunCase> rangeCases() {
                    0,
                    "a.BIN",
                    std::string(0x100, '\0') + data() + std::string(0x10000 - 0x110, '\0')});
-  cases.push_back({"-L=0 above 0000 writes nothing",
+  // A Length of 0 is the whole 64 KiB, which fits only from 0000.
+  cases.push_back({"-L=0 above 0000 runs past FFFF",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-L=0"},
-                   aLoaded() + outputLine("a.BIN", 0, 0x100, 0xFF),
-                   0,
+                   aLoaded() + windowError(0x10000, 0x100),
+                   255,
                    "a.BIN",
                    ""});
   cases.push_back({"a length ending exactly at FFFF is written",
@@ -528,13 +531,9 @@ TEST(Output, OutputThatCannotBeCreated) {
     std::string shownName;
   };
   const std::vector<Row> rows = {
-      {"-O as a switch names no file", {"a.s19", "-O"}, "(null)"},
-      {"-O+ names no file", {"a.s19", "-O+"}, "(null)"},
-      {"-O= names the empty file", {"a.s19", "-O="}, ""},
       {"folder that does not exist", {"a.s19", "-O=nowhere/x.bin"}, "nowhere/x.bin"},
       {"a folder as output", {"a.s19", "-O=sub", "-OV"}, "sub"},
-      {"-O as a switch without an input word", {"-O"}, "(null)"},
-      {"-O as a switch with a window and no input word", {"-S=0", "-L=10", "-O"}, "(null)"},
+      {"a folder as output without an input word", {"-S=0", "-L=10", "-O=sub", "-OV"}, "sub"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -578,12 +577,30 @@ TEST(Output, InputsThatCannotBeOpened) {
   }
 }
 
-TEST(Output, InputWordsWithoutNameArePassedOver) {
+// A word that holds only blanks is passed over; one that holds more but no name is refused.
+TEST(Output, InputWordsWithoutName) {
   TempDir dir;
   dir.write("a.s19", aS19());
-  expectRun(runQuillet(dir, {"a.s19", "=100", ",x"}), 0,
+  expectRun(runQuillet(dir, {"a.s19", "", " \t "}), 0,
             aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F));
   EXPECT_EQ(dir.read("a.BIN"), data());
+  for (const std::string word : {"=100", ",x", " =5"}) {
+    SCOPED_TRACE(word);
+    expectFailure(dir, {"a.s19", word, "-OV"},
+                  aLoaded() + "Input \"" + word + "\" names no file.\n", "a.BIN");
+  }
+}
+
+// One name per input word: blanks inside belong to the name, blanks around it do not.
+TEST(Output, InputWordsAreWholeNames) {
+  TempDir dir;
+  dir.write("fw v2.s19", aS19());
+  expectConversion(dir, {"  fw v2.s19 \t", "-O=out.bin"},
+                   formatLine("fw v2.s19", kS19) + summaryLine(1, "fw v2.s19", 0x100, 0x10F) +
+                       outputLine("out.bin", 16, 0x100, 0x10F),
+                   "out.bin", data());
+  dir.write("fw", aS19());
+  expectFailure(dir, {"fw v3.s19"}, openLine("fw v3.s19"), "fw v3.BIN");
 }
 
 }  // namespace
