@@ -1,5 +1,7 @@
 #include "options/option_parser.h"
 
+#include <stddef.h>
+
 #include "text/chars.h"
 #include "text/scan.h"
 
@@ -153,9 +155,9 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
 }
 
 // An option word in its plain form: one lead character ('-' or '/', or none), a name part, then
-// a switch or a value.
+// a switch or a value. *taken is the row the word names, once one does.
 bool applyOptionWord(TextView word, const OptionEntry* table, RunSettings& settings,
-                     OptionPlace place) {
+                     OptionPlace place, const OptionEntry** taken) {
   const char* p = word.begin;
   if (p < word.end && (*p == '-' || *p == '/')) {
     ++p;
@@ -176,6 +178,7 @@ bool applyOptionWord(TextView word, const OptionEntry* table, RunSettings& setti
   if (row == nullptr) {
     return refuse(settings, "Unknown option");
   }
+  *taken = row;
   if (row->commandLineOnly && place == OptionPlace::kCommandFile) {
     return refuse(settings, "Command line only");
   }
@@ -229,8 +232,17 @@ bool checkDigits(TextView text, int base, RunSettings& settings) {
   return true;
 }
 
+bool setOnCommandLine(const RunSettings& settings, const OptionEntry* table,
+                      const OptionEntry* row) {
+  const ptrdiff_t index = row - table;
+  return index >= 0 && index < 32 && ((settings.commandLineRows >> index) & 1) != 0;
+}
+
 bool parseOption(const char* word, const OptionEntry* table, RunSettings& settings,
-                 OptionPlace place) {
+                 OptionPlace place, const OptionEntry** row) {
+  const OptionEntry* unused = nullptr;
+  const OptionEntry** taken = row != nullptr ? row : &unused;
+  *taken = nullptr;
   const bool onCommandLine = place == OptionPlace::kCommandLine;
   const TextView whole = viewOf(word);
   TextView plain = whole;
@@ -251,7 +263,14 @@ bool parseOption(const char* word, const OptionEntry* table, RunSettings& settin
     }
     return true;
   }
-  return applyOptionWord(plain, table, settings, place);
+  if (!applyOptionWord(plain, table, settings, place, taken)) {
+    return false;
+  }
+  const ptrdiff_t index = *taken - table;
+  if (onCommandLine && index < 32) {
+    settings.commandLineRows |= 1u << index;
+  }
+  return true;
 }
 
 }  // namespace quillet

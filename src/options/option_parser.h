@@ -52,9 +52,16 @@ enum class OptionPlace { kCommandLine, kCommandFile };
 
 // Applies one option word to settings through table. Returns false when it is refused, with the
 // reason in settings.optionErrorText. A text value is stored as a pointer into word, so word
-// must outlive the run. The word is never changed.
+// must outlive the run. The word is never changed. *row, when given, is the row the word was
+// taken for (null for the help and version words); a command-line row is noted in
+// settings.commandLineRows.
 [[nodiscard]] bool parseOption(const char* word, const OptionEntry* table, RunSettings& settings,
-                               OptionPlace place = OptionPlace::kCommandLine);
+                               OptionPlace place = OptionPlace::kCommandLine,
+                               const OptionEntry** row = nullptr);
+
+// Whether an accepted command-line word set row of table.
+bool setOnCommandLine(const RunSettings& settings, const OptionEntry* table,
+                      const OptionEntry* row);
 
 // The first row of table whose name the name part (length characters, any case) selects, or
 // null when none does.

@@ -37,6 +37,9 @@ struct RunSettings {
   const char* outputName = nullptr;
   // The reason for the last refusal.
   const char* optionErrorText = "";
+  // One bit for each row of the option table that an accepted command-line word set, on or off:
+  // a command file cannot change those.
+  uint32_t commandLineRows = 0;
 };
 
 }  // namespace quillet

@@ -57,6 +57,25 @@ FILE* openCommandFile(RunContext& context, const char* name) {
   return nullptr;
 }
 
+enum class FileOption { kTaken, kOverridden, kRefused };
+
+// Applies an option word of a command file to settings, unless the command line set its row:
+// the command line stands after every input word, so it wins as a later word would. The word is
+// judged either way, so that a wrong line is refused wherever it stands.
+FileOption applyFileOption(const char* word, RunSettings& settings) {
+  RunSettings trial = settings;
+  const OptionEntry* row = nullptr;
+  if (!parseOption(word, optionTable, trial, OptionPlace::kCommandFile, &row)) {
+    settings.optionErrorText = trial.optionErrorText;
+    return FileOption::kRefused;
+  }
+  if (row != nullptr && setOnCommandLine(settings, optionTable, row)) {
+    return FileOption::kOverridden;
+  }
+  settings = trial;
+  return FileOption::kTaken;
+}
+
 // Saves the option word at text (length bytes) and applies the saved copy. A refused word ends
 // the run, as it does on the command line.
 bool handleOptionLine(RunContext& context, const char* text, size_t length) {
@@ -70,10 +89,16 @@ bool handleOptionLine(RunContext& context, const char* text, size_t length) {
   memcpy(saved, text, length);
   saved[length] = '\0';
   area.fill = static_cast<uint16_t>(area.fill + length + 1);
-  if (!parseOption(saved, optionTable, context.settings, OptionPlace::kCommandFile)) {
-    sinkPrintf(context.sink, "Bad @ file option/parameter \"%s\" (%s)\n", saved,
-               context.settings.optionErrorText);
-    return false;
+  switch (applyFileOption(saved, context.settings)) {
+    case FileOption::kRefused:
+      sinkPrintf(context.sink, "Bad @ file option/parameter \"%s\" (%s)\n", saved,
+                 context.settings.optionErrorText);
+      return false;
+    case FileOption::kOverridden:
+      sinkNote(context.sink, "@ file option \"%s\" overridden by the command line.\n", saved);
+      return true;
+    case FileOption::kTaken:
+      break;
   }
   sinkNote(context.sink, "@ file option \"%s\".\n", saved);
   return true;
@@ -125,8 +150,7 @@ bool isPiece(TextView text) {
 // Reads the next line of a command file into line and takes it apart. A line holds up to 4095
 // characters before its line feed; a longer comment or blank line is passed over whole, and any
 // other longer line is kTooLong, so that none is read in parts.
-LineStatus nextCommandLine(TextReader& reader, char (&line)[kCommandLineSize],
-                           CommandLine* taken) {
+LineStatus nextCommandLine(TextReader& reader, char (&line)[kCommandLineSize], CommandLine* taken) {
   TextView text;
   LineStatus status = readLine(reader, line, sizeof line, &text);
   if (status != kLineRead) {
@@ -204,6 +228,9 @@ bool processCommandFile(RunContext& context, const char* name) {
     sinkPrintf(context.sink, "Indirect file \"%s\" not found.\n", shown);
     return false;
   }
+  if (!noteInputFile(context.inputFiles, file.get())) {
+    return reportNoMemoryForInputs(context.sink);
+  }
   sinkNote(context.sink, "Processing indirect file \"%s\".\n", shown);
   return readCommandLines(context, file.get(), shown);
 }
@@ -234,7 +261,7 @@ bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& 
     if (line.kind == LineKind::kOption) {
       line.start[line.optionLength] = '\0';
       // Only the flags count here; a refusal is the reading proper's to report.
-      static_cast<void>(parseOption(line.start, optionTable, settings, OptionPlace::kCommandFile));
+      static_cast<void>(applyFileOption(line.start, settings));
     }
   }
   return !source.failed;

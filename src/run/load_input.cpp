@@ -20,6 +20,11 @@ FormatChoice formatChoice(const RunSettings& settings) {
 
 }  // namespace
 
+bool reportNoMemoryForInputs(Sink& sink) {
+  sinkPrintf(sink, "Cannot grab memory for the list of input files.\n");
+  return false;
+}
+
 bool loadInput(RunContext& context, const char* inputName) {
   // Both kinds of input are opened as bytes: the text reader does the text-mode work itself,
   // so that every system drops carriage returns and stops at Ctrl-Z alike.
@@ -27,6 +32,9 @@ bool loadInput(RunContext& context, const char* inputName) {
   if (!input) {
     sinkPrintf(context.sink, "Cannot open input file \"%s\".\n", inputName);
     return false;
+  }
+  if (!noteInputFile(context.inputFiles, input.get())) {
+    return reportNoMemoryForInputs(context.sink);
   }
   ByteSource source = fileSource(input.get());
   if (context.spec.isBinary) {

@@ -9,6 +9,9 @@ namespace quillet {
 // or the raw binary loader; closes it again. Returns false after a printed failure.
 [[nodiscard]] bool loadInput(RunContext& context, const char* inputName);
 
+// Prints that the run's files cannot be noted for want of memory; returns false.
+bool reportNoMemoryForInputs(Sink& sink);
+
 // Parses one input word (cut in place to the file's name) and loads the file it names. Returns
 // true when the word names no file or the input loaded, false after a printed failure.
 [[nodiscard]] bool loadInputWord(RunContext& context, char* word);

@@ -11,6 +11,7 @@
 #include "input/raw_binary.h"
 #include "input/record_reader.h"
 #include "options/run_settings.h"
+#include "run/input_files.h"
 #include "text/sink.h"
 
 namespace quillet {
@@ -42,6 +43,8 @@ struct RunContext {
   AddressRange range;
   AddressArea area;
   WriteLog writeLog;
+  // Every regular file the run read, so that the output is none of them.
+  InputFiles inputFiles;
 
   const char* programName = "";
   int programNameLength = 0;

@@ -6,6 +6,7 @@
 #include "image/output_writer.h"
 #include "options/option_parser.h"
 #include "run/command_file.h"
+#include "run/input_files.h"
 #include "run/load_input.h"
 #include "run/output_file.h"
 
@@ -41,6 +42,17 @@ constexpr char kHelpPage[] =
     " Binary file's optional parameters:  infile=loadaddress,datalength,dataoffset\n"
     "\n"
     " See the README and the manual page quillet(1) for the full description.\n";
+
+// Whether the inputs wrote anything into the range.
+bool holdsData(AddressRange range) {
+  return range.lowAddress <= range.highAddress;
+}
+
+// Cropping is a normal run, but one that says so: the data it leaves out are named.
+void reportLeftOut(uint16_t low, uint16_t high, Sink& sink) {
+  sinkNote(sink, "Data from $%04X to $%04X lies outside the output window and is not written.\n",
+           low, high);
+}
 
 bool isDirectorySeparator(char c) {
   return c == '\\' || c == '/';
@@ -80,6 +92,12 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
 bool writeOutput(RunContext& context) {
   AddressRange window;
   if (!outputWindow(context.settings, context.range, &window, context.sink)) {
+    return false;
+  }
+  // Replacing a source file with its own image would destroy it, with or without OVerwrite.
+  if (isInputFile(context.inputFiles, context.settings.outputName)) {
+    sinkPrintf(context.sink, "Output file \"%s\" is an input of this run.\n",
+               context.settings.outputName);
     return false;
   }
   OutputFile output;
@@ -253,8 +271,9 @@ bool deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size) {
   return true;
 }
 
-bool outputWindow(const RunSettings& settings, AddressRange range, AddressRange* window,
+bool outputWindow(const RunSettings& settings, const AddressRange loaded, AddressRange* window,
                   Sink& sink) {
+  AddressRange range = loaded;
   if (settings.startFlag) {
     range.lowAddress = static_cast<uint16_t>(settings.startAddress);
   }
@@ -268,6 +287,24 @@ bool outputWindow(const RunSettings& settings, AddressRange range, AddressRange*
       return false;
     }
     range.highAddress = static_cast<uint16_t>(range.lowAddress + length - 1);
+  }
+  const bool written = holdsData(loaded);
+  if (written && settings.startFlag && !settings.lengthFlag &&
+      range.lowAddress > loaded.highAddress) {
+    // The window would hold nothing of the data: an empty file is no image of them.
+    sinkPrintf(sink, "Startaddr $%04X is above the highest address written ($%04X).\n",
+               range.lowAddress, loaded.highAddress);
+    return false;
+  }
+  if (written && loaded.lowAddress < range.lowAddress) {
+    const uint16_t high =
+        loaded.highAddress < range.lowAddress ? loaded.highAddress : range.lowAddress - 1;
+    reportLeftOut(loaded.lowAddress, high, sink);
+  }
+  if (written && loaded.highAddress > range.highAddress) {
+    const uint16_t low =
+        loaded.lowAddress > range.highAddress ? loaded.lowAddress : range.highAddress + 1;
+    reportLeftOut(low, loaded.highAddress, sink);
   }
   *window = range;
   return true;

@@ -330,6 +330,11 @@ TEST(RunQuillet, MissingInputEndsTheRun) {
   EXPECT_FALSE(dir.exists("missing.BIN"));
 }
 
+std::string leftOut(const char* low, const char* high) {
+  return std::string("Data from $") + low + " to $" + high +
+         " lies outside the output window and is not written.\n";
+}
+
 TEST(OutputWindow, StartaddrAndLength) {
   struct Row {
     const char* name;
@@ -339,18 +344,54 @@ TEST(OutputWindow, StartaddrAndLength) {
     bool length;
     uint32_t outputLength;
     AddressRange window;
-    std::string message;  // empty when the window is taken
+    std::string message;  // the notes of a window taken, or the refusal
+    bool taken = true;
   };
   const Row rows[] = {
       {"the range as loaded", {0x0100, 0x01FF}, false, 0, false, 0, {0x0100, 0x01FF}, ""},
       {"nothing loaded", {0xFFFF, 0x0000}, false, 0, false, 0, {0xFFFF, 0x0000}, ""},
+      // An output that holds nothing of the data is no image of them.
       {"Startaddr above the highest address",
        {0x0100, 0x01FF},
        true,
        0x300,
        false,
        0,
-       {0x0300, 0x01FF},
+       {},
+       "Startaddr $0300 is above the highest address written ($01FF).\n",
+       false},
+      {"Startaddr just above the highest address",
+       {0x0100, 0x01FF},
+       true,
+       0x200,
+       false,
+       0,
+       {},
+       "Startaddr $0200 is above the highest address written ($01FF).\n",
+       false},
+      {"Startaddr at the highest address",
+       {0x0100, 0x01FF},
+       true,
+       0x1FF,
+       false,
+       0,
+       {0x01FF, 0x01FF},
+       leftOut("0100", "01FE")},
+      {"Startaddr above the highest address with a Length",
+       {0x0100, 0x01FF},
+       true,
+       0x300,
+       true,
+       0x10,
+       {0x0300, 0x030F},
+       leftOut("0100", "01FF")},
+      {"Startaddr above nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0x300,
+       false,
+       0,
+       {0x0300, 0x0000},
        ""},
       {"Startaddr below the lowest address",
        {0x0100, 0x01FF},
@@ -368,7 +409,30 @@ TEST(OutputWindow, StartaddrAndLength) {
        0x10,
        {0x1000, 0x100F},
        ""},
-      {"Length alone", {0x0100, 0x01FF}, false, 0, true, 0x10, {0x0100, 0x010F}, ""},
+      {"Length alone",
+       {0x0100, 0x01FF},
+       false,
+       0,
+       true,
+       0x10,
+       {0x0100, 0x010F},
+       leftOut("0110", "01FF")},
+      {"a window inside the data leaves out both sides",
+       {0x0100, 0x01FF},
+       true,
+       0x180,
+       true,
+       0x10,
+       {0x0180, 0x018F},
+       leftOut("0100", "017F") + leftOut("0190", "01FF")},
+      {"a window below the data",
+       {0x0100, 0x01FF},
+       true,
+       0x0,
+       true,
+       0x10,
+       {0x0000, 0x000F},
+       leftOut("0100", "01FF")},
       {"Length beyond the loaded range",
        {0x0100, 0x01FF},
        false,
@@ -377,7 +441,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        0x300,
        {0x0100, 0x03FF},
        ""},
-      {"Length 1", {0x0100, 0x01FF}, false, 0, true, 1, {0x0100, 0x0100}, ""},
+      {"Length 1", {0x0100, 0x01FF}, false, 0, true, 1, {0x0100, 0x0100}, leftOut("0101", "01FF")},
       {"Length 0 from address 0", {0x0000, 0x0010}, false, 0, true, 0, {0x0000, 0xFFFF}, ""},
       {"Length 0 from elsewhere",
        {0x0100, 0x01FF},
@@ -386,9 +450,17 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0,
        {},
-       "Length $10000 from $0100 would run past $FFFF.\n"},
+       "Length $10000 from $0100 would run past $FFFF.\n",
+       false},
       {"Length 0 from a Startaddr of 0", {0x0100, 0x01FF}, true, 0, true, 0, {0x0000, 0xFFFF}, ""},
-      {"Length up to FFFF", {0x0000, 0x0000}, true, 0xF000, true, 0x1000, {0xF000, 0xFFFF}, ""},
+      {"Length up to FFFF",
+       {0x0000, 0x0000},
+       true,
+       0xF000,
+       true,
+       0x1000,
+       {0xF000, 0xFFFF},
+       leftOut("0000", "0000")},
       {"Length 10000 from 0", {0x0100, 0x0200}, true, 0, true, 0x10000, {0x0000, 0xFFFF}, ""},
       {"Length 1 at FFFF with nothing loaded",
        {0xFFFF, 0x0000},
@@ -405,7 +477,8 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x2000,
        {},
-       "Length $2000 from $F000 would run past $FFFF.\n"},
+       "Length $2000 from $F000 would run past $FFFF.\n",
+       false},
       {"Length 10000 from 1",
        {0x0001, 0x0002},
        false,
@@ -413,7 +486,8 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x10000,
        {},
-       "Length $10000 from $0001 would run past $FFFF.\n"},
+       "Length $10000 from $0001 would run past $FFFF.\n",
+       false},
       {"Length with nothing loaded starts at FFFF",
        {0xFFFF, 0x0000},
        false,
@@ -421,7 +495,8 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x10,
        {},
-       "Length $0010 from $FFFF would run past $FFFF.\n"},
+       "Length $0010 from $FFFF would run past $FFFF.\n",
+       false},
       {"Length switched off", {0x0100, 0x01FF}, false, 0, false, 0x20000, {0x0100, 0x01FF}, ""},
   };
   for (const Row& row : rows) {
@@ -435,7 +510,7 @@ TEST(OutputWindow, StartaddrAndLength) {
     Sink sink = out.sink();
     AddressRange window{0x1234, 0x5678};
     bool taken = outputWindow(settings, row.range, &window, sink);
-    EXPECT_EQ(taken, row.message.empty());
+    EXPECT_EQ(taken, row.taken);
     EXPECT_EQ(out.text, row.message);
     if (taken) {
       EXPECT_EQ(window.lowAddress, row.window.lowAddress);

@@ -24,8 +24,10 @@ using quillet_test::formatError;
 using quillet_test::formatLine;
 using quillet_test::InputFile;
 using quillet_test::kPreviousOutput;
+using quillet_test::leftOutLine;
 using quillet_test::openLine;
 using quillet_test::outputLine;
+using quillet_test::overridden;
 using quillet_test::patternBytes;
 using quillet_test::processing;
 using quillet_test::refused;
@@ -484,12 +486,13 @@ std::vector<RunCase> timingCases() {
                    0,
                    "late.img",
                    aData()});
-  cases.push_back({"Output of the command file wins over the command line's",
+  // The command line stands after every input word, so it wins as a later word would.
+  cases.push_back({"Output of the command line wins over the command file's",
                    {{"list", "-O=file.img\na.s19\n"}, aFile()},
                    {"@list", "-O=cmdline.img"},
-                   processing("list") + accepted("-O=file.img") + a + aOutput("file.img"),
+                   processing("list") + overridden("-O=file.img") + a + aOutput("cmdline.img"),
                    0,
-                   "file.img",
+                   "cmdline.img",
                    aData()});
   cases.push_back({"OVerwrite after the last input still counts",
                    {{"list", "a.s19\n-overwrite\n"}, aFile(), {"list.BIN", kPreviousOutput}},
@@ -502,6 +505,7 @@ std::vector<RunCase> timingCases() {
                    {{"list", "a.s19\n-S=104\n-L=8\n-V\n"}, aFile()},
                    {"@list"},
                    processing("list") + a + accepted("-S=104") + accepted("-L=8") + accepted("-V") +
+                       leftOutLine(0x100, 0x103) + leftOutLine(0x10C, 0x10F) +
                        writingLine("list.BIN", 0x104, 0x10B) +
                        outputLine("list.BIN", 8, 0x104, 0x10B),
                    0,
@@ -530,13 +534,14 @@ std::vector<RunCase> timingCases() {
                    255,
                    "one.BIN",
                    ""});
-  cases.push_back({"Convert- in a command file ends the command line's",
+  cases.push_back({"Convert of the command line wins over a command file's Convert-",
                    {{"list", "-C-\na.s19\n"}, aFile()},
                    {"@list", "-C=DBG"},
-                   processing("list") + accepted("-C-") + a + aOutput("list.BIN"),
-                   0,
+                   processing("list") + overridden("-C-") + formatLine("a.s19", "DBG (Microsoft)") +
+                       formatError("DBG", 0),
+                   255,
                    "list.BIN",
-                   aData()});
+                   ""});
   cases.push_back({"--overwrite in a command file is -overwrite",
                    {{"list", "a.s19\n--overwrite\n"}, aFile(), {"list.BIN", kPreviousOutput}},
                    {"@list"},
@@ -547,13 +552,70 @@ std::vector<RunCase> timingCases() {
   return cases;
 }
 
-TEST(CommandFile, OverwriteSwitchedOffInACommandFile) {
+// Every row the command line set, on or off, stands whatever a command file says of it; the
+// command file's line is still checked, and reported as overridden.
+std::vector<RunCase> commandLineWinsCases() {
+  const std::string a = aLoaded();
+  std::vector<RunCase> cases;
+  auto add = [&cases](const std::string& name, const std::string& list,
+                      const std::vector<std::string>& args, const std::string& out, int status,
+                      const std::string& outputName, const std::string& image) {
+    cases.push_back({name, {{"list", list}, aFile()}, args, out, status, outputName, image});
+  };
+  add("Startaddr", "-S=104\na.s19\n", {"@list", "-S=108"},
+      processing("list") + overridden("-S=104") + a + leftOutLine(0x100, 0x107) +
+          outputLine("list.BIN", 8, 0x108, 0x10F),
+      0, "list.BIN", aData().substr(8));
+  add("Startaddr switched off", "a.s19\n-S=104\n", {"@list", "-S-"},
+      processing("list") + a + overridden("-S=104") + aOutput("list.BIN"), 0, "list.BIN", aData());
+  add("Length", "-L=4\na.s19\n", {"@list", "-L=8"},
+      processing("list") + overridden("-L=4") + a + leftOutLine(0x108, 0x10F) +
+          outputLine("list.BIN", 8, 0x100, 0x107),
+      0, "list.BIN", aData().substr(0, 8));
+  add("Verbose switched off", "-V\na.s19\n", {"@list", "-V-"},
+      processing("list") + overridden("-V") + a + aOutput("list.BIN"), 0, "list.BIN", aData());
+  add("Verbose switched on", "-V-\na.s19\n", {"@list", "-V"},
+      processing("list") + overridden("-V-") + a + writingLine("list.BIN", 0x100, 0x10F) +
+          aOutput("list.BIN"),
+      0, "list.BIN", aData());
+  add("Output switched off keeps the default name", "-O=file.img\na.s19\n", {"@list", "-O-"},
+      processing("list") + overridden("-O=file.img") + a + aOutput("list.BIN"), 0, "list.BIN",
+      aData());
+  add("Convert", "-C=HEX\na.s19\n", {"@list", "-C=S19"},
+      processing("list") + overridden("-C=HEX") + a + aOutput("list.BIN"), 0, "list.BIN", aData());
+  add("Binary", "-B\na.s19\n", {"@list", "-B-"},
+      processing("list") + overridden("-B") + a + aOutput("list.BIN"), 0, "list.BIN", aData());
+  add("a refused line is still refused", "a.s19\n-S=zz\n", {"@list", "-S=104"},
+      processing("list") + a + refused("-S=zz", "Bad digit"), 255, "list.BIN", "");
+  add("Fill is still command line only", "-F=FF\na.s19\n", {"@list", "-F=00"},
+      processing("list") + refused("-F=FF", "Command line only"), 255, "list.BIN", "");
+  add("other rows still count", "-V\na.s19\n", {"@list", "-O=cmd.img"},
+      processing("list") + accepted("-V") + a + writingLine("cmd.img", 0x100, 0x10F) +
+          aOutput("cmd.img"),
+      0, "cmd.img", aData());
+  return cases;
+}
+
+TEST(CommandFile, CommandLineWinsForEveryRow) {
+  for (const RunCase& row : commandLineWinsCases()) {
+    runCase(row);
+  }
+}
+
+TEST(CommandFile, OverwriteOfTheCommandLineWins) {
   quillet_test::TempDir dir;
   quillet_test::writeFiles(dir,
                            {{"list", "a.s19\n-OV-\n"}, aFile(), {"list.BIN", kPreviousOutput}});
   quillet_test::expectRun(
-      quillet_test::runQuillet(dir, {"@list", "-OV"}), 255,
-      processing("list") + aLoaded() + accepted("-OV-") + existsLine("list.BIN"));
+      quillet_test::runQuillet(dir, {"@list", "-OV"}), 0,
+      processing("list") + aLoaded() + overridden("-OV-") + aOutput("list.BIN"));
+  EXPECT_EQ(dir.read("list.BIN"), aData());
+
+  // Switched off on the command line, an OVerwrite line cannot replace the file.
+  quillet_test::writeFiles(dir, {{"list", "a.s19\n-OV\n"}, {"list.BIN", kPreviousOutput}});
+  quillet_test::expectRun(
+      quillet_test::runQuillet(dir, {"@list", "-OV-"}), 255,
+      processing("list") + aLoaded() + overridden("-OV") + existsLine("list.BIN"));
   EXPECT_EQ(dir.read("list.BIN"), kPreviousOutput);
 }
 

@@ -28,12 +28,14 @@ using quillet_test::kEmptyMapLine;
 using quillet_test::kMapHeading;
 using quillet_test::kPreviousOutput;
 using quillet_test::kS19Name;
+using quillet_test::leftOutLine;
 using quillet_test::lengthLine;
 using quillet_test::mapLine;
 using quillet_test::openLine;
 using quillet_test::optionRefusal;
 using quillet_test::outputLine;
 using quillet_test::overlapLine;
+using quillet_test::overridden;
 using quillet_test::parameterError;
 using quillet_test::patternBytes;
 using quillet_test::processing;
@@ -226,7 +228,8 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"the map shows the image before Startaddr and Length cut the window",
                    allFiles(),
                    {"a.s19", "c.s19", "-M", "-S=108", "-L=10"},
-                   ac + acMap(0) + outputLine("a.BIN", 0x10, 0x108, 0x117),
+                   ac + acMap(0) + leftOutLine(0x100, 0x107) + leftOutLine(0x118, 0x12F) +
+                       outputLine("a.BIN", 0x10, 0x108, 0x117),
                    0,
                    "a.BIN",
                    aData().substr(8) + std::string(8, '\0')});
@@ -415,14 +418,25 @@ std::vector<RunCase> commandFileCases() {
                    0,
                    "list.BIN",
                    aData()});
-  cases.push_back({"-M- and -NO- in a command file switch off the command line's",
+  // The command line wins: its Map and NOoverlap stand whatever a command file says.
+  cases.push_back({"-M- and -NO- in a command file do not switch off the command line's",
                    files("a.s19\nb.s19\n-M-\n-NO-\n"),
                    {"@list", "-M", "-NO"},
-                   processing("list") + ab + accepted("-M-") + accepted("-NO-") +
-                       outputLine("list.BIN", 0x18, 0x100, 0x117),
-                   0,
+                   processing("list") + ab + overridden("-M-") + overridden("-NO-") + kMapHeading +
+                       mapLine(0x100, 0x107, "a.s19") + mapLine(0x108, 0x117, "b.s19") +
+                       overlapLine(0x108, 0x10F, "a.s19", "b.s19"),
+                   255,
                    "list.BIN",
-                   abImage()});
+                   ""});
+  cases.push_back(
+      {"-M and -NO in a command file do not switch on what the command line switched off",
+       files("a.s19\nb.s19\n-M\n-NO\n"),
+       {"@list", "-M-", "-NO-"},
+       processing("list") + ab + overridden("-M") + overridden("-NO") +
+           outputLine("list.BIN", 0x18, 0x100, 0x117),
+       0,
+       "list.BIN",
+       abImage()});
   cases.push_back({"a command file without either option prints nothing more",
                    files("a.s19\nb.s19\n"),
                    {"@list"},
@@ -501,6 +515,13 @@ std::vector<RunCase> quietCases() {
                    0,
                    "a.BIN",
                    aData().substr(4, 4)});
+  cases.push_back({"an option line overridden by the command line",
+                   files({{"list", "-OV-\na.s19\n"}, {"list.BIN", kPreviousOutput}}),
+                   {"@list", "-Q", "-OV"},
+                   "",
+                   0,
+                   "list.BIN",
+                   aData()});
   cases.push_back({"--quiet", allFiles(), {"a.s19", "--quiet"}, "", 0, "a.BIN", aData()});
   cases.push_back({"-Quiet+", allFiles(), {"a.s19", "-Quiet+"}, "", 0, "a.BIN", aData()});
   cases.push_back({"-Q- switches Quiet off",

@@ -16,6 +16,7 @@ using quillet_test::formatLine;
 using quillet_test::helpPage;
 using quillet_test::kPreviousOutput;
 using quillet_test::kS19Name;
+using quillet_test::leftOutLine;
 using quillet_test::optionRefusal;
 using quillet_test::outputLine;
 using quillet_test::patternBytes;
@@ -120,7 +121,8 @@ std::vector<RunCase> acceptedCases() {
                       const std::string& image) {
     cases.push_back({name, {{"a.s19", aS19()}}, args, out, 0, outputName, image});
   };
-  const std::string from104 = aLoaded() + outputLine("a.BIN", 12, 0x104, 0x10F);
+  const std::string from104 =
+      aLoaded() + leftOutLine(0x100, 0x103) + outputLine("a.BIN", 12, 0x104, 0x10F);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"a.s19", "-S=104"},
            {"a.s19", "-S:104"},
@@ -146,7 +148,8 @@ std::vector<RunCase> acceptedCases() {
       aLoaded() + outputLine("a.BIN", 65536, 0, 0xFFFF), "a.BIN",
       std::string(0x100, '\0') + d + std::string(0xFEF0, '\0'));
   add("-length:a with a lower-case digit", {"a.s19", "-length:a"},
-      aLoaded() + outputLine("a.BIN", 10, 0x100, 0x109), "a.BIN", d.substr(0, 10));
+      aLoaded() + leftOutLine(0x10A, 0x10F) + outputLine("a.BIN", 10, 0x100, 0x109), "a.BIN",
+      d.substr(0, 10));
   add("-F=00FF with leading zeros fills FF", {"a.s19", "-F=00FF", "-S=F8"},
       aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\xFF') + d);
   add("--fill=FF is -fill=FF", {"a.s19", "--fill=FF", "-S=F8"},

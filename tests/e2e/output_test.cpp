@@ -23,6 +23,7 @@ using quillet_test::formatLine;
 using quillet_test::ihex;
 using quillet_test::InputFile;
 using quillet_test::kPreviousOutput;
+using quillet_test::leftOutLine;
 using quillet_test::openLine;
 using quillet_test::optionRefusal;
 using quillet_test::outputLine;
@@ -32,6 +33,7 @@ using quillet_test::runCase;
 using quillet_test::runCaseIn;
 using quillet_test::runQuillet;
 using quillet_test::s1;
+using quillet_test::startAboveLine;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
 using quillet_test::windowError;
@@ -124,28 +126,58 @@ std::vector<RunCase> rangeCases() {
   cases.push_back({"-S inside the data cuts its start",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-S=10C"},
-                   aLoaded() + outputLine("a.BIN", 4, 0x10C, 0x10F),
+                   aLoaded() + leftOutLine(0x100, 0x10B) + outputLine("a.BIN", 4, 0x10C, 0x10F),
                    0,
                    "a.BIN",
                    data().substr(12)});
-  cases.push_back({"-S above the highest address writes nothing",
+  // An empty output is no image of the data.
+  cases.push_back({"-S above the highest address is refused",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-S=200"},
-                   aLoaded() + outputLine("a.BIN", 0, 0x200, 0x10F),
+                   aLoaded() + startAboveLine(0x200, 0x10F),
+                   255,
+                   "a.BIN",
+                   ""});
+  cases.push_back({"-S just above the highest address is refused",
+                   {{"a.s19", aS19()}},
+                   {"a.s19", "-S=110", "-OV"},
+                   aLoaded() + startAboveLine(0x110, 0x10F),
+                   255,
+                   "a.BIN",
+                   ""});
+  cases.push_back({"-S at the highest address writes its byte",
+                   {{"a.s19", aS19()}},
+                   {"a.s19", "-S=10F"},
+                   aLoaded() + leftOutLine(0x100, 0x10E) + outputLine("a.BIN", 1, 0x10F, 0x10F),
                    0,
                    "a.BIN",
+                   data().substr(15)});
+  cases.push_back({"-S above the data with -L writes the window and names the data",
+                   {{"a.s19", aS19()}},
+                   {"a.s19", "-S=200", "-L=4", "-F=77"},
+                   aLoaded() + leftOutLine(0x100, 0x10F) + outputLine("a.BIN", 4, 0x200, 0x203),
+                   0,
+                   "a.BIN",
+                   std::string(4, '\x77')});
+  cases.push_back({"-S above the highest address with nothing loaded",
+                   {{"e.hex", ":00000001FF\n"}},
+                   {"e.hex", "-S=200"},
+                   formatLine("e.hex", kHex) + summaryLine(1, "e.hex", 0xFFFF, 0) +
+                       outputLine("e.BIN", 0, 0x200, 0),
+                   0,
+                   "e.BIN",
                    ""});
   cases.push_back({"-L counts from the lowest address",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-L=4"},
-                   aLoaded() + outputLine("a.BIN", 4, 0x100, 0x103),
+                   aLoaded() + leftOutLine(0x104, 0x10F) + outputLine("a.BIN", 4, 0x100, 0x103),
                    0,
                    "a.BIN",
                    data().substr(0, 4)});
   cases.push_back({"-L=1 writes one byte",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-L=1"},
-                   aLoaded() + outputLine("a.BIN", 1, 0x100, 0x100),
+                   aLoaded() + leftOutLine(0x101, 0x10F) + outputLine("a.BIN", 1, 0x100, 0x100),
                    0,
                    "a.BIN",
                    data().substr(0, 1)});
@@ -188,18 +220,18 @@ std::vector<RunCase> rangeCases() {
   cases.push_back({"a length ending exactly at FFFF is written",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-S=FFF0", "-L=10", "-F=9"},
-                   aLoaded() + outputLine("a.BIN", 16, 0xFFF0, 0xFFFF),
+                   aLoaded() + leftOutLine(0x100, 0x10F) + outputLine("a.BIN", 16, 0xFFF0, 0xFFFF),
                    0,
                    "a.BIN",
                    std::string(16, '\x09')});
-  cases.push_back(
-      {"-V shows the range after -S and -L",
-       {{"a.s19", aS19()}},
-       {"a.s19", "-V", "-S=104", "-L=8"},
-       aLoaded() + writingLine("a.BIN", 0x104, 0x10B) + outputLine("a.BIN", 8, 0x104, 0x10B),
-       0,
-       "a.BIN",
-       data().substr(4, 8)});
+  cases.push_back({"-V shows the range after -S and -L",
+                   {{"a.s19", aS19()}},
+                   {"a.s19", "-V", "-S=104", "-L=8"},
+                   aLoaded() + leftOutLine(0x100, 0x103) + leftOutLine(0x10C, 0x10F) +
+                       writingLine("a.BIN", 0x104, 0x10B) + outputLine("a.BIN", 8, 0x104, 0x10B),
+                   0,
+                   "a.BIN",
+                   data().substr(4, 8)});
   cases.push_back({"-V with an empty image",
                    {},
                    {"-V", "-O=empty.bin"},
@@ -270,7 +302,7 @@ std::vector<RunCase> windowCases() {
   cases.push_back({"16 bytes from FFF0 end at FFFF",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-S=FFF0", "-L=10", "-F=9"},
-                   aLoaded() + outputLine("a.BIN", 16, 0xFFF0, 0xFFFF),
+                   aLoaded() + leftOutLine(0x100, 0x10F) + outputLine("a.BIN", 16, 0xFFF0, 0xFFFF),
                    0,
                    "a.BIN",
                    std::string(16, '\x09')});
@@ -504,24 +536,62 @@ TEST(Output, OverwriteReplacesAnExistingOutput) {
   }
 }
 
-TEST(Output, FirstInputNamedLikeTheOutput) {
+std::string isAnInputLine(const std::string& name) {
+  return "Output file \"" + name + "\" is an input of this run.\n";
+}
+
+// The output is never written over a file the run read, by whatever name it is reached, and
+// whether or not OVerwrite is given.
+TEST(Output, OutputIsNeverAnInput) {
   // x.BIN is both the first input and the default output name.
   const std::string raw = patternBytes(8, 21);
   const std::string loaded = binaryLines("x.BIN", 0, 8, 0) + chunkLine(8);
-  {
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    std::string out;
+    std::string output;  // the name the message shows
+  };
+  const std::vector<Row> rows = {
+      {"a first .BIN input is the default output", {"x.BIN"}, loaded, "x.BIN"},
+      {"a first .BIN input, with OVerwrite",
+       {"x.BIN", "a.s19", "-OV"},
+       loaded + aLoaded(),
+       "x.BIN"},
+      {"an input named as the output", {"a.s19", "-O=a.s19", "-OV"}, aLoaded(), "a.s19"},
+      {"through another path", {"a.s19", "-O=./sub/../a.s19", "-OV"}, aLoaded(), "./sub/../a.s19"},
+      {"through a hard link", {"a.s19", "-O=hard.s19", "-OV"}, aLoaded(), "hard.s19"},
+      {"through a symbolic link", {"a.s19", "-O=soft.s19", "-OV"}, aLoaded(), "soft.s19"},
+      {"a later input", {"x.BIN", "a.s19", "-O=a.s19", "-OV"}, loaded + aLoaded(), "a.s19"},
+      {"the command file",
+       {"@list", "-O=list", "-OV"},
+       "Processing indirect file \"list\".\n" + aLoaded(),
+       "list"},
+      {"the command file, named in itself",
+       {"@list.qlc", "-OV"},
+       "Processing indirect file \"list.qlc\".\n" + aLoaded() + "@ file option \"-O=list.qlc\".\n",
+       "list.qlc"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     TempDir dir;
-    dir.write("x.BIN", raw);
-    expectRun(runQuillet(dir, {"x.BIN"}), 255, loaded + existsLine("x.BIN"));
-    EXPECT_EQ(dir.read("x.BIN"), raw);
+    writeFiles(dir, {{"x.BIN", raw},
+                     {"a.s19", aS19()},
+                     {"sub/keep", ""},
+                     {"list", "a.s19\n"},
+                     {"list.qlc", "a.s19\n-O=list.qlc\n"}});
+    std::filesystem::create_hard_link(dir.file("a.s19"), dir.file("hard.s19"));
+    std::filesystem::create_symlink("a.s19", dir.file("soft.s19"));
+    const auto before = quillet_test::folderContents(dir);
+    expectRun(runQuillet(dir, row.args), 255, row.out + isAnInputLine(row.output));
+    EXPECT_TRUE(quillet_test::folderContents(dir) == before) << "a file was changed";
   }
-  {
-    TempDir dir;
-    dir.write("x.BIN", raw);
-    dir.write("a.s19", aS19());
-    expectRun(runQuillet(dir, {"x.BIN", "a.s19", "-OV"}), 0,
-              loaded + aLoaded() + outputLine("x.BIN", 0x110, 0, 0x10F));
-    EXPECT_EQ(dir.read("x.BIN"), raw + std::string(0xF8, '\0') + data());
-  }
+  // A copy is another file, and it is replaced.
+  TempDir dir;
+  writeFiles(dir, {{"a.s19", aS19()}, {"copy.s19", aS19()}});
+  expectRun(runQuillet(dir, {"a.s19", "-O=copy.s19", "-OV"}), 0,
+            aLoaded() + outputLine("copy.s19", 16, 0x100, 0x10F));
+  EXPECT_EQ(dir.read("copy.s19"), data());
 }
 
 TEST(Output, OutputThatCannotBeCreated) {

@@ -12,6 +12,10 @@ inline std::string processing(const std::string& name) {
 inline std::string accepted(const std::string& word) {
   return "@ file option \"" + word + "\".\n";
 }
+// An option line for an option that the command line set: it changes nothing.
+inline std::string overridden(const std::string& word) {
+  return "@ file option \"" + word + "\" overridden by the command line.\n";
+}
 inline std::string refused(const std::string& word, const std::string& reason) {
   return "Bad @ file option/parameter \"" + word + "\" (" + reason + ")\n";
 }

@@ -110,6 +110,17 @@ inline std::string windowError(unsigned long length, unsigned low) {
   return "Length $" + hexNumber(length) + " from $" + hexWord(low) + " would run past $FFFF.\n";
 }
 
+// A side of the written range that the output window leaves out.
+inline std::string leftOutLine(unsigned low, unsigned high) {
+  return "Data from $" + hexWord(low) + " to $" + hexWord(high) +
+         " lies outside the output window and is not written.\n";
+}
+
+inline std::string startAboveLine(unsigned start, unsigned high) {
+  return "Startaddr $" + hexWord(start) + " is above the highest address written ($" +
+         hexWord(high) + ").\n";
+}
+
 inline std::string writingLine(const std::string& name, unsigned low, unsigned high) {
   return "Writing \"" + name + "\" - low address = $" + hexWord(low) + ", high address = $" +
          hexWord(high) + "\n";
