@@ -1,7 +1,7 @@
 # What cmake --install and the packages put in place:
 #   bin/quillet
 #   share/man/man1/quillet.1.gz
-#   share/doc/quillet/copyright, share/doc/quillet/changelog.gz
+#   share/doc/quillet/copyright (the licence), share/doc/quillet/changelog.gz
 # (The Debian package holds one file more: cmake/DebianFiles.cmake.)
 # Debian's rules (and lintian) want manual pages and changelogs compressed with gzip -9n,
 # which leaves no name or time stamp in the file, so the package is the same on every build.

@@ -22,6 +22,7 @@ address, into one raw binary image of a 64 KiB address space.
 Inputs and options may also come from command files. Every error names its
 file and line, and a failed run leaves no wrong output file behind.]=])
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # Whatever the umask of the machine that builds the package.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
