@@ -12,7 +12,7 @@ fail() {
 }
 command -v lintian > /dev/null || fail "lintian is not installed (Debian: apt-get install lintian)"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLET_TESTS=OFF -DQUILLET_WERROR=ON \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUILLET_WERROR=ON \
   > /dev/null
 cmake --build "$build" -j "$(nproc)" > /dev/null
 rm -f "$build"/quillet_*.deb

@@ -11,7 +11,7 @@ fail() {
 }
 
 # The tool chain file counts only when the build folder is configured for the first time.
-options=(-DQUILLET_TESTS=ON -DQUILLET_WERROR=ON)
+options=(-DQUILLET_REQUIRE_GTEST=ON -DQUILLET_WERROR=ON)
 if [[ -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" "${options[@]}" > /dev/null
 else
