@@ -1,6 +1,8 @@
 # The packages that CPack builds from the install rules (cmake/Install.cmake):
 #   (cd build && cpack -G DEB)                     quillet_<version>_<arch>.deb
-# .ci/package.sh builds the Debian package, runs lintian on it and runs the program from it.
+#   (cd build-windows && cpack -G ZIP)             quillet-<version>-win64.zip (MinGW-w64 build)
+# .ci/package.sh builds the Debian package, runs lintian on it and runs the program from it;
+# .ci/windows.sh builds the zip, unpacks it and runs the program from it under wine.
 
 set(QUILLET_MAINTAINER "Quillet maintainers <maintainers@quillet.example.org>"
     CACHE STRING "Maintainer named in the packages")
