@@ -12,7 +12,7 @@ fail() {
 }
 command -v lintian > /dev/null || fail "lintian is not installed (Debian: apt-get install lintian)"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLET_TESTS=OFF -DQUILLET_WERROR=ON \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUILLET_WERROR=ON \
   > /dev/null
 cmake --build "$build" -j "$(nproc)" > /dev/null
 rm -f "$build"/quillet_*.deb
@@ -70,6 +70,15 @@ cmp -s <(gzip -dc "$root/root/usr/share/man/man1/quillet.1.gz") doc/quillet.1 \
 changelogVersion=$(gzip -dc "$doc/changelog.gz" | sed -n '1s/^quillet (\([^)]*\)).*/\1/p')
 [[ $changelogVersion == "$version" ]] \
   || fail "packaging/debian/changelog: the latest entry is ${changelogVersion:-none}, not $version"
+# The copyright file states the licence of LICENSE word for word, in its last paragraph (the
+# lines indented by one space, "." for an empty one).
+cmp -s "$doc/copyright" packaging/debian/copyright \
+  || fail "usr/share/doc/quillet/copyright is not packaging/debian/copyright"
+words() { tr -s ' \n' '  '; }
+licence=$(awk '/^License: / { text = "" } /^ [^.]/ { text = text substr($0, 2) "\n" }
+  END { printf "%s", text }' "$doc/copyright" | words)
+[[ $licence == "$(sed -n '/^Permission is hereby granted/,$p' LICENSE | words)" ]] \
+  || fail "the licence in usr/share/doc/quillet/copyright is not the one in LICENSE"
 
 # The override claims a static program, and a package without dependencies must hold a
 # program that needs no shared library.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The README's quick-start command on a machine without GoogleTest: in a copy of the tree whose
-# build folder cannot find GoogleTest (neither installed nor as sources), the command must
-# build the program and convert the example, with a one-line note that the tests are not
-# built; the README's test command, which asks for the tests, must then fail and say why.
+# The README's quick-start command, in a copy of the tree. Where GoogleTest is installed, it
+# must build the program alone, none of the tests, and convert the example. On a machine
+# without GoogleTest (a build folder that can find it neither installed nor as sources), it
+# must do the same, with a one-line note that the tests are not built; the README's test
+# command, which insists on the tests, must then fail and say why.
 # The program built here is left in build-ci-quickstart/tree/build/ for .ci/recipes.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,31 @@ for entry in *; do
 done
 shopt -u dotglob
 
+echo "quickstart: $quickStart"
+
+# The objects, libraries and executables in the build folder, beyond the top folder's
+# CMakeFiles/ (the compiler checks and the program's own objects).
+built() {
+  (cd "$tree/build" && find . -type f \( -name '*.a' -o -name '*.o' -o -perm -u+x \) \
+    ! -path './CMakeFiles/*' -printf '%P\n' | sort)
+}
+
+# As it stands, finding GoogleTest where it is installed.
+rm -rf "$tree/build"
+start=$SECONDS
+status=0
+log=$(cd "$tree" && bash -euo pipefail -c "$quickStart" 2>&1) || status=$?
+((status == 0)) || fail "the quick-start command failed with exit status $status:"$'\n'"$log"
+made=$(built)
+[[ $made == $'libquillet_core.a\nquillet' ]] \
+  || fail "the quick-start command built more than the program:"$'\n'"$made"
+if [[ -f $tree/build/tests/CTestTestfile.cmake ]]; then
+  echo "quickstart: GoogleTest found, the tests configured, the program alone built" \
+    "($((SECONDS - start)) s)"
+else
+  echo "quickstart: the program alone built ($((SECONDS - start)) s; GoogleTest is not installed)"
+fi
+
 # A first configure reads the cache that is already there: this one hides GoogleTest.
 hide() {
   rm -rf "$tree/build"
@@ -46,7 +72,6 @@ grep -q 'GoogleTest was not found' <<< "$log" \
 echo "quickstart: the test command fails without GoogleTest and says so"
 
 hide
-echo "quickstart: $quickStart"
 status=0
 log=$(cd "$tree" && bash -euo pipefail -c "$quickStart" 2>&1) || status=$?
 ((status == 0)) || fail "the quick-start command failed with exit status $status:"$'\n'"$log"

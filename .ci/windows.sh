@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds Quillet and its unit tests for 64-bit Windows with MinGW-w64, checks that the
-# executables run alone, and runs them under wine where wine is installed.
+# executables run alone, and runs them under wine where wine is installed. Builds the zip for
+# Windows users with CPack, checks what it holds, and runs the program unpacked from it on the
+# shipped examples.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +13,7 @@ fail() {
 }
 
 # The tool chain file counts only when the build folder is configured for the first time.
-options=(-DQUILLET_TESTS=ON -DQUILLET_WERROR=ON)
+options=(-DQUILLET_REQUIRE_GTEST=ON -DQUILLET_WERROR=ON)
 if [[ -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" "${options[@]}" > /dev/null
 else
@@ -33,6 +35,34 @@ for exe in "$program" "$tests"; do
 done
 echo "windows: $program and $tests built"
 
+# The zip: one folder holding the program, the licence, the README and the manual page as
+# plain text, and nothing else.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+version=$(sed -n 's/^project(quillet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+rm -f "$build"/quillet-*.zip
+(cd "$build" && cpack -G ZIP > /dev/null)
+zip=$build/quillet-$version-win64.zip
+[[ -f $zip ]] || fail "cpack made no $zip"
+unzip -q "$zip" -d "$work/unpacked"
+folder=$work/unpacked/quillet-$version-win64
+files=$(cd "$work/unpacked" && find . ! -type d | sort)
+expected="./quillet-$version-win64/LICENSE
+./quillet-$version-win64/README.md
+./quillet-$version-win64/quillet.exe
+./quillet-$version-win64/quillet.txt"
+[[ $files == "$expected" ]] || fail "unexpected contents of $zip:"$'\n'"$files"
+cmp -s "$folder/LICENSE" LICENSE || fail "LICENSE in the zip is not LICENSE"
+cmp -s "$folder/README.md" README.md || fail "README.md in the zip is not README.md"
+# Plain text: printable ASCII and line ends only, no escape sequences or overstrikes.
+if LC_ALL=C grep -q '[^[:print:]]' "$folder/quillet.txt"; then
+  fail "quillet.txt holds other characters than printable ASCII"
+fi
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS"; do
+  grep -qx "$section" "$folder/quillet.txt" || fail "quillet.txt has no section $section"
+done
+echo "windows: $(basename "$zip") holds $(wc -l <<< "$files") files"
+
 wine=""
 for candidate in wine64 /usr/lib/wine/wine64 wine; do
   if command -v "$candidate" > /dev/null 2>&1; then
@@ -41,7 +71,7 @@ for candidate in wine64 /usr/lib/wine/wine64 wine; do
   fi
 done
 if [[ -z $wine ]]; then
-  echo "windows: wine is not installed; the Windows executables were built but not run"
+  echo "windows: wine is not installed; the Windows executables and the zip were built but not run"
   exit 0
 fi
 
@@ -62,8 +92,6 @@ testsExe=$(cd "$(dirname "$tests")" && pwd)/$(basename "$tests")
 
 # The program itself: a CRLF file ended by a Ctrl-Z, named with a backslash path whose folder
 # has a dot, gives the same messages, bytes and default output name as on Linux.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir "$work/sub.dir"
 printf 'S107100001020304DE\r\nS10510081122AF\r\nS9030000FC\r\n\x1aS1 not read\r\n' \
   > "$work/sub.dir/prog"
@@ -88,3 +116,19 @@ out=$(cd "$work" && "$wine" "$exe" missing.s19 | tr -d '\r') || status=$?
 [[ $out == *'Cannot open input file "missing.s19".' ]] || fail "unexpected output:"$'\n'"$out"
 [[ ! -e $work/missing.BIN ]] || fail "a failed run left missing.BIN"
 echo "windows: quillet.exe runs under wine"
+
+# The program from the zip converts the shipped examples, each to the image beside it.
+cp -r examples "$work/examples"
+unpacked=$folder/quillet.exe
+for example in blink.s19 blink.hex blink.dbg; do
+  (cd "$work/examples" && "$wine" "$unpacked" "$example" -O=out.bin -OV > /dev/null) \
+    || fail "quillet.exe from the zip failed on examples/$example"
+  cmp -s "$work/examples/out.bin" "examples/$example.bin" \
+    || fail "quillet.exe from the zip does not turn examples/$example into $example.bin"
+done
+rm "$work/examples/build.img"
+(cd "$work/examples" && "$wine" "$unpacked" @build.qlc -F=FF > /dev/null) \
+  || fail "quillet.exe from the zip failed on examples/build.qlc"
+cmp -s "$work/examples/build.img" examples/build.img \
+  || fail "quillet.exe from the zip does not turn examples/build.qlc into build.img"
+echo "windows: quillet.exe from $(basename "$zip") converts the examples under wine"

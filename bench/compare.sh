@@ -58,7 +58,7 @@ quillet="${QUILLET_EXE:-}"
 if [[ -z "$quillet" ]]; then
   build="$root/build-bench"
   echo "Building Quillet in $build" >&2
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLET_TESTS=OFF >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" --target quillet -j "$(nproc)" >/dev/null
   quillet="$build/quillet"
 fi

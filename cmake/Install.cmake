@@ -1,16 +1,40 @@
 # What cmake --install and the packages put in place:
 #   bin/quillet
 #   share/man/man1/quillet.1.gz
-#   share/doc/quillet/copyright, share/doc/quillet/changelog.gz
+#   share/doc/quillet/copyright (the licence), share/doc/quillet/changelog.gz
 # (The Debian package holds one file more: cmake/DebianFiles.cmake.)
 # Debian's rules (and lintian) want manual pages and changelogs compressed with gzip -9n,
 # which leaves no name or time stamp in the file, so the package is the same on every build.
-
-install(TARGETS quillet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# On Windows, one folder, as the zip holds it:
+#   quillet.exe, LICENSE, README.md, quillet.txt (the manual page as plain text)
 
 if(WIN32)
+  install(TARGETS quillet RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  # Windows has no man: the page goes along as text that any editor or console shows, ASCII
+  # without the overstrikes and escape sequences of a terminal, and unhyphenated, so that no
+  # option is split at a line end.
+  find_program(QUILLET_GROFF groff)
+  if(NOT QUILLET_GROFF)
+    message(WARNING "groff not found: the Windows package will lack the manual page"
+                    " (Debian: apt-get install groff)")
+    return()
+  endif()
+  set(text ${PROJECT_BINARY_DIR}/quillet.txt)
+  add_custom_command(OUTPUT ${text}
+                     COMMAND ${CMAKE_COMMAND} -DGROFF=${QUILLET_GROFF}
+                             -DPAGE=${PROJECT_SOURCE_DIR}/doc/quillet.1 -DOUTPUT=${text}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
+                     DEPENDS ${PROJECT_SOURCE_DIR}/doc/quillet.1
+                             ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
+                     COMMENT "Rendering the manual page as text"
+                     VERBATIM)
+  add_custom_target(quillet_manual_text ALL DEPENDS ${text})
+  install(FILES ${text} DESTINATION .)
   return()
 endif()
+
+install(TARGETS quillet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 find_program(QUILLET_GZIP gzip)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/compressed)

@@ -1,6 +1,8 @@
 # The packages that CPack builds from the install rules (cmake/Install.cmake):
 #   (cd build && cpack -G DEB)                     quillet_<version>_<arch>.deb
-# .ci/package.sh builds the Debian package, runs lintian on it and runs the program from it.
+#   (cd build-windows && cpack -G ZIP)             quillet-<version>-win64.zip (MinGW-w64 build)
+# .ci/package.sh builds the Debian package, runs lintian on it and runs the program from it;
+# .ci/windows.sh builds the zip, unpacks it and runs the program from it under wine.
 
 set(QUILLET_MAINTAINER "Quillet maintainers <maintainers@quillet.example.org>"
     CACHE STRING "Maintainer named in the packages")
@@ -22,6 +24,7 @@ address, into one raw binary image of a 64 KiB address space.
 Inputs and options may also come from command files. Every error names its
 file and line, and a failed run leaves no wrong output file behind.]=])
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # Whatever the umask of the machine that builds the package.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

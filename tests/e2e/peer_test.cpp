@@ -25,10 +25,12 @@ using quillet_test::runQuillet;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
 
-const char kPeer[] = "/usr/bin/srec_cat";
+// Found at configure time; empty where it was not.
+const char kPeer[] = QUILLET_SREC_CAT;
+const char kPeerMissing[] = "srec_cat not found (Debian: apt-get install srecord)";
 
 bool peerMissing() {
-  return access(kPeer, X_OK) != 0;
+  return kPeer[0] == '\0' || access(kPeer, X_OK) != 0;
 }
 
 // Runs the peer in dir; its warnings on standard error are its own business.
@@ -78,7 +80,7 @@ void compareWithPeer(const PeerCase& row) {
 
 TEST(Peer, FilesWrittenByThePeer) {
   if (peerMissing()) {
-    GTEST_SKIP() << kPeer << " not installed";
+    GTEST_SKIP() << kPeerMissing;
   }
   const std::vector<PeerCase> rows = {
       {"intel hex, one block",
@@ -174,7 +176,7 @@ TEST(Peer, FilesWrittenByThePeer) {
 
 TEST(Peer, BytesEncodedByThePeerComeBackUnchanged) {
   if (peerMissing()) {
-    GTEST_SKIP() << kPeer << " not installed";
+    GTEST_SKIP() << kPeerMissing;
   }
   struct Row {
     std::string file;
@@ -211,7 +213,7 @@ TEST(Peer, BytesEncodedByThePeerComeBackUnchanged) {
 // Where the peer and we part: counts of 0xA0 and more are refused here.
 TEST(Peer, LongIntelRecordsThatThePeerReadsAreRefused) {
   if (peerMissing()) {
-    GTEST_SKIP() << kPeer << " not installed";
+    GTEST_SKIP() << kPeerMissing;
   }
   TempDir dir;
   ASSERT_NO_FATAL_FAILURE(peer(dir, {"-generate", "0x0", "0x100", "-constant", "0x42", "-o",
@@ -227,7 +229,7 @@ TEST(Peer, LongIntelRecordsThatThePeerReadsAreRefused) {
 // Where the peer and we part: a file that spans two 64 KiB areas has no one image here.
 TEST(Peer, FileOverTwoAreasIsRefused) {
   if (peerMissing()) {
-    GTEST_SKIP() << kPeer << " not installed";
+    GTEST_SKIP() << kPeerMissing;
   }
   TempDir dir;
   ASSERT_NO_FATAL_FAILURE(peer(dir, {"-generate", "0xFFF0", "0x10010", "-constant", "0x42", "-o",
