@@ -144,9 +144,10 @@ bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec, 
     return false;
   }
   spec.inBinMAxAddr = spec.dataLength + spec.loadAddress;
-  sinkNote(sink, "File \"%s\" is BINary, load = $%04X, (length = $%04lX, offset = $%04X).\n",
-           inputName, spec.loadAddress, static_cast<unsigned long>(spec.dataLength),
-           spec.dataOffset);
+  sinkReading(sink, Reading::kInput,
+              "File \"%s\" is BINary, load = $%04X, (length = $%04lX, offset = $%04X).\n",
+              inputName, spec.loadAddress, static_cast<unsigned long>(spec.dataLength),
+              spec.dataOffset);
   // The odd name and the two spaces are the line as users' scripts know it.
   sinkNote(sink, "--> inBinMAxAddr =  $%04lX.\n", static_cast<unsigned long>(spec.inBinMAxAddr));
 

@@ -637,7 +637,8 @@ bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
       sinkPrintf(sink, "File \"%s\" is %s format.\n", inputName, formatName(format));
       return false;
     }
-    sinkNote(sink, "File \"%s\" is %s format.\n", inputName, formatName(format));
+    sinkReading(sink, Reading::kInput, "File \"%s\" is %s format.\n", inputName,
+                formatName(format));
     bool read = false;
     switch (format) {
       case FormatId::kS19:

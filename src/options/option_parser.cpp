@@ -246,24 +246,30 @@ bool parseOption(const char* word, const OptionEntry* table, RunSettings& settin
   const bool onCommandLine = place == OptionPlace::kCommandLine;
   const TextView whole = viewOf(word);
   TextView plain = whole;
-  // The spellings people bring from other tools: -h, --help, --version, and a double dash in
-  // front of any option name. "--" alone keeps its own meaning.
-  if (whole.size() > 2 && word[0] == '-' && word[1] == '-' && !equalsFolded(whole, "--help")) {
-    if (equalsFolded(whole, "--version")) {
-      if (onCommandLine) {
-        settings.versionFlag = true;
-      }
-      return true;
+  // The spellings people bring from other tools: -h, -help, --help, /h, --version and the like,
+  // and a double dash in front of any option name. "--" alone keeps its own meaning.
+  if (equalsFolded(whole, "--version") || equalsFolded(whole, "-version") ||
+      equalsFolded(whole, "/version")) {
+    if (onCommandLine) {
+      settings.versionFlag = true;
     }
+    return true;
+  }
+  if (whole.size() > 2 && word[0] == '-' && word[1] == '-' && !equalsFolded(whole, "--help")) {
     plain.begin = word + 1;
   }
-  if (equalsFolded(plain, "-h") || equalsFolded(plain, "--help")) {
+  if (equalsFolded(plain, "-h") || equalsFolded(plain, "/h") || equalsFolded(plain, "-help") ||
+      equalsFolded(plain, "--help") || equalsFolded(plain, "/help")) {
     if (onCommandLine) {
       settings.helpFlag = true;
     }
     return true;
   }
   if (!applyOptionWord(plain, table, settings, place, taken)) {
+    // A word that looks like none names a file more likely than an option.
+    if (*taken == nullptr && word[0] != '-' && word[0] != '/') {
+      settings.optionErrorText = "Unknown option; inputs go before options";
+    }
     return false;
   }
   const ptrdiff_t index = *taken - table;

@@ -231,8 +231,10 @@ bool processCommandFile(RunContext& context, const char* name) {
   if (!noteInputFile(context.inputFiles, file.get())) {
     return reportNoMemoryForInputs(context.sink);
   }
-  sinkNote(context.sink, "Processing indirect file \"%s\".\n", shown);
-  return readCommandLines(context, file.get(), shown);
+  sinkReading(context.sink, Reading::kCommandFile, "Processing indirect file \"%s\".\n", shown);
+  const bool read = readCommandLines(context, file.get(), shown);
+  sinkDoneReading(context.sink, Reading::kCommandFile);
+  return read;
 }
 
 bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& settings) {

@@ -37,13 +37,17 @@ bool loadInput(RunContext& context, const char* inputName) {
     return reportNoMemoryForInputs(context.sink);
   }
   ByteSource source = fileSource(input.get());
+  bool loaded;
   if (context.spec.isBinary) {
-    return loadRawBinary(source, inputName, context.spec, context.image, context.range,
-                         context.lineBuffer.bytes, context.sink);
+    loaded = loadRawBinary(source, inputName, context.spec, context.image, context.range,
+                           context.lineBuffer.bytes, context.sink);
+  } else {
+    TextReader reader = textReader(source, context.inputBlock, sizeof context.inputBlock);
+    loaded = readHexFile(reader, inputName, formatChoice(context.settings), context.image,
+                         context.range, context.area, context.lineBuffer.text, context.sink);
   }
-  TextReader reader = textReader(source, context.inputBlock, sizeof context.inputBlock);
-  return readHexFile(reader, inputName, formatChoice(context.settings), context.image,
-                     context.range, context.area, context.lineBuffer.text, context.sink);
+  sinkDoneReading(context.sink, Reading::kInput);
+  return loaded;
 }
 
 bool loadInputWord(RunContext& context, char* word) {

@@ -34,9 +34,10 @@ struct OptionSaveArea {
 
 // Every record of one run. The entry creates it; each part is handed only what it uses.
 struct RunContext {
-  explicit RunContext(Sink messageSink) : sink(messageSink) {}
+  explicit RunContext(Sink messageSink) : sink(messageSink) { sink.held = &heldLines; }
 
   Sink sink;
+  HeldLines heldLines;
   RunSettings settings;
   BinarySpec spec;
   ImageBuffer image;

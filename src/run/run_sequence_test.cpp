@@ -131,7 +131,7 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
        "Option \"-S=$1\" incorrect (Bad digit)\n"},
       {"a word after an option word is an option word",
        {"quillet", input, "-OV", input},
-       "Option \"" + input + "\" incorrect (Unknown option)\n"},
+       "Option \"" + input + "\" incorrect (Unknown option; inputs go before options)\n"},
       {"an absolute path after an option word",
        {"quillet", "-OV", "/tmp/a.hex"},
        "Option \"/tmp/a.hex\" incorrect (Unknown option)\n"},

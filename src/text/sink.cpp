@@ -9,6 +9,20 @@ namespace quillet {
 
 namespace {
 
+// A failure is named by the lines of what was being read when it came, outermost first.
+void handOnHeldLines(Sink& sink) {
+  HeldLines* held = sink.held;
+  if (held == nullptr) {
+    return;
+  }
+  for (int level = 0; level < HeldLines::kLevels; ++level) {
+    if (held->length[level] > 0) {
+      sink.write(sink.context, held->text[level], held->length[level]);
+      held->length[level] = 0;
+    }
+  }
+}
+
 void sinkFormat(Sink& sink, const char* format, va_list args) {
   char buffer[8192];
   va_list again;
@@ -39,6 +53,7 @@ void sinkFormat(Sink& sink, const char* format, va_list args) {
 }  // namespace
 
 void sinkPrintf(Sink& sink, const char* format, ...) {
+  handOnHeldLines(sink);
   va_list args;
   va_start(args, format);
   sinkFormat(sink, format, args);
@@ -53,6 +68,34 @@ void sinkNote(Sink& sink, const char* format, ...) {
   va_start(args, format);
   sinkFormat(sink, format, args);
   va_end(args);
+}
+
+void sinkReading(Sink& sink, Reading level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (!sink.quiet) {
+    sinkFormat(sink, format, args);
+  } else if (sink.held != nullptr) {
+    sinkDoneReading(sink, level);
+    HeldLines& held = *sink.held;
+    const int index = static_cast<int>(level);
+    int length = vsnprintf(held.text[index], sizeof held.text[index], format, args);
+    // Names are shorter than the line; one that is not would only be shown cut.
+    held.length[index] = length <= 0 ? 0
+                         : static_cast<size_t>(length) < sizeof held.text[index]
+                             ? static_cast<size_t>(length)
+                             : sizeof held.text[index] - 1;
+  }
+  va_end(args);
+}
+
+void sinkDoneReading(Sink& sink, Reading level) {
+  if (sink.held == nullptr) {
+    return;
+  }
+  for (int index = static_cast<int>(level); index < HeldLines::kLevels; ++index) {
+    sink.held->length[index] = 0;
+  }
 }
 
 void sinkWrite(Sink& sink, const char* text) {

@@ -5,12 +5,26 @@
 
 namespace quillet {
 
+// What is being read, by level: the command file, and the input within it.
+enum class Reading { kCommandFile = 0, kInput = 1 };
+
+// The lines that name what is being read, kept by a quiet sink until a failure needs them.
+struct HeldLines {
+  static constexpr int kLevels = 2;
+  // A name of up to 4095 characters and the longest line around it.
+  static constexpr size_t kLineSize = 4352;
+  char text[kLevels][kLineSize];
+  size_t length[kLevels] = {0, 0};
+};
+
 // Where every message of a run goes: standard output in the program, a string in tests.
 struct Sink {
   void (*write)(void* context, const char* data, size_t length);
   void* context;
   // A quiet sink passes on the messages of failures only.
   bool quiet = false;
+  // Where a quiet sink keeps the lines that name what is being read; without it they go.
+  HeldLines* held = nullptr;
 };
 
 // Formats like printf and hands the whole result to the sink in one piece. Results of up to
@@ -23,12 +37,25 @@ void sinkPrintf(Sink& sink, const char* format, ...)
     ;
 
 // As sinkPrintf, for a message that tells what the run did rather than why it failed: a quiet
-// sink drops it.
+// sink drops it. sinkPrintf hands a quiet sink's held lines on first, so that a failure names
+// its input.
 void sinkNote(Sink& sink, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// As sinkNote, for the line that names what is being read at level (a command file's Processing
+// line, an input's format line): a quiet sink keeps it, replacing what the level and the levels
+// within it held, to print it before a failure met while it lasts.
+void sinkReading(Sink& sink, Reading level, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// The reading at level (and within it) is over: its held lines go.
+void sinkDoneReading(Sink& sink, Reading level);
 
 // Hands the text unchanged to the sink.
 void sinkWrite(Sink& sink, const char* text);

@@ -62,6 +62,64 @@ TEST(SinkPrintf, EmptyResultDeliversNothing) {
   EXPECT_TRUE(collector.pieces.empty());
 }
 
+// A quiet sink keeps the lines that name what is read, and gives them only to a failure.
+TEST(SinkReading, AQuietSinkNamesTheInputOfAFailureOnly) {
+  struct Row {
+    const char* name;
+    bool quiet;
+    bool fails;
+    std::string expected;
+  } rows[] = {
+      {"not quiet: the lines as they come", false, true,
+       "Processing \"list\".\nFile \"a\" read.\nFile \"b\" read.\na note\nfailed\n"},
+      {"not quiet, no failure", false, false,
+       "Processing \"list\".\nFile \"a\" read.\nFile \"b\" read.\na note\n"},
+      {"quiet: the failure with the lines that name it", true, true,
+       "Processing \"list\".\nFile \"b\" read.\nfailed\n"},
+      {"quiet, no failure: nothing", true, false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PieceSink collector;
+    Sink sink = collector.sink();
+    HeldLines held;
+    sink.held = &held;
+    sink.quiet = row.quiet;
+    sinkReading(sink, Reading::kCommandFile, "Processing \"%s\".\n", "list");
+    sinkReading(sink, Reading::kInput, "File \"%s\" read.\n", "a");
+    sinkDoneReading(sink, Reading::kInput);
+    sinkReading(sink, Reading::kInput, "File \"%s\" read.\n", "b");
+    sinkNote(sink, "a note\n");
+    if (row.fails) {
+      sinkPrintf(sink, "failed\n");
+    }
+    std::string all;
+    for (const std::string& piece : collector.pieces) {
+      all += piece;
+    }
+    EXPECT_EQ(all, row.expected);
+    if (row.fails) {
+      // A second failure is not named again.
+      collector.pieces.clear();
+      sinkPrintf(sink, "again\n");
+      ASSERT_EQ(collector.pieces.size(), 1u);
+      EXPECT_EQ(collector.pieces[0], "again\n");
+    }
+  }
+  // When the reading is over, nothing is held for a later failure.
+  PieceSink collector;
+  Sink sink = collector.sink();
+  HeldLines held;
+  sink.held = &held;
+  sink.quiet = true;
+  sinkReading(sink, Reading::kCommandFile, "Processing \"%s\".\n", "list");
+  sinkReading(sink, Reading::kInput, "File \"%s\" read.\n", "a");
+  sinkDoneReading(sink, Reading::kCommandFile);
+  sinkPrintf(sink, "failed\n");
+  ASSERT_EQ(collector.pieces.size(), 1u);
+  EXPECT_EQ(collector.pieces[0], "failed\n");
+}
+
 TEST(SinkWrite, HandsTextOverUnchanged) {
   PieceSink collector;
   Sink sink = collector.sink();

@@ -595,11 +595,11 @@ std::vector<RunCase> quietCases() {
                    0,
                    "",
                    ""});
-  // ---- a failure prints only its message ----
+  // ---- a failure prints only its message, after the lines that name its input ----
   cases.push_back({"a format error",
                    files({{"bad.s19", s1(0x10, "ok") + "\nS\n"}}),
                    {"a.s19", "bad.s19", "-Q"},
-                   formatError("S19", 1),
+                   formatLine("bad.s19", kS19Name) + formatError("S19", 1),
                    255,
                    "a.BIN",
                    ""});
@@ -607,21 +607,22 @@ std::vector<RunCase> quietCases() {
   cases.push_back({"a checksum error",
                    files({{"sum.s19", withChecksum(sumBad, 0x00) + "\n"}}),
                    {"sum.s19", "-Q"},
-                   checksumError(0, quillet_test::recordChecksum(sumBad), 0x00),
+                   formatLine("sum.s19", kS19Name) +
+                       checksumError(0, quillet_test::recordChecksum(sumBad), 0x00),
                    255,
                    "sum.BIN",
                    ""});
   cases.push_back({"a digit error",
                    files({{"short.s19", "S1130100\n"}}),
                    {"short.s19", "-Q"},
-                   quillet_test::digitError(0),
+                   formatLine("short.s19", kS19Name) + quillet_test::digitError(0),
                    255,
                    "short.BIN",
                    ""});
   cases.push_back({"a record outside the image's area",
                    files({{"far.s19", s2(0x10100, "xy") + "\n"}}),
                    {"a.s19", "far.s19", "-Q"},
-                   quillet_test::widerError(0),
+                   formatLine("far.s19", kS19Name) + quillet_test::widerError(0),
                    255,
                    "a.BIN",
                    ""});
@@ -663,7 +664,9 @@ std::vector<RunCase> quietCases() {
   cases.push_back({"a binary input shorter than its offset",
                    allFiles(),
                    {"logo.img=100,4,40", "-Q", "-O=out.img"},
-                   "Binary file is shorter ($0020) than specified start offset ($0040).\n",
+                   binaryLines("logo.img", 0x100, 4, 0x40)
+                           .substr(0, binaryLines("logo.img", 0x100, 4, 0x40).find("-->")) +
+                       "Binary file is shorter ($0020) than specified start offset ($0040).\n",
                    255,
                    "out.img",
                    ""});
@@ -677,14 +680,14 @@ std::vector<RunCase> quietCases() {
   cases.push_back({"a refused command-file option line",
                    files({{"list", "a.s19\n-X\nc.s19\n"}}),
                    {"@list", "-Q"},
-                   refused("-X", "Unknown option"),
+                   processing("list") + refused("-X", "Unknown option"),
                    255,
                    "list.BIN",
                    ""});
   cases.push_back({"a Fill line in a command file",
                    files({{"list", "a.s19\n-F=FF\n"}}),
                    {"@list", "-Q"},
-                   refused("-F=FF", "Command line only"),
+                   processing("list") + refused("-F=FF", "Command line only"),
                    255,
                    "list.BIN",
                    ""});
@@ -694,6 +697,38 @@ std::vector<RunCase> quietCases() {
                    invalidFormatLine("junk.txt"),
                    255,
                    "a.BIN",
+                   ""});
+  cases.push_back(
+      {"a failure inside an input of a command file",
+       files({{"list", "a.s19\nbad.s19\n"}, {"bad.s19", "S1\n"}}),
+       {"@list", "-Q"},
+       processing("list") + formatLine("bad.s19", kS19Name) + quillet_test::digitError(0),
+       255,
+       "list.BIN",
+       ""});
+  cases.push_back({"a missing input of a command file",
+                   files({{"list", "a.s19\nmissing.s19\n"}}),
+                   {"@list", "-Q"},
+                   processing("list") + openLine("missing.s19"),
+                   255,
+                   "list.BIN",
+                   ""});
+  cases.push_back({"a binary input of a command file that ends early",
+                   files({{"list", "a.s19\nlogo.img=0,100\n"}}),
+                   {"@list", "-Q"},
+                   processing("list") +
+                       binaryLines("logo.img", 0, 0x100, 0)
+                           .substr(0, binaryLines("logo.img", 0, 0x100, 0).find("-->")) +
+                       "Binary file is shorter ($0020) than specified offset + length ($0100).\n",
+                   255,
+                   "list.BIN",
+                   ""});
+  cases.push_back({"a failure after a command file names no command file",
+                   files({{"list", "a.s19\n"}, {"bad.s19", "S1\n"}}),
+                   {"@list", "bad.s19", "-Q"},
+                   formatLine("bad.s19", kS19Name) + quillet_test::digitError(0),
+                   255,
+                   "list.BIN",
                    ""});
   cases.push_back({"NOoverlap's overlap lines",
                    allFiles(),

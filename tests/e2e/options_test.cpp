@@ -57,6 +57,11 @@ TEST(Options, HelpPageAndVersion) {
       {"--help", {"a.s19", "--help"}, true},
       {"--help in any case", {"--HeLp"}, true},
       {"--h is read as -h", {"a.s19", "--h"}, true},
+      {"-help", {"a.s19", "-help"}, true},
+      {"-HELP in any case", {"a.s19", "-HELP"}, true},
+      {"/help", {"a.s19", "/help"}, true},
+      {"/h", {"a.s19", "/h"}, true},
+      {"/H", {"/H"}, true},
       {"--help with an input that is not there", {"missing.s19", "--help"}, true},
       {"-OV alone: no input word and no Output", {"-OV"}, true},
       {"options without an input word or Output", {"-F=FF", "-S=0", "-L=10", "-V"}, true},
@@ -65,6 +70,8 @@ TEST(Options, HelpPageAndVersion) {
       {"-h before --version shows the help page", {"-h", "--version"}, true},
       {"--version", {"--version"}, false},
       {"--version in any case", {"--VERSION"}, false},
+      {"-version", {"a.s19", "-version"}, false},
+      {"/version", {"a.s19", "/Version"}, false},
       {"--version after an input word", {"a.s19", "--version"}, false},
       {"--version with an input that is not there", {"missing.s19", "--Version"}, false},
       {"--version among other options", {"a.s19", "-OV", "--version", "-F=FF"}, false},
@@ -209,6 +216,7 @@ TEST(Options, RefusedWordEndsTheRunBeforeAnyInput) {
     std::string reason;
   };
   const std::string unknown = "Unknown option";
+  const std::string inputsFirst = "Unknown option; inputs go before options";
   const std::string noValue = "No value allowed";
   const std::string badDigit = "Bad digit";
   const std::string tooLarge = "Value too large";
@@ -218,7 +226,9 @@ TEST(Options, RefusedWordEndsTheRunBeforeAnyInput) {
       {{"a.s19", "-OVERWRITES"}, "-OVERWRITES", unknown},
       {{"a.s19", "-OVX"}, "-OVX", unknown},
       {{"a.s19", "-Startaddress=1"}, "-Startaddress=1", unknown},
-      {{"a.s19", "-OV", "b.s19"}, "b.s19", unknown},
+      {{"a.s19", "-OV", "b.s19"}, "b.s19", inputsFirst},
+      {{"-V", "a.s19"}, "a.s19", inputsFirst},
+      {{"a.s19", "-V", "OVX"}, "OVX", inputsFirst},
       {{"a.s19", "-X", "-?"}, "-X", unknown},
       {{"a.s19", "-?", "-X"}, "-X", unknown},
       {{"a.s19", "-S=1", "-Z", "-S=zz"}, "-Z", unknown},
