@@ -11,6 +11,7 @@
 #include "input/raw_binary.h"
 #include "input/record_reader.h"
 #include "options/run_settings.h"
+#include "run/disk.h"
 #include "text/sink.h"
 
 namespace quillet {
@@ -35,6 +36,8 @@ struct RunContext {
   explicit RunContext(Sink messageSink) : sink(messageSink) {}
 
   Sink sink;
+  // The calls through which the output file reaches the disk.
+  const Disk* disk = &realDisk();
   RunSettings settings;
   BinarySpec spec;
   ImageBuffer image;

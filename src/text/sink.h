@@ -11,6 +11,11 @@ struct Sink {
   void* context;
   // A quiet sink passes on the messages of failures only.
   bool quiet = false;
+  // Pushes out what write has buffered; false when any message handed over so far was lost.
+  // Null for a sink that neither buffers nor loses anything.
+  bool (*flush)(void* context) = nullptr;
+  // Set once a flush has found a message lost; it stays set.
+  bool lost = false;
 };
 
 // Formats like printf and hands the whole result to the sink in one piece. Results of up to
@@ -32,6 +37,10 @@ void sinkNote(Sink& sink, const char* format, ...)
 
 // Hands the text unchanged to the sink.
 void sinkWrite(Sink& sink, const char* text);
+
+// Pushes out every message handed over so far. False when any message of the run was lost,
+// now or at an earlier flush.
+[[nodiscard]] bool sinkFlush(Sink& sink);
 
 }  // namespace quillet
 
