@@ -2,6 +2,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <new>
 
 #include "run/run_context.h"
@@ -10,13 +16,55 @@
 
 namespace {
 
+constexpr int kFailure = 255;
+
 void writeToStdout(void*, const char* data, size_t length) {
   fwrite(data, 1, length, stdout);
 }
 
+// ferror keeps a write that failed earlier, when a full buffer went out.
+bool flushStdout(void*) {
+  return fflush(stdout) == 0 && ferror(stdout) == 0;
+}
+
+#ifndef _WIN32
+// A standard descriptor that the program was started without would be given to the first file
+// it opens, and what is meant for standard output would go into that file. Each gets /dev/null,
+// opened for reading only, so that writing to it fails as on the closed descriptor and the
+// messages are known to be lost. False when there is no /dev/null to be had.
+bool fillStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor, which is fd, since those below it are open.
+    const int opened = open("/dev/null", O_RDONLY);
+    if (opened < 0) {
+      return false;
+    }
+    if (opened != fd) {
+      const bool moved = dup2(opened, fd) == fd;
+      close(opened);
+      if (!moved) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  if (!fillStandardDescriptors()) {
+    return kFailure;
+  }
+  // A reader of standard output that has gone is a write error like any other, which fails
+  // the run, rather than the end of the process at a moment it cannot choose.
+  signal(SIGPIPE, SIG_IGN);
+#endif
 #ifdef SIGXFSZ
   // A file-size limit must end the writing with a write error, which leaves the old output
   // in place, rather than kill the process in the middle of it.
@@ -27,14 +75,19 @@ int main(int argc, char** argv) {
   void* storage = malloc(sizeof(quillet::RunContext));
   if (storage == nullptr) {
     printf("Cannot grab 64k byte segment for %s (error %d).\n", "binary", -1);
-    return 255;
+    return kFailure;
   }
-  quillet::RunContext* context =
-      new (storage) quillet::RunContext(quillet::Sink{writeToStdout, nullptr});
+  quillet::Sink sink{writeToStdout, nullptr};
+  sink.flush = flushStdout;
+  quillet::RunContext* context = new (storage) quillet::RunContext(sink);
   int status = quillet::runQuillet(*context, argc, argv);
+  // A message lost to the end fails the run, even the last line about a published output:
+  // whoever reads standard output did not get what the run said.
+  if (!quillet::sinkFlush(context->sink)) {
+    status = kFailure;
+  }
   quillet::releaseImage(context->image);
   context->~RunContext();
   free(storage);
-  fflush(stdout);
   return status;
 }

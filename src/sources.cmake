@@ -17,3 +17,9 @@ set(QUILLET_CORE_SOURCES
   src/run/output_file.cpp
   src/run/run_sequence.cpp
 )
+# The output file's calls to the system, one half per kind of system.
+if(WIN32)
+  list(APPEND QUILLET_CORE_SOURCES src/run/output_file_windows.cpp)
+else()
+  list(APPEND QUILLET_CORE_SOURCES src/run/output_file_posix.cpp)
+endif()

@@ -1,6 +1,5 @@
 #include "image/output_writer.h"
 
-#include <errno.h>
 #include <string.h>
 
 namespace quillet {
@@ -13,41 +12,41 @@ void reportWriteError(int errorNumber, Sink& sink) {
   sinkPrintf(sink, "WRITE error \"%s\".\n", strerror(errorNumber));
 }
 
-bool writeOutputFile(FILE* out, const char* outputName, const ImageBuffer& image,
-                     AddressRange range, bool verbose, uint8_t (&buffer)[kOutputBufferSize],
-                     Sink& sink) {
-  if (verbose) {
-    sinkNote(sink, "Writing \"%s\" - low address = $%04X, high address = $%04X\n",
-             shownName(outputName), range.lowAddress, range.highAddress);
-  }
+void noteWriting(const char* outputName, AddressRange window, Sink& sink) {
+  sinkNote(sink, "Writing \"%s\" - low address = $%04X, high address = $%04X\n",
+           shownName(outputName), window.lowAddress, window.highAddress);
+}
 
-  bool result = true;
-  uint32_t byteCount = 0;
-  uint16_t current = range.lowAddress;
-  while (current <= range.highAddress) {
-    uint32_t chunk = static_cast<uint32_t>(range.highAddress) - current + 1;
+bool writeOutputFile(ByteOutput out, const ImageBuffer& image, AddressRange window,
+                     uint8_t (&buffer)[kOutputBufferSize], Sink& sink) {
+  uint16_t current = window.lowAddress;
+  while (current <= window.highAddress) {
+    uint32_t chunk = static_cast<uint32_t>(window.highAddress) - current + 1;
     if (chunk > kOutputBufferSize) {
       chunk = kOutputBufferSize;
     }
     memcpy(buffer, image.bytes + current, chunk);
-    byteCount += chunk;
-    errno = 0;
-    fwrite(buffer, 1, chunk, out);
-    if (ferror(out)) {
-      reportWriteError(errno != 0 ? errno : EIO, sink);
-      result = false;
-      break;
+    const int error = out.write(out.context, buffer, chunk);
+    if (error != 0) {
+      reportWriteError(error, sink);
+      return false;
     }
     current = static_cast<uint16_t>(current + chunk);
     if (current == 0) {
       break;
     }
   }
+  return true;
+}
 
+void noteOutputFile(const char* outputName, AddressRange window, Sink& sink) {
+  // The writer's loop: a window whose low end lies above its high end holds nothing.
+  const uint32_t byteCount = window.lowAddress <= window.highAddress
+                                 ? static_cast<uint32_t>(window.highAddress) - window.lowAddress + 1
+                                 : 0;
   sinkNote(sink, "Output file \"%s\" has %lu bytes ($%04lX) from $%04X to $%04X.\n",
            shownName(outputName), static_cast<unsigned long>(byteCount),
-           static_cast<unsigned long>(byteCount), range.lowAddress, range.highAddress);
-  return result;
+           static_cast<unsigned long>(byteCount), window.lowAddress, window.highAddress);
 }
 
 }  // namespace quillet

@@ -1,7 +1,9 @@
 #include "image/output_writer.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
-#include <stdio.h>
+#include <stdint.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -27,16 +29,27 @@ std::string verbose(const char* name, unsigned low, unsigned high) {
          ", high address = $" + hexNumber(high) + "\n";
 }
 
-Bytes readBack(FILE* file) {
+// The writer's destination: it keeps every byte, and each chunk's size, and fails the chunk
+// numbered failAt (from 0) with failWith.
+struct Destination {
   Bytes bytes;
-  fflush(file);
-  rewind(file);
-  int c;
-  while ((c = fgetc(file)) != EOF) {
-    bytes.push_back(static_cast<uint8_t>(c));
+  std::vector<size_t> chunks;
+  size_t failAt = SIZE_MAX;
+  int failWith = 0;
+
+  ByteOutput output() { return ByteOutput{&Destination::take, this}; }
+
+  static int take(void* context, const uint8_t* data, size_t length) {
+    Destination& self = *static_cast<Destination*>(context);
+    if (self.chunks.size() == self.failAt) {
+      self.chunks.push_back(length);
+      return self.failWith;
+    }
+    self.chunks.push_back(length);
+    self.bytes.insert(self.bytes.end(), data, data + length);
+    return 0;
   }
-  return bytes;
-}
+};
 
 // An image whose bytes all differ from their neighbours and from those 256 and 1024 away.
 struct Image {
@@ -63,28 +76,24 @@ struct Written {
   bool result = false;
   std::string messages;
   Bytes file;
+  std::vector<size_t> chunks;
 };
 
-Written writeTo(FILE* file, const char* name, const ImageBuffer& image, AddressRange window,
-                bool verbose = false) {
+Written writeTo(Destination& destination, const ImageBuffer& image, AddressRange window) {
   StringSink out;
   Sink sink = out.sink();
   static uint8_t buffer[kOutputBufferSize];
   Written written;
-  written.result = writeOutputFile(file, name, image, window, verbose, buffer, sink);
+  written.result = writeOutputFile(destination.output(), image, window, buffer, sink);
   written.messages = out.text;
+  written.file = destination.bytes;
+  written.chunks = destination.chunks;
   return written;
 }
 
-Written writeWindow(const ImageBuffer& image, AddressRange window, bool verbose = false,
-                    const char* name = "out.bin") {
-  FILE* file = tmpfile();
-  EXPECT_NE(file, nullptr);
-  Written written = writeTo(file, name, image, window, verbose);
-  // The writer leaves the stream open for the caller.
-  written.file = readBack(file);
-  fclose(file);
-  return written;
+Written writeWindow(const ImageBuffer& image, AddressRange window) {
+  Destination destination;
+  return writeTo(destination, image, window);
 }
 
 struct WriteCase {
@@ -92,6 +101,15 @@ struct WriteCase {
   AddressRange window;
   unsigned long count;
 };
+
+// The chunks a window is written in: at most 1024 bytes each, the last one the rest.
+std::vector<size_t> chunksOf(unsigned long count) {
+  std::vector<size_t> chunks(count / 1024, 1024);
+  if (count % 1024 != 0) {
+    chunks.push_back(count % 1024);
+  }
+  return chunks;
+}
 
 TEST(WriteOutputFile, WritesTheWindowInChunks) {
   const Image image;
@@ -106,30 +124,57 @@ TEST(WriteOutputFile, WritesTheWindowInChunks) {
     SCOPED_TRACE(row.name);
     Written written = writeWindow(image.image, row.window);
     EXPECT_TRUE(written.result);
-    EXPECT_EQ(written.messages,
-              summary("out.bin", row.count, row.window.lowAddress, row.window.highAddress));
+    EXPECT_EQ(written.messages, "") << "the summary is the caller's, once the output is complete";
     EXPECT_EQ(written.file.size(), row.count);
     EXPECT_TRUE(written.file == image.slice(row.window.lowAddress, row.count))
         << "file content differs";
+    EXPECT_EQ(written.chunks, chunksOf(row.count));
   }
 }
 
-TEST(WriteOutputFile, VerboseLineShowsTheWindow) {
-  const Image image;
-  Written written = writeWindow(image.image, AddressRange{0x1000, 0x100F}, true);
-  EXPECT_EQ(written.messages,
-            verbose("out.bin", 0x1000, 0x100F) + summary("out.bin", 16, 0x1000, 0x100F));
-
-  Written empty = writeWindow(image.image, AddressRange(), true);
-  EXPECT_EQ(empty.messages,
-            verbose("out.bin", 0xFFFF, 0x0000) + summary("out.bin", 0, 0xFFFF, 0x0000));
-  EXPECT_TRUE(empty.file.empty());
+TEST(NoteOutputFile, SummaryCountsTheWholeWindow) {
+  const WriteCase cases[] = {
+      {"nothing loaded", {0xFFFF, 0x0000}, 0},    {"one byte", {0x1234, 0x1234}, 1},
+      {"whole image", {0x0000, 0xFFFF}, 0x10000}, {"up to FFFF", {0xFC01, 0xFFFF}, 1023},
+      {"low above high", {0x0300, 0x01FF}, 0},
+  };
+  for (const WriteCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    StringSink out;
+    Sink sink = out.sink();
+    noteOutputFile("out.bin", row.window, sink);
+    EXPECT_EQ(out.text,
+              summary("out.bin", row.count, row.window.lowAddress, row.window.highAddress));
+  }
 }
 
-TEST(WriteOutputFile, AbsentNameShowsNull) {
-  const Image image;
-  Written written = writeWindow(image.image, AddressRange{0x10, 0x11}, true, nullptr);
-  EXPECT_EQ(written.messages, verbose("(null)", 0x10, 0x11) + summary("(null)", 2, 0x10, 0x11));
+TEST(NoteWriting, VerboseLineShowsTheWindow) {
+  const struct {
+    const char* name;
+    AddressRange window;
+    std::string line;
+  } rows[] = {
+      {"out.bin", AddressRange{0x1000, 0x100F}, verbose("out.bin", 0x1000, 0x100F)},
+      {"out.bin", AddressRange(), verbose("out.bin", 0xFFFF, 0x0000)},
+      {nullptr, AddressRange{0x10, 0x11}, verbose("(null)", 0x10, 0x11)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    StringSink out;
+    Sink sink = out.sink();
+    noteWriting(row.name, row.window, sink);
+    EXPECT_EQ(out.text, row.line);
+  }
+}
+
+// Notes are what a run did: a quiet sink drops both lines.
+TEST(NoteOutputFile, QuietSinkDropsTheNotes) {
+  StringSink out;
+  Sink sink = out.sink();
+  sink.quiet = true;
+  noteWriting("out.bin", AddressRange{0, 1}, sink);
+  noteOutputFile("out.bin", AddressRange{0, 1}, sink);
+  EXPECT_EQ(out.text, "");
 }
 
 TEST(WriteOutputFile, GapsHoldTheFillByte) {
@@ -147,7 +192,6 @@ TEST(WriteOutputFile, GapsHoldTheFillByte) {
   }
   widenRange(range, 0x0200, 0x02FF);
   Written written = writeWindow(image, range);
-  EXPECT_EQ(written.messages, summary("out.bin", 768, 0x0000, 0x02FF));
   ASSERT_EQ(written.file.size(), 768u);
   for (unsigned a = 0; a < 768; ++a) {
     uint8_t want = a < 0x100   ? static_cast<uint8_t>(a)
@@ -158,45 +202,44 @@ TEST(WriteOutputFile, GapsHoldTheFillByte) {
   releaseImage(image);
 }
 
-TEST(WriteOutputFile, WriteErrorStopsTheChunksAndStillPrintsTheSummary) {
-  FILE* full = fopen("/dev/full", "wb");
-  if (full == nullptr) {
-    GTEST_SKIP() << "/dev/full is not available";
-  }
+// A write error is reported with the system's text for it, and no chunk follows it.
+TEST(WriteOutputFile, WriteErrorStopsTheChunks) {
   const Image image;
-  struct Row {
+  const struct {
+    const char* row;
     AddressRange range;
-    unsigned long counted;  // the failed chunk is counted
+    size_t failAt;
+    int error;
+    size_t kept;  // bytes that went out before the error
   } rows[] = {
-      {{0x0000, 0x07FF}, 1024},
-      {{0x0000, 0x0400}, 1024},
-      {{0x0100, 0x0163}, 100},
-      {{0x0000, 0xFFFF}, 1024},
+      {"first of two chunks", {0x0000, 0x07FF}, 0, ENOSPC, 0},
+      {"second of two chunks", {0x0000, 0x07FF}, 1, EFBIG, 1024},
+      {"last byte's chunk", {0x0000, 0x0400}, 1, EIO, 1024},
+      {"one chunk", {0x0100, 0x0163}, 0, ENOSPC, 0},
+      {"the 64th chunk of the whole image", {0x0000, 0xFFFF}, 63, ENOSPC, 63 * 1024},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE("range to " + hexNumber(row.range.highAddress));
-    setvbuf(full, nullptr, _IONBF, 0);
-    clearerr(full);
-    Written written = writeTo(full, "full.bin", image.image, row.range);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    Destination destination;
+    destination.failAt = row.failAt;
+    destination.failWith = row.error;
+    Written written = writeTo(destination, image.image, row.range);
     EXPECT_FALSE(written.result);
-    EXPECT_EQ(written.messages,
-              std::string("WRITE error \"No space left on device\".\n") +
-                  summary("full.bin", row.counted, row.range.lowAddress, row.range.highAddress));
+    EXPECT_EQ(written.messages, std::string("WRITE error \"") + strerror(row.error) + "\".\n");
+    EXPECT_EQ(written.chunks.size(), row.failAt + 1);
+    EXPECT_TRUE(written.file == image.slice(row.range.lowAddress, row.kept));
   }
-  fclose(full);
 }
 
 TEST(WriteOutputFile, NothingToWriteMeetsNoWriteError) {
-  FILE* full = fopen("/dev/full", "wb");
-  if (full == nullptr) {
-    GTEST_SKIP() << "/dev/full is not available";
-  }
-  setvbuf(full, nullptr, _IONBF, 0);
   const Image image;
-  Written written = writeTo(full, "full.bin", image.image, AddressRange());
+  Destination destination;
+  destination.failAt = 0;
+  destination.failWith = ENOSPC;
+  Written written = writeTo(destination, image.image, AddressRange());
   EXPECT_TRUE(written.result);
-  EXPECT_EQ(written.messages, summary("full.bin", 0, 0xFFFF, 0x0000));
-  fclose(full);
+  EXPECT_EQ(written.messages, "");
+  EXPECT_TRUE(written.chunks.empty());
 }
 
 }  // namespace

@@ -9,17 +9,23 @@ namespace quillet {
 
 namespace {
 
-// Grows a block to hold at least needed elements of size bytes, doubling as it goes.
+// Grows a block to hold at least needed elements, doubling as it goes but never past the
+// most elements whose bytes a size_t can count. False, with the block as it was, when that is
+// too few or the memory cannot be had.
 template <typename T>
-bool reserve(T*& block, uint32_t& capacity, uint32_t needed) {
+bool reserve(T*& block, size_t& capacity, size_t needed) {
   if (needed <= capacity) {
     return true;
   }
-  uint32_t grown = capacity < 64 ? 64 : capacity;
-  while (grown < needed) {
-    grown *= 2;
+  const size_t most = SIZE_MAX / sizeof(T);
+  if (needed > most) {
+    return false;
   }
-  void* moved = realloc(block, static_cast<size_t>(grown) * sizeof(T));
+  size_t grown = capacity < 64 ? 64 : capacity;
+  while (grown < needed) {
+    grown = grown > most / 2 ? most : grown * 2;
+  }
+  void* moved = realloc(block, grown * sizeof(T));
   if (moved == nullptr) {
     return false;
   }
@@ -102,9 +108,9 @@ bool openWriteLog(WriteLog& log) {
 }
 
 bool beginInput(WriteLog& log, const char* name) {
-  const uint32_t length = static_cast<uint32_t>(strlen(name));
-  if (log.inputCount == UINT32_MAX ||
-      !reserve(log.nameStarts, log.startsSize, log.inputCount + 1) ||
+  const size_t length = strlen(name);
+  if (log.inputCount == UINT32_MAX || length >= SIZE_MAX - log.namesUsed ||
+      !reserve(log.nameStarts, log.startsSize, static_cast<size_t>(log.inputCount) + 1) ||
       !reserve(log.names, log.namesSize, log.namesUsed + length + 1)) {
     return false;
   }

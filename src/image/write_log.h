@@ -1,6 +1,7 @@
 #ifndef QUILLET_IMAGE_WRITE_LOG_H_
 #define QUILLET_IMAGE_WRITE_LOG_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "text/sink.h"
@@ -22,19 +23,20 @@ struct WriteLog {
   // The input whose bytes are being stored.
   uint32_t current = 0;
   // The inputs' names as their messages show them, one after another, each with its terminator.
+  // Sizes count in size_t, so that no number of names can make them wrap.
   char* names = nullptr;
-  uint32_t* nameStarts = nullptr;
+  size_t* nameStarts = nullptr;
   uint32_t inputCount = 0;
-  uint32_t namesUsed = 0;
-  uint32_t namesSize = 0;
-  uint32_t startsSize = 0;
+  size_t namesUsed = 0;
+  size_t namesSize = 0;
+  size_t startsSize = 0;
 };
 
 // Obtains the log's memory; false when there is none to be had.
 [[nodiscard]] bool openWriteLog(WriteLog& log);
 
 // Starts a new input called name: the writer of every byte noted from now on. False when there
-// is no memory for the name.
+// is no memory for the name, or the log has no room to count it.
 [[nodiscard]] bool beginInput(WriteLog& log, const char* name);
 
 // Notes that the current input wrote count bytes from start on (wrapping past 0xFFFF).

@@ -346,5 +346,44 @@ TEST(WriteLog, KeepsItsOwnCopyOfEachName) {
                           overlap(0x0108, 0x010F, "first.s19", "second.s19"));
 }
 
+// The names of very many inputs: their sizes must never wrap, which once made the growth of a
+// 2 GiB block loop for ever. The log is made to believe it holds that much already; only its
+// first bytes are real.
+TEST(WriteLog, NameSizesNeverWrap) {
+  const struct {
+    const char* row;
+    size_t used;   // bytes of names the log believes it holds
+    bool refused;  // the name cannot even be counted
+  } rows[] = {
+      {"past 2 GiB: the block grows to 4 GiB, or its memory cannot be had", size_t{1} << 31, false},
+      {"a size that a size_t cannot count", SIZE_MAX - 4, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    WriteLog log;
+    ASSERT_TRUE(openWriteLog(log));
+    ASSERT_TRUE(beginInput(log, "first.s19"));
+    log.namesUsed = row.used;
+    log.namesSize = row.used;
+    char* const before = log.names;
+    const bool begun = beginInput(log, "second.s19");
+    if (row.refused) {
+      EXPECT_FALSE(begun);
+    }
+    if (!begun) {
+      // Nothing changed: the log still names its first input alone.
+      EXPECT_EQ(log.inputCount, 1u);
+      EXPECT_EQ(log.names, before);
+      EXPECT_EQ(log.namesUsed, row.used);
+      EXPECT_STREQ(log.names, "first.s19");
+    } else {
+      EXPECT_EQ(log.inputCount, 2u);
+      EXPECT_GE(log.namesSize, row.used + 11);
+      EXPECT_STREQ(log.names, "first.s19");
+      EXPECT_STREQ(log.names + row.used, "second.s19");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillet

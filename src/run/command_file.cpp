@@ -42,13 +42,29 @@ bool nameToTry(RunContext& context, const char* name, int attempt) {
   return true;
 }
 
+// A folder opens for reading on POSIX systems, only to fail at the first read; "@build" beside
+// a build folder means build.QLC.
+bool isFolder(FILE* file) {
+#ifdef _WIN32
+  const int fd = _fileno(file);
+#else
+  const int fd = fileno(file);
+#endif
+  struct stat status;
+  return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // Opens the command file, leaving in context.commandFileName the name as opened or, when none
-// opens, as messages show it: with the default extension when one was tried.
+// opens, as messages show it: with the default extension when one was tried. A name that
+// opens a folder counts as one that does not open.
 FILE* openCommandFile(RunContext& context, const char* name) {
   for (int attempt = 0; nameToTry(context, name, attempt); ++attempt) {
     FILE* file = fopen(context.commandFileName, "rb");
-    if (file != nullptr) {
+    if (file != nullptr && !isFolder(file)) {
       return file;
+    }
+    if (file != nullptr) {
+      fclose(file);
     }
   }
   if (!nameToTry(context, name, 1)) {
@@ -243,7 +259,7 @@ bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& 
   File file;
   for (int attempt = 0; !file && nameToTry(context, name, attempt); ++attempt) {
     struct stat status;
-    if (stat(context.commandFileName, &status) != 0) {
+    if (stat(context.commandFileName, &status) != 0 || S_ISDIR(status.st_mode)) {
       continue;
     }
     if (!S_ISREG(status.st_mode)) {

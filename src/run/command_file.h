@@ -6,9 +6,9 @@
 namespace quillet {
 
 // Reads the command file called name (tried as given, then with ".QLC" and ".qlc" when its last
-// path component has no "."): applies its option lines at once, keeping them in the option save
-// area, and loads its input lines. Returns true at the end of the file, false after a printed
-// failure, a refused option line included.
+// path component has no "."; a folder counts as no file): applies its option lines at once, keeping
+// them in the option save area, and loads its input lines. Returns true at the end of the file,
+// false after a printed failure, a refused option line included.
 [[nodiscard]] bool processCommandFile(RunContext& context, const char* name);
 
 // Applies the option lines of the command file called name to settings, loading nothing and

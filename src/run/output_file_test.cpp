@@ -1,13 +1,17 @@
 #include "run/output_file.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -19,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/faulty_disk.h"
 #include "support/process.h"
 #include "support/string_sink.h"
 
@@ -42,38 +47,72 @@ std::vector<std::string> entriesIn(const std::string& folder) {
   return names;
 }
 
+using quillet_test::DiskCall;
+using quillet_test::FaultyDisk;
+
+// Hands bytes to the file as the writer does, reporting a failed write as it would.
+bool writeBytes(OutputFile& file, const std::string& bytes, Sink& sink) {
+  ByteOutput out;
+  if (!startWriting(file, sink, &out)) {
+    return false;
+  }
+  const int error =
+      out.write(out.context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (error != 0) {
+    reportWriteError(error, sink);
+    return false;
+  }
+  return true;
+}
+
 struct Outcome {
   bool created = false;
   bool finished = false;
   std::string messages;
 };
 
-// Creates the output called name, writes bytes to it, and finishes it with the writer's
-// verdict: written false stands for a write error that the writer has reported.
+// How one output is made: through which disk, and whether the writer or the messages fail.
+struct Making {
+  const Disk* disk = nullptr;
+  // False stands for a write error that the writer has reported.
+  bool written = true;
+  bool messagesLost = false;
+};
+
+// Creates the output called name, writes bytes to it, and finishes it.
 Outcome writeOutput(const char* name, bool overwrite, const std::string& bytes,
-                    bool written = true) {
+                    const Making& making = {}) {
   StringSink out;
+  out.losing = making.messagesLost;
   Sink sink = out.sink();
   Outcome outcome;
-  OutputFile file;
+  OutputFile file(making.disk != nullptr ? *making.disk : realDisk());
   outcome.created = createOutputFile(file, name, overwrite, sink);
   if (outcome.created) {
-    EXPECT_NE(file.stream, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), file.stream);
-    outcome.finished = finishOutputFile(file, written, sink);
-    EXPECT_EQ(file.stream, nullptr);
+    EXPECT_TRUE(file.fd);
+    const bool wrote = writeBytes(file, bytes, sink);
+    outcome.finished = finishOutputFile(file, making.written && wrote, sink);
+    EXPECT_FALSE(file.fd);
   }
   outcome.messages = out.text;
   return outcome;
 }
 
 Outcome writeOutput(const std::string& name, bool overwrite, const std::string& bytes,
-                    bool written = true) {
-  return writeOutput(name.c_str(), overwrite, bytes, written);
+                    const Making& making = {}) {
+  return writeOutput(name.c_str(), overwrite, bytes, making);
 }
 
 std::string cannotCreate(const std::string& name) {
   return "Cannot create output file \"" + name + "\".\n";
+}
+
+std::string alreadyExists(const std::string& name) {
+  return "Output file \"" + name + "\" already exists (use -OV option).\n";
+}
+
+std::string writeError(int error) {
+  return std::string("WRITE error \"") + strerror(error) + "\".\n";
 }
 
 TEST(OutputFile, WritesTheWholeImageAndNothingElse) {
@@ -104,12 +143,13 @@ TEST(OutputFile, FailedOutputLeavesTheFolderAsItWas) {
         dir.write("out.bin", kOld);
       }
       const std::vector<std::string> before = entriesIn(dir.path());
+      const std::string name = dir.file("out.bin");
       StringSink out;
       Sink sink = out.sink();
       {
         OutputFile file;
-        ASSERT_TRUE(createOutputFile(file, dir.file("out.bin").c_str(), true, sink));
-        fwrite(kImage.data(), 1, kImage.size(), file.stream);
+        ASSERT_TRUE(createOutputFile(file, name.c_str(), true, sink));
+        ASSERT_TRUE(writeBytes(file, kImage, sink));
         if (!abandoned) {
           EXPECT_FALSE(finishOutputFile(file, false, sink));
         }
@@ -128,8 +168,7 @@ TEST(OutputFile, ExistingOutputNeedsOverwrite) {
   dir.write("out.bin", kOld);
   Outcome outcome = writeOutput(dir.file("out.bin"), false, kImage);
   EXPECT_FALSE(outcome.created);
-  EXPECT_EQ(outcome.messages,
-            "Output file \"" + dir.file("out.bin") + "\" already exists (use -OV option).\n");
+  EXPECT_EQ(outcome.messages, alreadyExists(dir.file("out.bin")));
   EXPECT_EQ(dir.read("out.bin"), kOld);
   EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"out.bin"});
 }
@@ -157,20 +196,364 @@ TEST(OutputFile, NamesThatCannotBeCreated) {
       SCOPED_TRACE(std::string(row.row) + (overwrite ? " with overwrite" : ""));
       Outcome outcome = writeOutput(row.absent ? nullptr : row.name.c_str(), overwrite, kImage);
       EXPECT_FALSE(outcome.created);
-      // Whatever opens for reading is there; on some systems a folder does.
-      FILE* reading = row.absent ? nullptr : fopen(row.name.c_str(), "r");
-      const bool existenceTest = !overwrite && reading != nullptr;
-      if (reading != nullptr) {
-        fclose(reading);
-      }
-      EXPECT_EQ(outcome.messages, existenceTest ? "Output file \"" + row.name +
-                                                      "\" already exists (use -OV option).\n"
+      // Whatever the name names is there, a folder too.
+      struct stat status;
+      const bool existenceTest = !overwrite && !row.absent && stat(row.name.c_str(), &status) == 0;
+      EXPECT_EQ(outcome.messages, existenceTest ? alreadyExists(row.name)
                                                 : cannotCreate(row.absent ? "(null)" : row.name));
       EXPECT_EQ(entriesIn(dir.path()), before);
     }
   }
   EXPECT_EQ(dir.read("sub/keep"), "k");
   EXPECT_EQ(dir.read("plain"), kOld);
+}
+
+// ---- every failure of the disk, each once ----
+
+// What a folder holds of out.bin afterwards.
+enum class Left {
+  kAsBefore,  // the old output as it was (the same file), or none
+  kImage,     // the new image under the name
+  kInPlace,   // the new image, written into the old file itself
+};
+
+struct DiskFault {
+  const char* row;
+  DiskCall call;
+  int error;
+  int nth;
+  bool existing;  // an output before, with a second hard link
+  bool overwrite;
+  bool created;
+  bool finished;
+  std::string message;  // "cannot", "exists", "write", or ""
+  Left left;
+  // Calls that fail first, so that the run comes to the one of the row.
+  std::vector<std::pair<DiskCall, int>> before = {};
+};
+
+std::vector<DiskFault> diskFaults() {
+  std::vector<DiskFault> rows = {
+      // The temporary file: only a folder that refuses new files lets the old output be
+      // written in place; any other failure leaves it as it is.
+      {"create of a new output", DiskCall::kCreate, EIO, 1, false, true, false, false, "cannot",
+       Left::kAsBefore},
+      {"create, no descriptor left", DiskCall::kCreate, EMFILE, 1, true, true, false, false,
+       "cannot", Left::kAsBefore},
+      {"create, no descriptor in the system", DiskCall::kCreate, ENFILE, 1, true, true, false,
+       false, "cannot", Left::kAsBefore},
+      {"create, no room", DiskCall::kCreate, ENOSPC, 1, true, true, false, false, "cannot",
+       Left::kAsBefore},
+      {"create, an input/output error", DiskCall::kCreate, EIO, 1, true, true, false, false,
+       "cannot", Left::kAsBefore},
+      {"create refused for permission: in place", DiskCall::kCreate, EACCES, 1, true, true, true,
+       true, "", Left::kInPlace},
+      {"create refused, not permitted: in place", DiskCall::kCreate, EPERM, 1, true, true, true,
+       true, "", Left::kInPlace},
+      {"create refused, read-only file system: in place", DiskCall::kCreate, EROFS, 1, true, true,
+       true, true, "", Left::kInPlace},
+      {"create refused for permission, no old output", DiskCall::kCreate, EACCES, 1, false, true,
+       false, false, "cannot", Left::kAsBefore},
+      {"create meets a taken name: the next is tried", DiskCall::kCreate, EEXIST, 1, true, true,
+       true, true, "", Left::kImage},
+      // The bytes and their way to the disk.
+      {"write", DiskCall::kWrite, EIO, 1, true, true, true, false, "write", Left::kAsBefore},
+      {"write of a new output", DiskCall::kWrite, ENOSPC, 1, false, false, true, false, "write",
+       Left::kAsBefore},
+      {"sync", DiskCall::kSync, EIO, 1, true, true, true, false, "write", Left::kAsBefore},
+      {"sync of a new output", DiskCall::kSync, ENOSPC, 1, false, false, true, false, "write",
+       Left::kAsBefore},
+      {"close", DiskCall::kClose, EIO, 1, true, true, true, false, "write", Left::kAsBefore},
+      {"close of a new output", DiskCall::kClose, ENOSPC, 1, false, false, true, false, "write",
+       Left::kAsBefore},
+      // The name.
+      {"rename over the old output", DiskCall::kRename, EIO, 1, true, true, true, false, "write",
+       Left::kAsBefore},
+      {"rename of a new output", DiskCall::kRename, EACCES, 1, false, true, true, false, "write",
+       Left::kAsBefore},
+      {"rename that may not replace finds the name taken", DiskCall::kRename, EEXIST, 1, false,
+       false, true, false, "exists", Left::kAsBefore},
+  };
+#ifndef _WIN32
+  const std::vector<DiskFault> posix = {
+      {"create, over the quota", DiskCall::kCreate, EDQUOT, 1, true, true, false, false, "cannot",
+       Left::kAsBefore},
+      {"open of the old output to see that it may be written", DiskCall::kOpen, EACCES, 1, true,
+       true, false, false, "cannot", Left::kAsBefore},
+      {"chmod to the final mode", DiskCall::kChmod, EPERM, 1, true, true, true, false, "write",
+       Left::kAsBefore},
+      {"chmod of a new output", DiskCall::kChmod, EIO, 1, false, false, true, false, "write",
+       Left::kAsBefore},
+      // Where a rename cannot refuse to replace, a hard link can.
+      {"rename without replacing unknown to the system", DiskCall::kRename, ENOSYS, 1, false, false,
+       true, true, "", Left::kImage},
+      {"rename without replacing unknown to the file system", DiskCall::kRename, EINVAL, 1, false,
+       false, true, true, "", Left::kImage},
+      {"link",
+       DiskCall::kLink,
+       EIO,
+       1,
+       false,
+       false,
+       true,
+       false,
+       "write",
+       Left::kAsBefore,
+       {{DiskCall::kRename, EINVAL}}},
+      {"link finds the name taken",
+       DiskCall::kLink,
+       EEXIST,
+       1,
+       false,
+       false,
+       true,
+       false,
+       "exists",
+       Left::kAsBefore,
+       {{DiskCall::kRename, ENOSYS}}},
+      // Once the rename is done, the output is the new image; a folder that cannot be synced
+      // fails the run all the same, since the rename may not hold over a power loss.
+      {"sync of the folder", DiskCall::kSyncFolder, EIO, 1, true, true, true, false, "write",
+       Left::kImage},
+      {"sync of the folder of a new output", DiskCall::kSyncFolder, ENOSPC, 1, false, false, true,
+       false, "write", Left::kImage},
+      {"a folder that cannot be synced", DiskCall::kSyncFolder, EINVAL, 1, true, true, true, true,
+       "", Left::kImage},
+      {"a folder that may not be opened to sync it", DiskCall::kSyncFolder, EACCES, 1, true, true,
+       true, true, "", Left::kImage},
+      // Written in place: the old image is gone by the time anything fails.
+      {"truncate of an output to be written in place",
+       DiskCall::kTruncate,
+       EIO,
+       1,
+       true,
+       true,
+       false,
+       false,
+       "cannot",
+       Left::kAsBefore,
+       {{DiskCall::kCreate, EACCES}}},
+  };
+  rows.insert(rows.end(), posix.begin(), posix.end());
+#endif
+  return rows;
+}
+
+TEST(OutputFile, EveryFailureOfTheDisk) {
+  for (const DiskFault& row : diskFaults()) {
+    SCOPED_TRACE(std::string(row.row) + ": " + quillet_test::callName(row.call) + " fails with " +
+                 strerror(row.error));
+    TempDir dir;
+    const std::string name = dir.file("out.bin");
+    std::vector<std::string> before = {};
+    if (row.existing) {
+      dir.write("out.bin", kOld);
+      fs::create_hard_link(name, dir.file("other.bin"));
+      before = {"other.bin", "out.bin"};
+    }
+    FaultyDisk faulty;
+    for (const auto& first : row.before) {
+      faulty.failOnce(first.first, first.second);
+    }
+    faulty.failOnce(row.call, row.error, row.nth);
+    if (row.call == DiskCall::kCreate && row.error == EACCES && !row.existing) {
+      // Every attempt meets the refusal, as in a folder that takes no new file.
+      for (int nth = 2; nth <= 100; ++nth) {
+        faulty.failOnce(row.call, row.error, nth);
+      }
+    }
+    Making making;
+    making.disk = &faulty.disk();
+    Outcome outcome = writeOutput(name, row.overwrite, kImage, making);
+    EXPECT_EQ(outcome.created, row.created);
+    EXPECT_EQ(outcome.finished, row.finished);
+    const std::string message = row.message == "cannot"   ? cannotCreate(name)
+                                : row.message == "exists" ? alreadyExists(name)
+                                : row.message == "write"  ? writeError(row.error)
+                                                          : "";
+    EXPECT_EQ(outcome.messages, message);
+    EXPECT_GE(faulty.count(row.call), row.nth) << "the call never came";
+
+    // No temporary file, nor any other, is left.
+    std::vector<std::string> expected = before;
+    if (!row.existing && row.left != Left::kAsBefore) {
+      expected.push_back("out.bin");
+    }
+    EXPECT_EQ(entriesIn(dir.path()), expected);
+    const std::string left = dir.read("out.bin");
+    switch (row.left) {
+      case Left::kAsBefore:
+        if (row.existing) {
+          EXPECT_EQ(left, kOld);
+          EXPECT_EQ(dir.read("other.bin"), kOld);
+        }
+        break;
+      case Left::kImage:
+        EXPECT_EQ(left, kImage);
+        if (row.existing) {
+          EXPECT_EQ(dir.read("other.bin"), kOld) << "the old file is another one";
+        }
+        break;
+      case Left::kInPlace:
+        EXPECT_EQ(left, kImage);
+        EXPECT_EQ(dir.read("other.bin"), kImage) << "written into the old file itself";
+        break;
+    }
+  }
+}
+
+// A failed write while in place empties the old file: the cut-off image must not stay.
+TEST(OutputFile, WriteErrorInPlaceLeavesNoPartialImage) {
+  TempDir dir;
+  dir.write("out.bin", kOld);
+  FaultyDisk faulty;
+  faulty.failOnce(DiskCall::kCreate, EACCES);
+  faulty.failOnce(DiskCall::kWrite, EIO);
+  Making making;
+  making.disk = &faulty.disk();
+  Outcome outcome = writeOutput(dir.file("out.bin"), true, kImage, making);
+  EXPECT_TRUE(outcome.created);
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(outcome.messages, writeError(EIO));
+  EXPECT_TRUE(entriesIn(dir.path()).empty()) << "the output written in place goes";
+}
+
+// A device is written as the bytes come; its close may still report what went wrong.
+TEST(OutputFile, FailedCloseOfADevice) {
+#ifdef _WIN32
+  const char* device = "NUL";
+#else
+  const char* device = "/dev/null";
+#endif
+  FaultyDisk faulty;
+  faulty.failOnce(DiskCall::kClose, EIO);
+  Making making;
+  making.disk = &faulty.disk();
+  Outcome outcome = writeOutput(device, true, kImage, making);
+  EXPECT_TRUE(outcome.created);
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(outcome.messages, writeError(EIO));
+  EXPECT_EQ(faulty.count(DiskCall::kSync), 0) << "a device is not synced";
+}
+
+// Messages that are lost by the time the output would take its name fail it: the old output
+// stays, and nothing is printed (there is nowhere to print it).
+TEST(OutputFile, LostMessagesKeepTheOutputFromItsName) {
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an output before" : "no output before");
+    TempDir dir;
+    if (existing) {
+      dir.write("out.bin", kOld);
+    }
+    const std::vector<std::string> before = entriesIn(dir.path());
+    FaultyDisk faulty;
+    Making making;
+    making.disk = &faulty.disk();
+    making.messagesLost = true;
+    Outcome outcome = writeOutput(dir.file("out.bin"), true, kImage, making);
+    EXPECT_TRUE(outcome.created);
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_EQ(outcome.messages, "");
+    EXPECT_EQ(faulty.count(DiskCall::kRename), 0);
+    EXPECT_EQ(entriesIn(dir.path()), before);
+    if (existing) {
+      EXPECT_EQ(dir.read("out.bin"), kOld);
+    }
+  }
+}
+
+// The messages are flushed once the image is safe in its file and before it takes its name.
+TEST(OutputFile, MessagesAreFlushedBeforeTheName) {
+  TempDir dir;
+  StringSink out;
+  Sink sink = out.sink();
+  FaultyDisk faulty;
+  std::vector<std::string> flushesAt;
+  faulty.before = [&](DiskCall call, int) {
+    flushesAt.push_back(quillet_test::callName(call) + " " + std::to_string(out.flushes));
+  };
+  // The file keeps the name as given: it must outlive the file.
+  const std::string name = dir.file("out.bin");
+  OutputFile file(faulty.disk());
+  ASSERT_TRUE(createOutputFile(file, name.c_str(), true, sink));
+  ASSERT_TRUE(writeBytes(file, kImage, sink));
+  ASSERT_TRUE(finishOutputFile(file, true, sink)) << out.text;
+  ASSERT_GE(flushesAt.size(), 2u);
+  const size_t rename =
+      std::find(faulty.calls.begin(), faulty.calls.end(), DiskCall::kRename) - faulty.calls.begin();
+  ASSERT_LT(rename, flushesAt.size());
+  EXPECT_EQ(flushesAt[rename], "rename 1");
+  EXPECT_EQ(flushesAt[rename - 1], "close 0");
+}
+
+// A direct output gets its bytes as they are written: lost messages stop it before the first.
+TEST(OutputFile, LostMessagesKeepEveryByteFromADevice) {
+#ifdef _WIN32
+  const char* device = "NUL";
+#else
+  const char* device = "/dev/null";
+#endif
+  FaultyDisk faulty;
+  Making making;
+  making.disk = &faulty.disk();
+  making.messagesLost = true;
+  Outcome outcome = writeOutput(device, true, kImage, making);
+  EXPECT_TRUE(outcome.created);
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(outcome.messages, "");
+  EXPECT_EQ(faulty.count(DiskCall::kWrite), 0);
+}
+
+// Without overwrite no file is replaced, not even one that another process made while this one
+// wrote: the existence test at the start cannot see it.
+TEST(OutputFile, FileMadeMeanwhileIsNotReplaced) {
+  struct Row {
+    const char* row;
+    std::vector<std::pair<DiskCall, int>> failures;  // each once
+    bool overwrite;
+  };
+  std::vector<Row> rows = {
+      {"renamed without replacing", {}, false},
+      {"replaced under overwrite", {}, true},
+  };
+#ifndef _WIN32
+  rows.push_back({"linked, where a rename cannot refuse", {{DiskCall::kRename, EINVAL}}, false});
+  rows.push_back({"looked at just before the rename, where neither can refuse",
+                  {{DiskCall::kRename, EINVAL}, {DiskCall::kLink, EPERM}},
+                  false});
+#endif
+  const std::string theirs = "the other run's image";
+  for (const Row& row : rows) {
+    for (bool meanwhile : {true, false}) {
+      SCOPED_TRACE(std::string(row.row) + (meanwhile ? ", a file made meanwhile" : ", alone"));
+      TempDir dir;
+      const std::string name = dir.file("out.bin");
+      FaultyDisk faulty;
+      for (const auto& failure : row.failures) {
+        faulty.failOnce(failure.first, failure.second);
+      }
+      if (meanwhile) {
+        faulty.before = [&](DiskCall call, int) {
+          if (call == DiskCall::kSync) {
+            dir.write("out.bin", theirs);
+          }
+        };
+      }
+      Making making;
+      making.disk = &faulty.disk();
+      Outcome outcome = writeOutput(name, row.overwrite, kImage, making);
+      const bool refused = meanwhile && !row.overwrite;
+      EXPECT_TRUE(outcome.created);
+      EXPECT_EQ(outcome.finished, !refused);
+      EXPECT_EQ(outcome.messages, refused ? alreadyExists(name) : "");
+      EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"out.bin"});
+      EXPECT_EQ(dir.read("out.bin"), refused ? theirs : kImage);
+      // Only overwrite, or a name just seen to be free, lets a rename replace.
+      ASSERT_FALSE(faulty.renameReplaces.empty());
+      EXPECT_EQ(faulty.renameReplaces.back(),
+                row.overwrite || (row.failures.size() == 2 && !meanwhile));
+    }
+  }
 }
 
 #ifdef _WIN32
@@ -236,6 +619,105 @@ TEST(OutputFile, ModeOfTheOutput) {
   }
 }
 
+// The calls a replaced output makes, in order: the image is written, given its mode, synced
+// and closed before it takes its name, and its folder is synced after that.
+TEST(OutputFile, CallsInTheirOrder) {
+  const struct {
+    const char* row;
+    bool existing;
+    bool overwrite;
+    std::vector<std::string> calls;
+    bool replaces;
+  } rows[] = {
+      {"a new output",
+       false,
+       false,
+       {"create", "write", "chmod", "sync", "close", "rename", "syncFolder"},
+       false},
+      {"a new output under overwrite",
+       false,
+       true,
+       {"create", "write", "chmod", "sync", "close", "rename", "syncFolder"},
+       true},
+      {"an output replaced",
+       true,
+       true,
+       {"open", "create", "write", "chmod", "sync", "close", "rename", "syncFolder"},
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    TempDir dir;
+    if (row.existing) {
+      dir.write("out.bin", kOld);
+    }
+    FaultyDisk faulty;
+    Making making;
+    making.disk = &faulty.disk();
+    Outcome outcome = writeOutput(dir.file("out.bin"), row.overwrite, kImage, making);
+    EXPECT_TRUE(outcome.finished) << outcome.messages;
+    EXPECT_EQ(faulty.callNames(), row.calls);
+    EXPECT_EQ(faulty.renameReplaces, std::vector<bool>{row.replaces});
+  }
+}
+
+// The new image is its owner's alone until complete: made with mode 0600, given its final
+// mode only once written, so that no one else reads a private output's image meanwhile.
+TEST(OutputFile, TemporaryFileIsPrivateUntilComplete) {
+  const struct {
+    const char* row;
+    int existingMode;  // -1: no output before
+    mode_t umask;
+    unsigned finalMode;
+  } rows[] = {
+      {"a private output", 0600, 022, 0600},
+      {"an output open to all", 0644, 022, 0644},
+      {"a new output", -1, 022, 0644},
+      {"a new output, umask 0", -1, 0, 0666},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    TempDir dir;
+    if (row.existingMode >= 0) {
+      dir.write("out.bin", kOld);
+      ASSERT_EQ(chmod(dir.file("out.bin").c_str(), static_cast<mode_t>(row.existingMode)), 0);
+    }
+    Umask mask(row.umask);
+    FaultyDisk faulty;
+    std::vector<unsigned> modesWhileWritten;
+    faulty.before = [&](DiskCall call, int fd) {
+      struct stat status;
+      if (call == DiskCall::kWrite && fstat(fd, &status) == 0) {
+        modesWhileWritten.push_back(status.st_mode & 07777);
+      }
+    };
+    Making making;
+    making.disk = &faulty.disk();
+    Outcome outcome = writeOutput(dir.file("out.bin"), true, kImage, making);
+    EXPECT_TRUE(outcome.finished) << outcome.messages;
+    EXPECT_EQ(faulty.createModes, std::vector<int>{0600});
+    EXPECT_EQ(modesWhileWritten, std::vector<unsigned>{0600});
+    EXPECT_EQ(faulty.chmodModes, std::vector<unsigned>{row.finalMode});
+    EXPECT_EQ(modeOf(dir.file("out.bin")), row.finalMode);
+  }
+}
+
+// A link made where a rename cannot refuse to replace: when the temporary name cannot go, the
+// run fails and the new name goes again, since nothing was there before it.
+TEST(OutputFile, LinkWhoseTemporaryNameCannotGo) {
+  TempDir dir;
+  FaultyDisk faulty;
+  faulty.failOnce(DiskCall::kRename, EINVAL);
+  faulty.failOnce(DiskCall::kUnlink, EIO);
+  Making making;
+  making.disk = &faulty.disk();
+  Outcome outcome = writeOutput(dir.file("out.bin"), false, kImage, making);
+  EXPECT_TRUE(outcome.created);
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(outcome.messages, writeError(EIO));
+  EXPECT_TRUE(entriesIn(dir.path()).empty());
+}
+
 std::string linkText(const std::string& path) {
   std::error_code error;
   fs::path target = fs::read_symlink(path, error);
@@ -247,8 +729,8 @@ std::string linkText(const std::string& path) {
 TEST(OutputFile, SymbolicLinksAreFollowedToTheirFile) {
   struct Row {
     const char* row;
-    std::vector<std::pair<std::string, std::string> > links;  // link, text
-    std::vector<std::string> files;                           // hold kOld before the run
+    std::vector<std::pair<std::string, std::string>> links;  // link, text
+    std::vector<std::string> files;                          // hold kOld before the run
     std::string output;
     std::string reached;
   };
@@ -299,7 +781,7 @@ TEST(OutputFile, SymbolicLinksAreFollowedToTheirFile) {
         texts.push_back(linkText(dir.file(link.first)));
       }
 
-      Outcome outcome = writeOutput(dir.file(row.output), true, kImage, written);
+      Outcome outcome = writeOutput(dir.file(row.output), true, kImage, Making{nullptr, written});
       EXPECT_TRUE(outcome.created) << outcome.messages;
       EXPECT_EQ(outcome.finished, written);
       EXPECT_EQ(entriesIn(dir.path()), expected);
@@ -327,27 +809,53 @@ TEST(OutputFile, HardLinksOfAReplacedOutputKeepTheOldBytes) {
   EXPECT_EQ(statusOf(dir.file("out.bin")).st_nlink, 1u);
 }
 
-// Whatever started the tests may have blocked them; the tests need them free to begin with.
-void freeStopSignals() {
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGHUP);
-  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+// Every signal that ends a process by default and can be caught, as far as the tests know them.
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+#ifdef __linux__
+  signals.insert(signals.end(), {SIGSTKFLT, SIGPOLL, SIGPWR});
+#endif
+#ifdef SIGRTMIN
+  signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
+#endif
+  return signals;
 }
 
-bool stopSignalsHeld() {
+// Whatever started the tests may have blocked them; the tests need them free to begin with.
+void freeEndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : endingSignals()) {
+    sigaddset(&ending, signal);
+  }
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
+// How many of the ending signals are held now.
+size_t heldSignals() {
   sigset_t mask;
   sigprocmask(SIG_BLOCK, nullptr, &mask);
-  return sigismember(&mask, SIGINT) == 1 && sigismember(&mask, SIGTERM) == 1 &&
-         sigismember(&mask, SIGHUP) == 1;
+  size_t held = 0;
+  for (int signal : endingSignals()) {
+    held += sigismember(&mask, signal) == 1 ? 1 : 0;
+  }
+  return held;
 }
 
-// A device or a pipe is written as it is: no temporary file beside it, and the stop signals
-// stay free, since such a write may wait for as long as the reader likes.
+bool signalsHeld() {
+  return heldSignals() == endingSignals().size();
+}
+
+bool noSignalHeld() {
+  return heldSignals() == 0;
+}
+
+// A device or a pipe is written as it is: no temporary file beside it, and the signals stay
+// free, since such a write may wait for as long as the reader likes.
 TEST(OutputFile, DevicesAndPipesAreWrittenDirectly) {
-  freeStopSignals();
+  freeEndingSignals();
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
   fs::create_symlink("/dev/null", dir.file("null"));
@@ -361,8 +869,8 @@ TEST(OutputFile, DevicesAndPipesAreWrittenDirectly) {
     Sink sink = out.sink();
     OutputFile file;
     ASSERT_TRUE(createOutputFile(file, name.c_str(), true, sink));
-    EXPECT_FALSE(stopSignalsHeld());
-    fwrite(kImage.data(), 1, kImage.size(), file.stream);
+    EXPECT_TRUE(noSignalHeld());
+    ASSERT_TRUE(writeBytes(file, kImage, sink));
     EXPECT_TRUE(finishOutputFile(file, true, sink));
     EXPECT_EQ(out.text, "");
     EXPECT_EQ(entriesIn(dir.path()), before);
@@ -375,8 +883,8 @@ TEST(OutputFile, DevicesAndPipesAreWrittenDirectly) {
   EXPECT_EQ(linkText(dir.file("null")), "/dev/null");
 }
 
-TEST(OutputFile, StopSignalsAreHeldOnlyWhileAFileIsHalfMade) {
-  freeStopSignals();
+TEST(OutputFile, SignalsAreHeldOnlyWhileAFileIsHalfMade) {
+  freeEndingSignals();
   for (bool existing : {false, true}) {
     for (bool written : {true, false}) {
       SCOPED_TRACE(std::string(existing ? "replacing" : "new") + (written ? "" : ", failing"));
@@ -384,34 +892,36 @@ TEST(OutputFile, StopSignalsAreHeldOnlyWhileAFileIsHalfMade) {
       if (existing) {
         dir.write("out.bin", kOld);
       }
+      const std::string name = dir.file("out.bin");
       StringSink out;
       Sink sink = out.sink();
       {
         OutputFile file;
-        ASSERT_TRUE(createOutputFile(file, dir.file("out.bin").c_str(), true, sink));
-        EXPECT_TRUE(stopSignalsHeld());
+        ASSERT_TRUE(createOutputFile(file, name.c_str(), true, sink));
+        EXPECT_TRUE(signalsHeld());
         EXPECT_EQ(finishOutputFile(file, written, sink), written);
-        EXPECT_FALSE(stopSignalsHeld());
+        EXPECT_TRUE(noSignalHeld());
       }
-      EXPECT_FALSE(stopSignalsHeld());
+      EXPECT_TRUE(noSignalHeld());
     }
   }
   {
     SCOPED_TRACE("never finished");
     TempDir dir;
+    const std::string name = dir.file("out.bin");
     StringSink out;
     Sink sink = out.sink();
     {
       OutputFile file;
-      ASSERT_TRUE(createOutputFile(file, dir.file("out.bin").c_str(), true, sink));
+      ASSERT_TRUE(createOutputFile(file, name.c_str(), true, sink));
     }
-    EXPECT_FALSE(stopSignalsHeld());
+    EXPECT_TRUE(noSignalHeld());
   }
   {
     SCOPED_TRACE("refused");
     TempDir dir;
     EXPECT_FALSE(writeOutput(dir.file("missing/out.bin"), true, kImage).created);
-    EXPECT_FALSE(stopSignalsHeld());
+    EXPECT_TRUE(noSignalHeld());
   }
 }
 
@@ -461,14 +971,15 @@ ChildEnd inChild(const std::function<int(Sink&)>& body, bool unprivileged = fals
   return end;
 }
 
-// A stop signal that comes while the temporary file exists ends the process, but only once the
-// file is gone: the folder is as it was before the run.
-TEST(OutputFile, StopSignalWhileTheTemporaryFileExistsRemovesIt) {
-  freeStopSignals();
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+// Any signal that would end the process while the temporary file exists ends it, but only once
+// the file is gone: the folder is as it was before the run.
+TEST(OutputFile, EndingSignalWhileTheTemporaryFileExistsRemovesIt) {
+  freeEndingSignals();
+  for (int signal : endingSignals()) {
     for (bool existing : {false, true}) {
       for (bool finished : {true, false}) {
-        SCOPED_TRACE(std::string(strsignal(signal)) + (existing ? ", replacing" : ", new") +
+        SCOPED_TRACE(std::to_string(signal) + " " + strsignal(signal) +
+                     (existing ? ", replacing" : ", new") +
                      (finished ? ", then finished" : ", then abandoned"));
         TempDir dir;
         if (existing) {
@@ -478,11 +989,16 @@ TEST(OutputFile, StopSignalWhileTheTemporaryFileExistsRemovesIt) {
         const std::string name = dir.file("out.bin");
         ChildEnd end = inChild([&](Sink& sink) {
           ::signal(signal, SIG_DFL);
+          // Some of the signals dump core; none is wanted.
+          const struct rlimit noCore = {0, 0};
+          setrlimit(RLIMIT_CORE, &noCore);
           OutputFile file;
           if (!createOutputFile(file, name.c_str(), true, sink)) {
             return 2;
           }
-          fwrite(kImage.data(), 1, kImage.size(), file.stream);
+          if (!writeBytes(file, kImage, sink)) {
+            return 5;
+          }
           if (entriesIn(dir.path()).size() != before.size() + 1) {
             return 3;  // no temporary file to remove: the test would prove nothing
           }
@@ -503,7 +1019,7 @@ TEST(OutputFile, StopSignalWhileTheTemporaryFileExistsRemovesIt) {
 }
 
 // nohup ignores SIGHUP: a hang-up must not cost such a run its output.
-TEST(OutputFile, IgnoredStopSignalLetsTheOutputComplete) {
+TEST(OutputFile, IgnoredSignalLetsTheOutputComplete) {
   TempDir dir;
   dir.write("out.bin", kOld);
   const std::string name = dir.file("out.bin");
@@ -513,7 +1029,9 @@ TEST(OutputFile, IgnoredStopSignalLetsTheOutputComplete) {
     if (!createOutputFile(file, name.c_str(), true, sink)) {
       return 2;
     }
-    fwrite(kImage.data(), 1, kImage.size(), file.stream);
+    if (!writeBytes(file, kImage, sink)) {
+      return 5;
+    }
     raise(SIGHUP);
     return finishOutputFile(file, true, sink) ? 0 : 1;
   });
@@ -572,7 +1090,9 @@ TEST(OutputFile, UnwritableFoldersAndOutputs) {
           if (!createOutputFile(file, name.c_str(), true, sink)) {
             return 0;
           }
-          fwrite(kImage.data(), 1, kImage.size(), file.stream);
+          if (!writeBytes(file, kImage, sink)) {
+            return 5;
+          }
           return finishOutputFile(file, written, sink) ? 3 : 1;
         },
         true);

@@ -12,6 +12,7 @@
 #include "input/record_reader.h"
 #include "options/run_settings.h"
 #include "run/input_files.h"
+#include "run/disk.h"
 #include "text/sink.h"
 
 namespace quillet {
@@ -38,6 +39,8 @@ struct RunContext {
 
   Sink sink;
   HeldLines heldLines;
+  // The calls through which the output file reaches the disk.
+  const Disk* disk = &realDisk();
   RunSettings settings;
   BinarySpec spec;
   ImageBuffer image;

@@ -88,26 +88,35 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
   return true;
 }
 
-// Creates the output, has the window of the image written to it and completes it.
+// Creates the output, has the window of the image written to it and completes it. Only an
+// output that is complete under its name is reported.
 bool writeOutput(RunContext& context) {
   AddressRange window;
   if (!outputWindow(context.settings, context.range, &window, context.sink)) {
     return false;
   }
+  const char* name = context.settings.outputName;
   // Replacing a source file with its own image would destroy it, with or without OVerwrite.
-  if (isInputFile(context.inputFiles, context.settings.outputName)) {
-    sinkPrintf(context.sink, "Output file \"%s\" is an input of this run.\n",
-               context.settings.outputName);
+  if (isInputFile(context.inputFiles, name)) {
+    sinkPrintf(context.sink, "Output file \"%s\" is an input of this run.\n", name);
     return false;
   }
-  OutputFile output;
-  if (!createOutputFile(output, context.settings.outputName, context.settings.overwriteFlag,
-                        context.sink)) {
+  OutputFile output(*context.disk);
+  if (!createOutputFile(output, name, context.settings.overwriteFlag, context.sink)) {
     return false;
   }
-  bool written = writeOutputFile(output.stream, output.name, context.image, window,
-                                 context.settings.verboseFlag, context.outputBuffer, context.sink);
-  return finishOutputFile(output, written, context.sink);
+  if (context.settings.verboseFlag) {
+    noteWriting(name, window, context.sink);
+  }
+  ByteOutput bytes;
+  const bool written =
+      startWriting(output, context.sink, &bytes) &&
+      writeOutputFile(bytes, context.image, window, context.outputBuffer, context.sink);
+  if (!finishOutputFile(output, written, context.sink)) {
+    return false;
+  }
+  noteOutputFile(name, window, context.sink);
+  return true;
 }
 
 bool handleInputWords(RunContext& context, int inputCount, char** argv) {

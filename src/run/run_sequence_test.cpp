@@ -1,6 +1,8 @@
 #include "run/run_sequence.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include "image/image.h"
 #include "run/run_context.h"
+#include "support/faulty_disk.h"
 #include "support/in_process_run.h"
 #include "support/process.h"
 #include "support/string_sink.h"
@@ -328,6 +331,69 @@ TEST(RunQuillet, MissingInputEndsTheRun) {
                              "Cannot open input file \"" + missing + "\".\n");
   EXPECT_FALSE(dir.exists("b.BIN"));
   EXPECT_FALSE(dir.exists("missing.BIN"));
+}
+
+// The summary line says that the output is complete under its name: a run that fails on the
+// way to it prints its error and no summary, and leaves the old output.
+TEST(RunQuillet, OutputLineOnlyForAPublishedOutput) {
+  using quillet_test::DiskCall;
+  struct Row {
+    const char* name;
+    DiskCall call;
+    int error;
+    bool published;  // the failure came only after the output had its name
+  };
+  std::vector<Row> rows = {
+      {"write", DiskCall::kWrite, ENOSPC, false},
+      {"sync", DiskCall::kSync, EIO, false},
+      {"close", DiskCall::kClose, EIO, false},
+      {"rename", DiskCall::kRename, EIO, false},
+  };
+#ifndef _WIN32
+  rows.push_back({"chmod", DiskCall::kChmod, EPERM, false});
+  rows.push_back({"sync of the folder", DiskCall::kSyncFolder, EIO, true});
+#endif
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    dir.write("a.hex", kLowHex);
+    dir.write("a.BIN", "old");
+    const std::string a = relative(dir.file("a.hex"));
+    quillet_test::FaultyDisk faulty;
+    faulty.failOnce(row.call, row.error);
+    quillet_test::RunWorld world;
+    world.disk = &faulty.disk();
+    Outcome outcome = runWords({"quillet", a, "-OV", "-V"}, world);
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
+                               "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
+                               "Writing \"" + withBin(a) +
+                               "\" - low address = $0000, high address = $0002\n" +
+                               "WRITE error \"" + strerror(row.error) + "\".\n");
+    EXPECT_EQ(dir.read("a.BIN"), row.published ? std::string("\x01\x02\x03", 3) : "old");
+  }
+}
+
+// Messages lost before the output would take its name fail the run there: the old output
+// stays, and neither the summary nor anything else follows.
+TEST(RunQuillet, LostMessagesKeepTheOutputFromItsName) {
+  TempDir dir;
+  dir.write("a.hex", kLowHex);
+  dir.write("a.BIN", "old");
+  const std::string a = relative(dir.file("a.hex"));
+  quillet_test::RunWorld world;
+  world.messagesLost = true;
+  Outcome outcome = runWords({"quillet", a, "-OV"}, world);
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
+                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n");
+  EXPECT_EQ(dir.read("a.BIN"), "old");
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    static_cast<void>(entry);
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2u) << "no temporary file is left";
 }
 
 std::string leftOut(const char* low, const char* high) {

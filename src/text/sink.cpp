@@ -102,4 +102,11 @@ void sinkWrite(Sink& sink, const char* text) {
   sink.write(sink.context, text, strlen(text));
 }
 
+bool sinkFlush(Sink& sink) {
+  if (sink.flush != nullptr && !sink.flush(sink.context)) {
+    sink.lost = true;
+  }
+  return !sink.lost;
+}
+
 }  // namespace quillet

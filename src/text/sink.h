@@ -25,6 +25,11 @@ struct Sink {
   bool quiet = false;
   // Where a quiet sink keeps the lines that name what is being read; without it they go.
   HeldLines* held = nullptr;
+  // Pushes out what write has buffered; false when any message handed over so far was lost.
+  // Null for a sink that neither buffers nor loses anything.
+  bool (*flush)(void* context) = nullptr;
+  // Set once a flush has found a message lost; it stays set.
+  bool lost = false;
 };
 
 // Formats like printf and hands the whole result to the sink in one piece. Results of up to
@@ -59,6 +64,10 @@ void sinkDoneReading(Sink& sink, Reading level);
 
 // Hands the text unchanged to the sink.
 void sinkWrite(Sink& sink, const char* text);
+
+// Pushes out every message handed over so far. False when any message of the run was lost,
+// now or at an earlier flush.
+[[nodiscard]] bool sinkFlush(Sink& sink);
 
 }  // namespace quillet
 

@@ -129,5 +129,43 @@ TEST(SinkWrite, HandsTextOverUnchanged) {
   EXPECT_EQ(collector.pieces[0], "100% \"%s\"\n");
 }
 
+// A loss stays known: a later flush that succeeds does not bring the lost message back.
+TEST(SinkFlush, LossStaysKnown) {
+  struct Flushes {
+    std::vector<bool> results;
+    size_t next = 0;
+    static bool flush(void* context) {
+      Flushes& self = *static_cast<Flushes*>(context);
+      return self.results[self.next++];
+    }
+  };
+  const struct {
+    const char* row;
+    std::vector<bool> results;  // of the sink's own flush, one per call
+    std::vector<bool> reported;
+  } rows[] = {
+      {"every flush succeeds", {true, true, true}, {true, true, true}},
+      {"the first fails", {false, true, true}, {false, false, false}},
+      {"the last fails", {true, true, false}, {true, true, false}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    Flushes flushes{row.results};
+    Sink sink{[](void*, const char*, size_t) {}, &flushes};
+    sink.flush = &Flushes::flush;
+    for (size_t i = 0; i < row.reported.size(); ++i) {
+      EXPECT_EQ(sinkFlush(sink), row.reported[i]) << "flush " << i;
+    }
+  }
+}
+
+TEST(SinkFlush, SinkWithoutFlushLosesNothing) {
+  PieceSink collector;
+  Sink sink = collector.sink();
+  sinkPrintf(sink, "%s", "message\n");
+  EXPECT_TRUE(sinkFlush(sink));
+  EXPECT_EQ(collector.pieces.size(), 1u);
+}
+
 }  // namespace
 }  // namespace quillet

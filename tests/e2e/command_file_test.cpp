@@ -172,6 +172,44 @@ std::vector<RunCase> findingCases() {
                    255,
                    "my.BIN",
                    ""});
+  // The quick start builds in build/: "@build" beside it must still find build.QLC.
+  cases.push_back({"a folder of the name is passed over for .QLC",
+                   {{"build/keep", ""}, {"build.QLC", "a.s19\n"}, aFile()},
+                   {"@build"},
+                   processing("build.QLC") + aLoaded() + aOutput("build.BIN"),
+                   0,
+                   "build.BIN",
+                   aData()});
+  cases.push_back({"folders of the name and of .QLC are passed over for .qlc",
+                   {{"build/keep", ""}, {"build.QLC/keep", ""}, {"build.qlc", "a.s19\n"}, aFile()},
+                   {"@build"},
+                   processing("build.qlc") + aLoaded() + aOutput("build.BIN"),
+                   0,
+                   "build.BIN",
+                   aData()});
+  cases.push_back({"only folders of the three names: not found",
+                   {{"build/keep", ""}, {"build.QLC/keep", ""}, {"build.qlc/keep", ""}, aFile()},
+                   {"@build"},
+                   "Indirect file \"build.QLC\" not found.\n",
+                   255,
+                   "build.BIN",
+                   ""});
+  cases.push_back({"a folder named with an extension: not found",
+                   {{"cmds.d/keep", ""}, aFile()},
+                   {"@cmds.d"},
+                   "Indirect file \"cmds.d\" not found.\n",
+                   255,
+                   "cmds.BIN",
+                   ""});
+  // Whether the memory map is asked for is looked up in the file beside the folder too.
+  cases.push_back({"a map line in the command file beside a folder",
+                   {{"build/keep", ""}, {"build.QLC", "-M\na.s19\n"}, aFile()},
+                   {"@build"},
+                   processing("build.QLC") + accepted("-M") + aLoaded() + "Memory map:\n" +
+                       "  $0100-$010F  a.s19\n" + aOutput("build.BIN"),
+                   0,
+                   "build.BIN",
+                   aData()});
   cases.push_back({"a missing second command file after a loaded one",
                    {{"one", "a.s19\n"}, aFile()},
                    {"@one", "@two"},

@@ -28,9 +28,9 @@ using quillet_test::TempDir;
 // permission bits bind, or both.
 enum class Runner { kPlain, kLimit, kUnprivileged, kUnprivilegedLimit };
 
-// A file, folder or symbolic link in the run's folder.
+// A file, folder, symbolic link or FIFO in the run's folder.
 struct Entry {
-  enum class Kind { kFile, kFolder, kLink };
+  enum class Kind { kFile, kFolder, kLink, kFifo };
   std::string path;
   Kind kind;
   std::string bytes;  // a file's bytes, a link's text
@@ -54,6 +54,10 @@ Entry linkTo(const std::string& path, const std::string& text) {
   return Entry{path, Entry::Kind::kLink, text, 0};
 }
 
+Entry fifo(const std::string& path) {
+  return Entry{path, Entry::Kind::kFifo, "", 0600};
+}
+
 Entry inPlace(Entry entry) {
   entry.sameFile = true;
   return entry;
@@ -64,10 +68,8 @@ struct OutputFaultRow {
   Runner runner;
   std::vector<Entry> files;  // made in this order; folder modes are set once all are made
   std::vector<std::string> args;
-  std::string out;  // standard output after the banner
-  // Under a file-size limit: the output name of the summary line that ends the output, which
-  // depends on the limit.
-  std::string limitedOutput;
+  // Standard output after the banner; a run that fails prints no summary line for its output.
+  std::string out;
   int status;
   std::vector<Entry> changes;  // everything the run may leave different, and how
 };
@@ -140,13 +142,6 @@ unsigned long fileLimitBytes() {
   return bytes;
 }
 
-// Under the limit the writer's chunks of 1024 bytes go out until one meets it; the summary
-// counts that chunk too.
-std::string limitedOutputLine(const std::string& name) {
-  const unsigned long limit = fileLimitBytes();
-  return quillet_test::outputLine(name, (limit / 1024 + 1) * 1024, 0x0000, 0xFFFF);
-}
-
 // Whether the unprivileged runner is refused a folder of mode 0555, as the rows need.
 bool permissionBitsBind() {
   static const bool bind = [] {
@@ -187,14 +182,14 @@ std::string shown(const std::string& bytes) {
 
 std::string describe(const std::string& path, Entry::Kind kind, unsigned mode,
                      const std::string& bytes, const std::string& identity) {
-  static const char* const kKinds[] = {"file", "folder", "link"};
+  static const char* const kKinds[] = {"file", "folder", "link", "fifo"};
   char octal[16];
   snprintf(octal, sizeof octal, "%04o", mode);
   std::string line = path + ": " + kKinds[static_cast<int>(kind)];
   if (kind != Entry::Kind::kLink) {
     line += std::string(" ") + octal;
   }
-  if (kind != Entry::Kind::kFolder) {
+  if (kind == Entry::Kind::kFile || kind == Entry::Kind::kLink) {
     line += " " + shown(bytes);
   }
   return identity.empty() ? line : line + ", " + identity;
@@ -223,6 +218,9 @@ std::map<std::string, Found> contents(const TempDir& dir) {
       item.bytes = fs::read_symlink(entry.path()).string();
     } else if (S_ISDIR(status.st_mode)) {
       item.kind = Entry::Kind::kFolder;
+    } else if (S_ISFIFO(status.st_mode)) {
+      // Never opened: that would wait for a writer.
+      item.kind = Entry::Kind::kFifo;
     } else {
       item.bytes = dir.read(path);
     }
@@ -257,6 +255,9 @@ void make(const TempDir& dir, const Entry& entry) {
       break;
     case Entry::Kind::kLink:
       fs::create_symlink(entry.bytes, path);
+      break;
+    case Entry::Kind::kFifo:
+      mkfifo(path.c_str(), entry.mode);
       break;
   }
 }
@@ -309,9 +310,7 @@ TEST_P(OutputFaultTest, LeavesEveryFileAsItShould) {
   }
 
   RunResult result = start(row.runner, row.args, dir);
-  const std::string out =
-      row.out + (row.limitedOutput.empty() ? "" : limitedOutputLine(row.limitedOutput));
-  EXPECT_EQ(result.out, quillet_test::kBanner + out);
+  EXPECT_EQ(result.out, quillet_test::kBanner + row.out);
   EXPECT_EQ(result.status, row.status);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(lines(contents(dir), row.changes), lines(expected, row.changes));
@@ -331,8 +330,7 @@ std::vector<OutputFaultRow> outputFaultRows() {
        Runner::kPlain,
        {file("a.s19", kInput)},
        {"a.s19", "-O=/dev/full", "-OV"},
-       loaded() + kNoSpace + quillet_test::outputLine("/dev/full", 3, 0x0100, 0x0102),
-       "",
+       loaded() + kNoSpace,
        255,
        {}},
       {"FullDeviceWithoutOverwriteStopsAtTheExistenceTest",
@@ -340,15 +338,13 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput)},
        {"a.s19", "-O=/dev/full"},
        loaded() + quillet_test::existsLine("/dev/full"),
-       "",
        255,
        {}},
       {"FullDeviceMeetsTheErrorAtTheFirstOfManyChunks",
        Runner::kPlain,
        {file("whole.bin", kWhole)},
        {"whole.bin", "-O=/dev/full", "-OV"},
-       wholeLoaded() + kNoSpace + quillet_test::outputLine("/dev/full", 1024, 0x0000, 0xFFFF),
-       "",
+       wholeLoaded() + kNoSpace,
        255,
        {}},
 
@@ -358,7 +354,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("whole.bin", kWhole)},
        {"whole.bin", "-O=out.img", "-OV"},
        wholeLoaded() + kTooLarge,
-       "out.img",
        255,
        {}},
       {"FileLimitLeavesTheExistingOutputAsItWas",
@@ -366,7 +361,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("whole.bin", kWhole), file("out.img", kPrevious, 0640)},
        {"whole.bin", "-O=out.img", "-OV"},
        wholeLoaded() + kTooLarge,
-       "out.img",
        255,
        {}},
 
@@ -377,7 +371,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
         linkTo("out.img", "real/target.img")},
        {"a.s19", "-O=out.img", "-OV"},
        loaded() + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102),
-       "",
        0,
        {file("real/target.img", "ABC", 0640)}},
       {"DanglingLinkGetsItsFile",
@@ -385,7 +378,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput), linkTo("out.img", "made.img")},
        {"a.s19", "-O=out.img"},
        loaded() + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102),
-       "",
        0,
        {file("made.img", "ABC", kNewFileMode)}},
       {"WriteErrorLeavesTheLinkAndItsFileAsTheyWere",
@@ -394,15 +386,13 @@ std::vector<OutputFaultRow> outputFaultRows() {
         linkTo("out.img", "real/target.img")},
        {"whole.bin", "-O=out.img", "-OV"},
        wholeLoaded() + kTooLarge,
-       "out.img",
        255,
        {}},
       {"LinkToTheFullDeviceIsWrittenDirectly",
        Runner::kPlain,
        {file("a.s19", kInput), linkTo("out.img", "/dev/full")},
        {"a.s19", "-O=out.img", "-OV"},
-       loaded() + kNoSpace + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102),
-       "",
+       loaded() + kNoSpace,
        255,
        {}},
 
@@ -412,7 +402,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput), folder("folder"), file("folder/keep", "k")},
        {"a.s19", "-O=folder", "-OV"},
        loaded() + quillet_test::createLine("folder"),
-       "",
        255,
        {}},
       {"OutputNamedLikeAFolderWithoutOverwrite",
@@ -420,7 +409,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput), folder("folder")},
        {"a.s19", "-O=folder"},
        loaded() + quillet_test::existsLine("folder"),
-       "",
        255,
        {}},
       {"DefaultOutputNameThatIsAFolder",
@@ -428,7 +416,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput), folder("a.BIN")},
        {"a.s19", "-OV"},
        loaded() + quillet_test::createLine("a.BIN"),
-       "",
        255,
        {}},
       {"OutputInAMissingFolder",
@@ -436,7 +423,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput)},
        {"a.s19", "-O=missing/out.img"},
        loaded() + quillet_test::createLine("missing/out.img"),
-       "",
        255,
        {}},
       {"OutputInAMissingFolderWithOverwrite",
@@ -444,7 +430,38 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput)},
        {"a.s19", "-O=missing/out.img", "-OV"},
        loaded() + quillet_test::createLine("missing/out.img"),
-       "",
+       255,
+       {}},
+
+      // ---- the existence test looks at the name and opens nothing ----
+      // An output that its user may write but not read (written by the unprivileged user).
+      {"UnreadableOutputIsNotReplacedWithoutOverwrite",
+       Runner::kUnprivileged,
+       {file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0222)},
+       {"a.s19", "-O=rw/out.img"},
+       loaded() + quillet_test::existsLine("rw/out.img"),
+       255,
+       {}},
+      {"UnreadableOutputIsReplacedUnderOverwrite",
+       Runner::kUnprivileged,
+       {file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0222)},
+       {"a.s19", "-O=rw/out.img", "-OV"},
+       loaded() + quillet_test::outputLine("rw/out.img", 3, 0x0100, 0x0102),
+       0,
+       {file("rw/out.img", "ABC", 0222)}},
+      // Opening a FIFO for reading would wait for a writer that never comes.
+      {"FifoOutputWithoutOverwriteStopsAtTheExistenceTest",
+       Runner::kPlain,
+       {file("a.s19", kInput), fifo("out.fifo")},
+       {"a.s19", "-O=out.fifo"},
+       loaded() + quillet_test::existsLine("out.fifo"),
+       255,
+       {}},
+      {"LinkToAFifoWithoutOverwriteStopsAtTheExistenceTest",
+       Runner::kPlain,
+       {file("a.s19", kInput), fifo("real.fifo"), linkTo("out.img", "real.fifo")},
+       {"a.s19", "-O=out.img"},
+       loaded() + quillet_test::existsLine("out.img"),
        255,
        {}},
 
@@ -454,7 +471,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput), folder("ro", 0555)},
        {"a.s19", "-O=ro/out.img", "-OV"},
        loaded() + quillet_test::createLine("ro/out.img"),
-       "",
        255,
        {}},
       {"ReadOnlyFolderHasItsWritableOutputWrittenInPlace",
@@ -462,7 +478,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput), folder("ro", 0555), file("ro/out.img", kPrevious, 0666)},
        {"a.s19", "-O=ro/out.img", "-OV"},
        loaded() + quillet_test::outputLine("ro/out.img", 3, 0x0100, 0x0102),
-       "",
        0,
        {inPlace(file("ro/out.img", "ABC", 0666))}},
       {"ReadOnlyFolderKeepsItsReadOnlyOutput",
@@ -470,7 +485,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput), folder("ro", 0555), file("ro/out.img", kPrevious, 0444)},
        {"a.s19", "-O=ro/out.img", "-OV"},
        loaded() + quillet_test::createLine("ro/out.img"),
-       "",
        255,
        {}},
       {"WritableFolderKeepsItsReadOnlyOutput",
@@ -478,7 +492,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0444)},
        {"a.s19", "-O=rw/out.img", "-OV"},
        loaded() + quillet_test::createLine("rw/out.img"),
-       "",
        255,
        {}},
       // Written in place, the old image is gone before the error; a cut-off one must not stay.
@@ -487,7 +500,6 @@ std::vector<OutputFaultRow> outputFaultRows() {
        {file("whole.bin", kWhole), folder("ro", 0555), file("ro/out.img", kPrevious, 0666)},
        {"whole.bin", "-O=ro/out.img", "-OV"},
        wholeLoaded() + kTooLarge,
-       "ro/out.img",
        255,
        {inPlace(file("ro/out.img", "", 0666))}},
   };

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -56,10 +57,13 @@ inline std::vector<std::string> wrapperWords() {
 
 // Runs program with args (word 0 is set to program) in folder cwd, with no standard input.
 // A run still going after timeout is killed, with everything it started, and fails: status
-// -1, timedOut set.
+// -1, timedOut set. childSetup, when given, runs in the child just before the program starts,
+// to change its descriptors or limits; what it takes away from standard output and error is
+// missing from out and err.
 inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::string& cwd, const std::string& argv0 = "",
-                            std::chrono::milliseconds timeout = kRunTimeout) {
+                            std::chrono::milliseconds timeout = kRunTimeout,
+                            const std::function<void()>& childSetup = {}) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeout;
   std::vector<std::string> words = wrapperWords();
@@ -105,6 +109,9 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     close(errPipe[0]);
     if (chdir(cwd.c_str()) != 0) {
       _exit(127);
+    }
+    if (childSetup) {
+      childSetup();
     }
     execv(words[0].c_str(), argv.data());
     _exit(127);

@@ -1,0 +1,171 @@
+#ifndef QUILLET_TESTS_SUPPORT_FAULTY_DISK_H_
+#define QUILLET_TESTS_SUPPORT_FAULTY_DISK_H_
+
+// A disk for the output file that fails where a test asks it to.
+
+#include <errno.h>
+#include <fcntl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run/disk.h"
+
+namespace quillet_test {
+
+// The calls of a Disk; an open that creates a file exclusively (the temporary file, a new
+// output written directly without overwrite) counts apart from the other opens.
+enum class DiskCall {
+  kCreate,
+  kOpen,
+  kWrite,
+  kSync,
+  kClose,
+  kRename,
+  kUnlink,
+  kChmod,
+  kTruncate,
+  kLink,
+  kSyncFolder
+};
+
+inline std::string callName(DiskCall call) {
+  static const char* const kNames[] = {"create", "open",  "write",    "sync", "close",     "rename",
+                                       "unlink", "chmod", "truncate", "link", "syncFolder"};
+  return kNames[static_cast<int>(call)];
+}
+
+// A Disk whose calls go to the system's and are noted one by one, except those planned to
+// fail: the nth call of a kind fails with the planned error number, once. Only one lives at a
+// time, since the table's functions have no object to go to.
+class FaultyDisk {
+ public:
+  FaultyDisk() { active() = this; }
+  ~FaultyDisk() { active() = nullptr; }
+  FaultyDisk(const FaultyDisk&) = delete;
+  FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+  // The nth call (from 1) of the kind fails with error.
+  void failOnce(DiskCall call, int error, int nth = 1) { plans_.push_back({call, error, nth}); }
+
+  const quillet::Disk& disk() const { return table_; }
+
+  // Runs before each call, with its kind and descriptor (-1 for calls on names).
+  std::function<void(DiskCall, int)> before;
+  // Every call, in order.
+  std::vector<DiskCall> calls;
+  // The mode of each exclusive create, the mode of each chmod, and whether each rename was
+  // allowed to replace a file.
+  std::vector<int> createModes;
+  std::vector<unsigned> chmodModes;
+  std::vector<bool> renameReplaces;
+
+  int count(DiskCall call) const {
+    int n = 0;
+    for (DiskCall made : calls) {
+      n += made == call ? 1 : 0;
+    }
+    return n;
+  }
+
+  // The calls as words, for messages and for comparing orders.
+  std::vector<std::string> callNames() const {
+    std::vector<std::string> names;
+    for (DiskCall call : calls) {
+      names.push_back(callName(call));
+    }
+    return names;
+  }
+
+ private:
+  struct Plan {
+    DiskCall call;
+    int error;
+    int nth;
+  };
+
+  static FaultyDisk*& active() {
+    static FaultyDisk* disk = nullptr;
+    return disk;
+  }
+
+  static const quillet::Disk& real() { return quillet::realDisk(); }
+
+  // Notes the call; true, with errno set, when it is to fail.
+  static bool fails(DiskCall call, int fd) {
+    FaultyDisk& self = *active();
+    if (self.before) {
+      self.before(call, fd);
+    }
+    self.calls.push_back(call);
+    const int made = self.count(call);
+    for (const Plan& plan : self.plans_) {
+      if (plan.call == call && plan.nth == made) {
+        self.failedWith_ = plan.error;
+        errno = plan.error;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static int open(int folder, const char* name, int flags, int mode) {
+    const bool creates = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
+    if (creates) {
+      active()->createModes.push_back(mode);
+    }
+    return fails(creates ? DiskCall::kCreate : DiskCall::kOpen, -1)
+               ? -1
+               : real().open(folder, name, flags, mode);
+  }
+  static long write(int fd, const void* bytes, size_t length) {
+    return fails(DiskCall::kWrite, fd) ? -1 : real().write(fd, bytes, length);
+  }
+  static int sync(int fd) { return fails(DiskCall::kSync, fd) ? -1 : real().sync(fd); }
+  // A close that fails has still let the descriptor go, as close(2) does.
+  static int close(int fd) {
+    const bool failing = fails(DiskCall::kClose, fd);
+    const int result = real().close(fd);
+    if (failing) {
+      errno = active()->failedWith_;
+      return -1;
+    }
+    return result;
+  }
+  static int rename(int folder, const char* from, const char* to, bool replace) {
+    active()->renameReplaces.push_back(replace);
+    return fails(DiskCall::kRename, -1) ? -1 : real().rename(folder, from, to, replace);
+  }
+  static int unlink(int folder, const char* name) {
+    return fails(DiskCall::kUnlink, -1) ? -1 : real().unlink(folder, name);
+  }
+#ifndef _WIN32
+  static int chmod(int fd, unsigned mode) {
+    active()->chmodModes.push_back(mode);
+    return fails(DiskCall::kChmod, fd) ? -1 : real().chmod(fd, mode);
+  }
+  static int truncate(int fd) {
+    return fails(DiskCall::kTruncate, fd) ? -1 : real().truncate(fd);
+  }
+  static int link(int folder, const char* from, const char* to) {
+    return fails(DiskCall::kLink, -1) ? -1 : real().link(folder, from, to);
+  }
+  static int syncFolder(int folder) {
+    return fails(DiskCall::kSyncFolder, folder) ? -1 : real().syncFolder(folder);
+  }
+#endif
+
+  std::vector<Plan> plans_;
+  int failedWith_ = 0;
+#ifdef _WIN32
+  quillet::Disk table_ = {open, write, sync, close, rename, unlink};
+#else
+  quillet::Disk table_ = {open,   write, sync,     close, rename,
+                          unlink, chmod, truncate, link,  syncFolder};
+#endif
+};
+
+}  // namespace quillet_test
+
+#endif  // QUILLET_TESTS_SUPPORT_FAULTY_DISK_H_
