@@ -11,8 +11,8 @@
 #include "input/raw_binary.h"
 #include "input/record_reader.h"
 #include "options/run_settings.h"
-#include "run/input_files.h"
 #include "run/disk.h"
+#include "run/input_files.h"
 #include "text/sink.h"
 
 namespace quillet {
