@@ -79,7 +79,7 @@ void readText(benchmark::State& state, const std::string& text) {
     AddressArea area;
     ByteSource source = memorySource(text.data(), text.size());
     TextReader reader = textReader(source, block.data(), block.size());
-    if (!readHexFile(reader, "bench", byContent, image, range, area, lineBuffer, sink) ||
+    if (!readHexFile(reader, "bench", byContent, image, nullptr, range, area, lineBuffer, sink) ||
         range.lowAddress != 0 || range.highAddress != 0xFFFF) {
       state.SkipWithError("the input was not read whole");
     }
@@ -89,14 +89,14 @@ void readText(benchmark::State& state, const std::string& text) {
     AddressArea area;
     ByteSource source = memorySource(text.data(), text.size());
     TextReader reader = textReader(source, block.data(), block.size());
-    bool read = readHexFile(reader, "bench", byContent, image, range, area, lineBuffer, sink);
+    bool read =
+        readHexFile(reader, "bench", byContent, image, nullptr, range, area, lineBuffer, sink);
     benchmark::DoNotOptimize(read);
     benchmark::DoNotOptimize(range);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
-  releaseImage(image);
 }
 
 void BM_ReadIntelHex(benchmark::State& state) {

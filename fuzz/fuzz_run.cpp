@@ -247,7 +247,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = runQuillet(*context, static_cast<int>(argv.size()) - 1, argv.data());
   std::string outputName =
       context->settings.outputName != nullptr ? context->settings.outputName : "";
-  releaseImage(context->image);
   context->~RunContext();
   free(storage);
 

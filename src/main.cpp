@@ -86,7 +86,6 @@ int main(int argc, char** argv) {
   if (!quillet::sinkFlush(context->sink)) {
     status = kFailure;
   }
-  quillet::releaseImage(context->image);
   context->~RunContext();
   free(storage);
   return status;

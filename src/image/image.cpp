@@ -5,19 +5,32 @@
 
 namespace quillet {
 
+ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
+  if (this != &other) {
+    free(bytes);
+    bytes = other.bytes;
+    other.bytes = nullptr;
+  }
+  return *this;
+}
+
+ImageBuffer::~ImageBuffer() {
+  free(bytes);
+}
+
 ImageBuffer allocateImage(const char* label, Sink& sink) {
   ImageBuffer image;
   image.bytes = static_cast<uint8_t*>(calloc(kImageSize + kImageSlack, 1));
   if (image.bytes == nullptr) {
-    int16_t errorCode = -1;
-    sinkPrintf(sink, "Cannot grab 64k byte segment for %s (error %d).\n", label, errorCode);
+    reportNoImage(label, sink);
   }
   return image;
 }
 
-void releaseImage(ImageBuffer& image) {
-  free(image.bytes);
-  image.bytes = nullptr;
+void reportNoImage(const char* label, Sink& sink) {
+  // The code is that of the allocation, which is all that can fail here.
+  const int16_t errorCode = -1;
+  sinkPrintf(sink, "Cannot grab 64k byte segment for %s (error %d).\n", label, errorCode);
 }
 
 void fillImage(ImageBuffer& image, uint8_t fillByte) {

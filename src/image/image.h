@@ -3,22 +3,27 @@
 
 #include <stdint.h>
 
-#include "image/write_log.h"
 #include "text/sink.h"
 
 namespace quillet {
 
 constexpr uint32_t kImageSize = 0x10000;
-// Bytes behind the image in its block: a record that runs past 0xFFFF is decoded there in one
-// piece, then moved to the image's start. No other part of the program sees them.
+// Bytes behind the image in its block: a record is decoded straight into the image before it is
+// judged, so one that would run past 0xFFFF lands there. No other part of the program sees them.
 constexpr uint32_t kImageSlack = 512;
 
 // The 64 KiB memory image: bytes[a] holds address a. Every address is 16-bit, so no index
-// built from a uint16_t leaves the block.
+// built from a uint16_t leaves the block. The image owns its block and gives it back when it
+// goes.
 struct ImageBuffer {
+  ImageBuffer() = default;
+  ImageBuffer(ImageBuffer&& other) noexcept : bytes(other.bytes) { other.bytes = nullptr; }
+  ImageBuffer& operator=(ImageBuffer&& other) noexcept;
+  ImageBuffer(const ImageBuffer&) = delete;
+  ImageBuffer& operator=(const ImageBuffer&) = delete;
+  ~ImageBuffer();
+
   uint8_t* bytes = nullptr;
-  // When set, every loader notes there which input wrote which bytes.
-  WriteLog* log = nullptr;
 };
 
 // The inclusive range of addresses the output covers; empty while lowAddress > highAddress.
@@ -27,12 +32,12 @@ struct AddressRange {
   uint16_t highAddress = 0x0000;
 };
 
-// Obtains one zeroed 64 KiB block. On failure prints "Cannot grab 64k byte segment for
-// <label> (error -1)." and returns an image whose bytes are null.
+// Obtains one zeroed 64 KiB block. On failure prints the reportNoImage line and returns an
+// image whose bytes are null.
 ImageBuffer allocateImage(const char* label, Sink& sink);
 
-// Gives the block back.
-void releaseImage(ImageBuffer& image);
+// Prints "Cannot grab 64k byte segment for <label> (error -1).": no memory for the run.
+void reportNoImage(const char* label, Sink& sink);
 
 // Sets all 65,536 bytes to fillByte.
 void fillImage(ImageBuffer& image, uint8_t fillByte);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support/string_sink.h"
 
@@ -20,8 +21,10 @@ TEST(AllocateImage, GivesAZeroedBlockWithoutMessage) {
   }
   EXPECT_EQ(nonZero, 0u);
   EXPECT_EQ(out.text, "");
-  releaseImage(image);
+  // The block has one owner at a time, which gives it back when it goes.
+  ImageBuffer owner = std::move(image);
   EXPECT_EQ(image.bytes, nullptr);
+  EXPECT_NE(owner.bytes, nullptr);
 }
 
 TEST(FillImage, SetsEveryByte) {
@@ -39,7 +42,6 @@ TEST(FillImage, SetsEveryByte) {
     }
     EXPECT_EQ(other, 0u);
   }
-  releaseImage(image);
 }
 
 TEST(WidenRange, EachEndIsComparedOnItsOwn) {

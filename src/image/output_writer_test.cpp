@@ -61,7 +61,7 @@ struct Image {
       image.bytes[a] = static_cast<uint8_t>(a * 7 + (a >> 8) * 13 + (a >> 10) * 3);
     }
   }
-  ~Image() { releaseImage(image); }
+
   Bytes slice(unsigned low, size_t count) const {
     Bytes bytes;
     for (size_t i = 0; i < count; ++i) {
@@ -199,7 +199,6 @@ TEST(WriteOutputFile, GapsHoldTheFillByte) {
                                : static_cast<uint8_t>(a + 1);
     ASSERT_EQ(written.file[a], want) << "address " << a;
   }
-  releaseImage(image);
 }
 
 // A write error is reported with the system's text for it, and no chunk follows it.

@@ -1,10 +1,24 @@
 #include "input/raw_binary.h"
 
-#include <string.h>
+#include "image/store.h"
 
 namespace quillet {
 
 namespace {
+
+// Where an input's bytes go: the image, its write log, and the range this input wrote, which
+// widens the run's only once the whole input has loaded.
+struct Target {
+  ImageBuffer& image;
+  WriteLog* log;
+  AddressRange range;
+};
+
+// Every store of a binary input lies below the end of the image: the parameters are refused
+// before, where load address and length would run past it.
+void store(Target& target, uint32_t address, const uint8_t* data, uint32_t count) {
+  static_cast<void>(storeBytes(target.image, target.range, target.log, address, data, count));
+}
 
 uint32_t chunkFor(uint64_t remaining) {
   return remaining < kChunkSize ? static_cast<uint32_t>(remaining) : kChunkSize;
@@ -26,7 +40,7 @@ struct Preload {
 // beyond what any load address could take at most, so that an endless stream still ends; returns
 // how many bytes arrived.
 uint64_t readUnsized(ByteSource& source, uint32_t offset, uint16_t load, uint32_t room,
-                     ImageBuffer& image, uint8_t (&buffer)[kChunkSize]) {
+                     Target& target, uint8_t (&buffer)[kChunkSize]) {
   const uint64_t limit = static_cast<uint64_t>(offset) + kImageSize + 1;
   const uint64_t dataEnd = static_cast<uint64_t>(offset) + room;
   uint64_t total = 0;
@@ -36,9 +50,8 @@ uint64_t readUnsized(ByteSource& source, uint32_t offset, uint16_t load, uint32_
     uint64_t from = total > offset ? total : offset;
     uint64_t to = total + got < dataEnd ? total + got : dataEnd;
     if (from < to) {
-      // load + room is the end of the image, so this stays inside it.
-      memcpy(image.bytes + load + (from - offset), buffer + (from - total),
-             static_cast<size_t>(to - from));
+      store(target, static_cast<uint32_t>(load + (from - offset)), buffer + (from - total),
+            static_cast<uint32_t>(to - from));
     }
     total += got;
     if (got < wanted) {
@@ -50,12 +63,12 @@ uint64_t readUnsized(ByteSource& source, uint32_t offset, uint16_t load, uint32_
 
 // The length of an input that gives none: the rest of the file from the offset, which must fit
 // between the load address and the end of the image.
-bool decideLength(ByteSource& source, const char* inputName, BinarySpec& spec, ImageBuffer& image,
+bool decideLength(ByteSource& source, const char* inputName, BinarySpec& spec, Target& target,
                   uint8_t (&buffer)[kChunkSize], Preload& preload, Sink& sink) {
   const uint32_t room = kImageSize - spec.loadAddress;
   int64_t size = sourceSize(source);
   if (size < 0) {
-    preload.total = readUnsized(source, spec.dataOffset, spec.loadAddress, room, image, buffer);
+    preload.total = readUnsized(source, spec.dataOffset, spec.loadAddress, room, target, buffer);
     preload.done = true;
     if (source.failed) {
       return cannotRead(inputName, sink);
@@ -105,20 +118,17 @@ bool skipToOffset(ByteSource& source, const char* inputName, const BinarySpec& s
 
 // Reads the data into the image from the load address on; a preloaded stream is there already.
 bool readData(ByteSource& source, const char* inputName, const BinarySpec& spec,
-              const Preload& preload, ImageBuffer& image, uint8_t (&buffer)[kChunkSize],
+              const Preload& preload, Target& target, uint8_t (&buffer)[kChunkSize],
               uint32_t position, Sink& sink) {
   const uint32_t dataEnd = position + static_cast<uint32_t>(spec.dataLength);
-  uint16_t address = spec.loadAddress;
+  uint32_t address = spec.loadAddress;
   while (position < dataEnd) {
     uint32_t chunk = chunkFor(dataEnd - position);
     sinkNote(sink, "BIN read of $%04X.\n", static_cast<unsigned>(chunk));
     if (!preload.done) {
       size_t got = readBytes(source, buffer, chunk);
-      // Copied in two parts where the image end would be crossed, so no store leaves the image.
-      size_t first = got < kImageSize - address ? got : kImageSize - address;
-      memcpy(image.bytes + address, buffer, first);
-      memcpy(image.bytes, buffer + first, got - first);
-      address = static_cast<uint16_t>(address + got);
+      store(target, address, buffer, static_cast<uint32_t>(got));
+      address += static_cast<uint32_t>(got);
       if (source.failed) {
         return cannotRead(inputName, sink);
       }
@@ -137,10 +147,11 @@ bool readData(ByteSource& source, const char* inputName, const BinarySpec& spec,
 }  // namespace
 
 bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec, ImageBuffer& image,
-                   AddressRange& range, uint8_t (&buffer)[kChunkSize], Sink& sink) {
+                   WriteLog* log, AddressRange& range, uint8_t (&buffer)[kChunkSize], Sink& sink) {
+  Target target{image, log, AddressRange()};
   Preload preload;
   if (spec.dataLength == 0 &&
-      !decideLength(source, inputName, spec, image, buffer, preload, sink)) {
+      !decideLength(source, inputName, spec, target, buffer, preload, sink)) {
     return false;
   }
   spec.inBinMAxAddr = spec.dataLength + spec.loadAddress;
@@ -153,16 +164,10 @@ bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec, 
 
   uint32_t position = 0;
   if (!skipToOffset(source, inputName, spec, preload, buffer, position, sink) ||
-      !readData(source, inputName, spec, preload, image, buffer, position, sink)) {
+      !readData(source, inputName, spec, preload, target, buffer, position, sink)) {
     return false;
   }
-  if (spec.dataLength > 0) {
-    widenRange(range, spec.loadAddress,
-               static_cast<uint16_t>(spec.loadAddress + spec.dataLength - 1));
-    if (image.log != nullptr) {
-      noteWrites(*image.log, spec.loadAddress, static_cast<uint32_t>(spec.dataLength));
-    }
-  }
+  widenRange(range, target.range.lowAddress, target.range.highAddress);
   return true;
 }
 

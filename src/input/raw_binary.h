@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "image/image.h"
+#include "image/write_log.h"
 #include "input/byte_source.h"
 #include "input/input_spec.h"
 #include "text/sink.h"
@@ -13,12 +14,12 @@ namespace quillet {
 constexpr int kChunkSize = 4096;
 
 // Loads a raw binary input: skips spec.dataOffset bytes by reading them, then stores the next
-// spec.dataLength bytes into image from spec.loadAddress on and widens range over them. A
-// dataLength of 0 means the rest of the file, which must fit below the end of the image (a name
-// alone: the whole file at 0). Prints its lines, reading through buffer's chunks. Returns false
-// after printing why it failed.
+// spec.dataLength bytes into image from spec.loadAddress on (noted in log, when there is one) and
+// widens range over them. A dataLength of 0 means the rest of the file, which must fit below the
+// end of the image (a name alone: the whole file at 0). Prints its lines, reading through
+// buffer's chunks. Returns false after printing why it failed; range is then left as it was.
 [[nodiscard]] bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec,
-                                 ImageBuffer& image, AddressRange& range,
+                                 ImageBuffer& image, WriteLog* log, AddressRange& range,
                                  uint8_t (&buffer)[kChunkSize], Sink& sink);
 
 }  // namespace quillet

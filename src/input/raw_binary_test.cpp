@@ -89,11 +89,11 @@ Loaded loadBinary(BinarySpec spec, const Bytes& file, AddressRange range = Addre
   static uint8_t buffer[kChunkSize];
   Loaded loaded;
   loaded.range = range;
-  loaded.result = loadRawBinary(source, "rom.img", spec, image, loaded.range, buffer, sink);
+  loaded.result =
+      loadRawBinary(source, "rom.img", spec, image, nullptr, loaded.range, buffer, sink);
   loaded.messages = out.text;
   loaded.spec = spec;
   loaded.image.assign(image.bytes, image.bytes + kImageSize);
-  releaseImage(image);
   if (position != nullptr) {
     *position = source.position;
   }
@@ -349,14 +349,13 @@ TEST(LoadRawBinary, AFileThatReportsNoSizeIsReadToItsEnd) {
   static uint8_t buffer[kChunkSize];
   BinarySpec spec = specOf(0, 0, 0, false);
   AddressRange range;
-  EXPECT_TRUE(loadRawBinary(source, "rom.img", spec, image, range, buffer, sink));
+  EXPECT_TRUE(loadRawBinary(source, "rom.img", spec, image, nullptr, range, buffer, sink));
   fclose(proc);
   EXPECT_GT(spec.dataLength, 0);
   EXPECT_EQ(out.text.find("File \"rom.img\" is BINary, load = $0000, (length = $" +
                           hexNumber(static_cast<unsigned long>(spec.dataLength))),
             0u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(image.bytes), 5), "Name:");
-  releaseImage(image);
 }
 
 TEST(LoadRawBinary, WidensEachEndOfTheRangeOnItsOwn) {
@@ -378,14 +377,6 @@ TEST(LoadRawBinary, WidensEachEndOfTheRangeOnItsOwn) {
     EXPECT_EQ(loaded.range.lowAddress, row.low);
     EXPECT_EQ(loaded.range.highAddress, row.high);
   }
-}
-
-TEST(LoadRawBinary, StoresStayInsideTheImage) {
-  // The parser refuses such a word; the loader still keeps every store inside the image.
-  const Bytes file = fileOf(0x40);
-  Loaded loaded = loadBinary(specOf(0xFFF0, 0x20, 0x10), file);
-  EXPECT_TRUE(loaded.result);
-  expectStored(loaded, file, 0xFFF0, 0x10, 0x20);
 }
 
 TEST(LoadRawBinary, ReadErrorIsReported) {

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "image/store.h"
 #include "text/chars.h"
 
 namespace quillet {
@@ -23,6 +24,7 @@ namespace {
 // Everything one file's records change, besides the image bytes themselves.
 struct FileState {
   ImageBuffer& image;
+  WriteLog* log;
   AddressRange range;
   AddressArea& area;
   // Intel HEX extended address: the last 02 or 04 record's base, until the file ends; 0 before
@@ -186,12 +188,6 @@ QUILLET_HOT bool claimLowArea(FileState& state) {
   return true;
 }
 
-// A record's bytes run from its 16-bit address on and may not run past 0xFFFF: one that would
-// wrap to 0x0000 names addresses its tool chain never meant.
-inline bool runsPastTheEnd(uint32_t start, uint32_t count) {
-  return start + count > kImageSize;
-}
-
 // Where a record's data bytes are decoded to: straight into the image at their 16-bit start, a
 // part beyond 0xFFFF into the slack behind it. The image's bytes are the record's only once it
 // passed every test; a record that fails ends the run, so nothing shows what it left there.
@@ -199,12 +195,10 @@ inline uint8_t* dataTarget(const FileState& state, uint32_t start) {
   return state.image.bytes + (start & 0xFFFF);
 }
 
-// Completes the store of count bytes from start on, which lie below the end of the image.
-QUILLET_HOT void storeBytes(FileState& state, uint32_t start, uint32_t count) {
-  widenRange(state.range, static_cast<uint16_t>(start), static_cast<uint16_t>(start + count - 1));
-  if (state.image.log != nullptr) {
-    noteWrites(*state.image.log, start, count);
-  }
+// Commits the count bytes decoded at their place from start on; false for a record that runs
+// past 0xFFFF.
+QUILLET_HOT bool commit(FileState& state, uint32_t start, uint32_t count) {
+  return storeBytes(state.image, state.range, state.log, start, dataTarget(state, start), count);
 }
 
 // The longest line the reader delivers: a longer one comes in pieces of this length.
@@ -288,10 +282,9 @@ QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
   const uint32_t start = static_cast<uint32_t>(address & 0xFFFF);
   const bool claimed =
       addressBytes == 2 ? claimLowArea(state) : claimArea(state, address, address + dataCount - 1);
-  if (runsPastTheEnd(start, dataCount) || !claimed) {
+  if (!claimed || !commit(state, start, dataCount)) {
     return addressTooWide(state, line);
   }
-  storeBytes(state, start, dataCount);
   return end;
 }
 
@@ -418,13 +411,13 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   if (end.outcome != LineOutcome::kTaken || count == 0) {
     return end;
   }
-  // Behind a base the full addresses must lie in the image's area as well.
+  // Behind a base the full addresses must lie in the image's area as well; the record's own
+  // 16-bit address may not run past 0xFFFF either, wherever the base puts it.
   const bool claimed =
       state.base == 0 ? claimLowArea(state) : claimArea(state, full, full + count - 1);
-  if (runsPastTheEnd(address, count) || !claimed) {
+  if (!claimed || address + count > kImageSize || !commit(state, start, count)) {
     return addressTooWide(state, line);
   }
-  storeBytes(state, start, count);
   return end;
 }
 
@@ -515,10 +508,9 @@ QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   if (end.outcome != LineOutcome::kTaken) {
     return end;
   }
-  if (runsPastTheEnd(start, 16) || !claimLowArea(state)) {
+  if (!claimLowArea(state) || !commit(state, start, 16)) {
     return addressTooWide(state, line);
   }
-  storeBytes(state, start, 16);
   return end;
 }
 
@@ -617,9 +609,9 @@ const char* formatName(FormatId format) {
 }
 
 bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice, ImageBuffer& image,
-                 AddressRange& range, AddressArea& area, char (&lineBuffer)[kLineBufferSize],
-                 Sink& sink, FormatId* chosen) {
-  FileState state{image, AddressRange(), area, 0, sink};
+                 WriteLog* log, AddressRange& range, AddressArea& area,
+                 char (&lineBuffer)[kLineBufferSize], Sink& sink, FormatId* chosen) {
+  FileState state{image, log, AddressRange(), area, 0, sink};
   LineText first{{nullptr, nullptr}, true, 0};
   uint32_t lines = 0;
   LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &first.view);

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "image/image.h"
+#include "image/write_log.h"
 #include "input/text_reader.h"
 #include "text/sink.h"
 
@@ -35,13 +36,14 @@ struct AddressArea {
   uint64_t value = 0;
 };
 
-// Reads an S19, Intel HEX or DBG text to its end, storing its bytes into image and widening
-// range by what it wrote. Chooses the format at line 0 (returned in *chosen), printing the
-// format line, and prints the summary line at the end. Returns false after a format, checksum,
-// digit, address or read error, whose message it has printed; range is then left as it was.
+// Reads an S19, Intel HEX or DBG text to its end, storing its bytes into image (noted in log,
+// when there is one) and widening range by what it wrote. Chooses the format at line 0 (*chosen,
+// which the fuzzers compare across block sizes), printing the format line, and prints the
+// summary line at the end. Returns false after a format, checksum, digit, address or read error,
+// whose message it has printed; range is then left as it was.
 [[nodiscard]] bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
-                               ImageBuffer& image, AddressRange& range, AddressArea& area,
-                               char (&lineBuffer)[kLineBufferSize], Sink& sink,
+                               ImageBuffer& image, WriteLog* log, AddressRange& range,
+                               AddressArea& area, char (&lineBuffer)[kLineBufferSize], Sink& sink,
                                FormatId* chosen = nullptr);
 
 }  // namespace quillet

@@ -151,7 +151,7 @@ Outcome readRunOnce(const std::vector<InputFile>& files, const Conditions& setup
     TextReader reader = textReader(source, block.data(), block.size());
     outcome.chosen = kNotChosen;
     ++outcome.filesRead;
-    if (!readHexFile(reader, files[i].name.c_str(), setup.choice, image, outcome.range,
+    if (!readHexFile(reader, files[i].name.c_str(), setup.choice, image, nullptr, outcome.range,
                      outcome.area, lineBuffer, sink, &outcome.chosen)) {
       outcome.ok = false;
       break;
@@ -159,7 +159,6 @@ Outcome readRunOnce(const std::vector<InputFile>& files, const Conditions& setup
   }
   outcome.messages = out.text;
   outcome.image.assign(image.bytes, image.bytes + kImageSize);
-  releaseImage(image);
   return outcome;
 }
 

@@ -39,12 +39,13 @@ bool loadInput(RunContext& context, const char* inputName) {
   ByteSource source = fileSource(input.get());
   bool loaded;
   if (context.spec.isBinary) {
-    loaded = loadRawBinary(source, inputName, context.spec, context.image, context.range,
-                           context.lineBuffer.bytes, context.sink);
+    loaded = loadRawBinary(source, inputName, context.spec, context.image, context.log,
+                           context.range, context.lineBuffer.bytes, context.sink);
   } else {
     TextReader reader = textReader(source, context.inputBlock, sizeof context.inputBlock);
-    loaded = readHexFile(reader, inputName, formatChoice(context.settings), context.image,
-                         context.range, context.area, context.lineBuffer.text, context.sink);
+    loaded =
+        readHexFile(reader, inputName, formatChoice(context.settings), context.image, context.log,
+                    context.range, context.area, context.lineBuffer.text, context.sink);
   }
   sinkDoneReading(context.sink, Reading::kInput);
   return loaded;
@@ -59,7 +60,7 @@ bool loadInputWord(RunContext& context, char* word) {
     case InputSpecResult::kAccepted:
       break;
   }
-  if (context.image.log != nullptr && !beginInput(*context.image.log, word)) {
+  if (context.log != nullptr && !beginInput(*context.log, word)) {
     sinkPrintf(context.sink, "Cannot grab memory for the memory map.\n");
     return false;
   }

@@ -47,6 +47,8 @@ struct RunContext {
   AddressRange range;
   AddressArea area;
   WriteLog writeLog;
+  // The write log once the run keeps one (for the map or the overlap guard), else null.
+  WriteLog* log = nullptr;
   // Every regular file the run read, so that the output is none of them.
   InputFiles inputFiles;
 

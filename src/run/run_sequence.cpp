@@ -217,7 +217,7 @@ int runSteps(RunContext& context, int argc, char** argv) {
       sinkPrintf(context.sink, "Cannot grab memory for the memory map.\n");
       return kFailure;
     }
-    context.image.log = &context.writeLog;
+    context.log = &context.writeLog;
   }
 
   if (!settings.outputFlag) {
@@ -234,7 +234,7 @@ int runSteps(RunContext& context, int argc, char** argv) {
   if (!handleInputWords(context, inputCount, argv)) {
     return kFailure;
   }
-  if (context.image.log != nullptr && !reportWrites(context, context.sink)) {
+  if (context.log != nullptr && !reportWrites(context, context.sink)) {
     return kFailure;
   }
   return writeOutput(context) ? kSuccess : kFailure;

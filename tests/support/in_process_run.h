@@ -45,7 +45,6 @@ inline Outcome runWords(const std::vector<std::string>& words, const RunWorld& w
   if (!quillet::sinkFlush(context->sink)) {
     status = 255;
   }
-  quillet::releaseImage(context->image);
   return Outcome{status, messages.text};
 }
 
