@@ -15,18 +15,17 @@ namespace quillet {
 // wrapped to 0x0000 they would land where their file never put them.
 inline bool storeBytes(ImageBuffer& image, AddressRange& range, WriteLog* log, uint32_t start,
                        const uint8_t* data, uint32_t count) {
-  if (start >= kImageSize || count > kImageSize - start) {
+  if (static_cast<uint64_t>(start) + count > kImageSize) {
     return false;
-  }
-  if (count == 0) {
-    return true;
   }
   if (data != image.bytes + start) {
     memcpy(image.bytes + start, data, count);
   }
-  widenRange(range, static_cast<uint16_t>(start), static_cast<uint16_t>(start + count - 1));
-  if (log != nullptr) {
-    noteWrites(*log, start, count);
+  if (count > 0) {
+    widenRange(range, static_cast<uint16_t>(start), static_cast<uint16_t>(start + count - 1));
+    if (log != nullptr) {
+      noteWrites(*log, start, count);
+    }
   }
   return true;
 }

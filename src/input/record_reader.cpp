@@ -414,8 +414,9 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   // Behind a base the full addresses must lie in the image's area as well; the record's own
   // 16-bit address may not run past 0xFFFF either, wherever the base puts it.
   const bool claimed =
-      state.base == 0 ? claimLowArea(state) : claimArea(state, full, full + count - 1);
-  if (!claimed || address + count > kImageSize || !commit(state, start, count)) {
+      state.base == 0 ? claimLowArea(state)
+                      : address + count <= kImageSize && claimArea(state, full, full + count - 1);
+  if (!claimed || !commit(state, start, count)) {
     return addressTooWide(state, line);
   }
   return end;
