@@ -1,5 +1,6 @@
 # The core library's sources, in the order of the subsystems from the bottom up.
 set(QUILLET_CORE_SOURCES
+  src/text/path.cpp
   src/text/scan.cpp
   src/text/sink.cpp
   src/options/option_parser.cpp

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "text/chars.h"
+#include "text/path.h"
 #include "text/scan.h"
 
 namespace quillet {
@@ -69,20 +69,6 @@ bool readParameters(TextView parameters, const char* name, BinarySpec& spec, Sin
   return true;
 }
 
-// Whether the last four characters of name spell ".BIN" in any case.
-bool hasBinExtension(const char* name, const char* end) {
-  static const char kExtension[] = ".bin";
-  if (end - name < 4) {
-    return false;
-  }
-  for (int i = 0; i < 4; ++i) {
-    if (toLowerAscii(end[i - 4]) != kExtension[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
@@ -137,7 +123,7 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
   memmove(word, nameStart, length);
   word[length] = '\0';
   const char* name = word;
-  spec.isBinary = hasBinExtension(name, name + length);
+  spec.isBinary = endsWithIgnoringCase(TextView{name, name + length}, ".BIN");
   if (tail < whole.end) {
     refuseParameter(tail, whole.end, ";\r\n", name, sink);
     return InputSpecResult::kRefused;

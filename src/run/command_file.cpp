@@ -8,23 +8,17 @@
 #include "options/option_parser.h"
 #include "run/file.h"
 #include "run/load_input.h"
+#include "text/path.h"
 #include "text/scan.h"
 
 namespace quillet {
 
 namespace {
 
-// Whether the last component of a path (after its last "/" or "\") holds a ".".
+// Whether the last component of a path holds a ".".
 bool hasExtension(const char* name) {
-  const char* dot = nullptr;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (*p == '/' || *p == '\\') {
-      dot = nullptr;
-    } else if (*p == '.') {
-      dot = p;
-    }
-  }
-  return dot != nullptr;
+  const TextView component = lastPathComponent(viewOf(name));
+  return extensionStart(component) != component.end;
 }
 
 // Puts the name that a command file is looked for under, try by try, into

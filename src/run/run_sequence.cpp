@@ -9,6 +9,7 @@
 #include "run/input_files.h"
 #include "run/load_input.h"
 #include "run/output_file.h"
+#include "text/path.h"
 
 namespace quillet {
 
@@ -52,10 +53,6 @@ bool holdsData(AddressRange range) {
 void reportLeftOut(uint16_t low, uint16_t high, Sink& sink) {
   sinkNote(sink, "Data from $%04X to $%04X lies outside the output window and is not written.\n",
            low, high);
-}
-
-bool isDirectorySeparator(char c) {
-  return c == '\\' || c == '/';
 }
 
 // A word that begins with "-" or "/" starts the options, except an absolute path: a "/" word
@@ -243,34 +240,15 @@ int runSteps(RunContext& context, int argc, char** argv) {
 }  // namespace
 
 const char* deriveProgramName(const char* path, int* length) {
-  const char* start = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (isDirectorySeparator(*p)) {
-      start = p + 1;
-    }
-  }
   // Only a "." of the last path component starts an extension: "./quillet" is "quillet".
-  const char* end = strrchr(start, '.');
-  if (end == nullptr) {
-    end = start + strlen(start);
-  }
-  *length = static_cast<int>(end - start);
-  return start;
+  const TextView component = lastPathComponent(viewOf(path));
+  *length = static_cast<int>(extensionStart(component) - component.begin);
+  return component.begin;
 }
 
 bool deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size) {
   const char* name = firstWord[0] == '@' ? firstWord + 1 : firstWord;
-  size_t length = strlen(name);
-  for (size_t i = length; i > 0; --i) {
-    char c = name[i - 1];
-    if (c == '.') {
-      length = i - 1;
-      break;
-    }
-    if (isDirectorySeparator(c)) {
-      break;
-    }
-  }
+  const size_t length = static_cast<size_t>(extensionStart(lastPathComponent(viewOf(name))) - name);
   static const char kExtension[] = ".BIN";
   if (length + sizeof kExtension > size) {
     return false;
