@@ -587,9 +587,9 @@ bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLi
     reader.begin = begin;
     line = LineText{{nullptr, nullptr}, true, number};
     LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &line.view);
-    if (status != kLineRead) {
+    if (status != LineStatus::kRead) {
       *lines = number;
-      return status == kLineEnd || cannotRead(inputName, state.sink);
+      return status == LineStatus::kEnd || cannotRead(inputName, state.sink);
     }
   }
 }
@@ -616,10 +616,10 @@ bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
   LineText first{{nullptr, nullptr}, true, 0};
   uint32_t lines = 0;
   LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &first.view);
-  if (status == kLineError) {
+  if (status == LineStatus::kError) {
     return cannotRead(inputName, sink);
   }
-  if (status == kLineRead) {
+  if (status == LineStatus::kRead) {
     FormatId format = choice.forced ? choice.format : formatByContent(first.view);
     if (chosen != nullptr) {
       *chosen = format;

@@ -87,18 +87,18 @@ LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, TextVie
   for (;;) {
     if (reader.begin == reader.end) {
       if (reader.source->failed && !reader.stopped) {
-        return kLineError;
+        return LineStatus::kError;
       }
       if (reader.atEnd) {
         if (copied == 0) {
-          return kLineEnd;
+          return LineStatus::kEnd;
         }
         *line = TextView{buffer, buffer + copied};
-        return kLineRead;
+        return LineStatus::kRead;
       }
       refill(reader);
       if (reader.source->failed && !reader.stopped && reader.begin == reader.end) {
-        return kLineError;
+        return LineStatus::kError;
       }
       continue;
     }
@@ -113,13 +113,13 @@ LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, TextVie
     reader.begin += take;
     if (complete && copied == 0) {
       *line = TextView{start, start + take};
-      return kLineRead;
+      return LineStatus::kRead;
     }
     memcpy(buffer + copied, start, take);
     copied += take;
     if (complete) {
       *line = TextView{buffer, buffer + copied};
-      return kLineRead;
+      return LineStatus::kRead;
     }
   }
 }

@@ -22,14 +22,14 @@ struct TextReader {
   bool stopped = false;
 };
 
-enum LineStatus { kLineRead, kLineEnd, kLineError };
+enum class LineStatus { kRead, kEnd, kError };
 
 TextReader textReader(ByteSource& source, uint8_t* block, size_t blockSize);
 
 // Delivers the next line: up to and including its line feed, at most bufferSize - 1 bytes; a
 // longer line comes in pieces. *line views the reader's block or buffer, which holds the copy
 // when the line did not lie whole in the block; the line is not terminated.
-// kLineEnd: no more lines; kLineError: the source failed (a partial line is dropped).
+// kEnd: no more lines; kError: the source failed (a partial line is dropped).
 LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, TextView* line);
 
 }  // namespace quillet

@@ -13,7 +13,7 @@ namespace {
 
 struct Reading {
   std::vector<std::string> lines;
-  LineStatus last = kLineEnd;
+  LineStatus last = LineStatus::kEnd;
 };
 
 // Reads every line; each one must lie in the reader's block or in the caller's buffer.
@@ -28,7 +28,7 @@ Reading readAll(const std::string& data, size_t blockSize, size_t bufferSize,
   for (;;) {
     TextView view{nullptr, nullptr};
     LineStatus status = readLine(reader, buffer.data(), buffer.size(), &view);
-    if (status != kLineRead) {
+    if (status != LineStatus::kRead) {
       reading.last = status;
       // Once over, it stays over.
       EXPECT_EQ(readLine(reader, buffer.data(), buffer.size(), &view), status);
@@ -88,7 +88,7 @@ TEST(TextReader, DropsCarriageReturnsOnEverySideOfABlockBoundary) {
     SCOPED_TRACE("block size " + std::to_string(blockSize));
     Reading reading = readAll(data, blockSize, 4096);
     EXPECT_EQ(reading.lines, want);
-    EXPECT_EQ(reading.last, kLineEnd);
+    EXPECT_EQ(reading.last, LineStatus::kEnd);
   }
 }
 
@@ -122,7 +122,7 @@ TEST(TextReader, CtrlZEndsTheText) {
       SCOPED_TRACE(std::string(row.name) + ", block size " + std::to_string(blockSize));
       Reading reading = readAll(row.data, blockSize, 4096);
       EXPECT_EQ(reading.lines, row.lines);
-      EXPECT_EQ(reading.last, kLineEnd);
+      EXPECT_EQ(reading.last, LineStatus::kEnd);
     }
   }
 }
@@ -188,7 +188,7 @@ TEST(TextReader, MatchesTheTextRulesForAnyBlockAndBufferSize) {
                      ", block " + std::to_string(blockSize));
         Reading reading = readAll(data, blockSize, bufferSize);
         EXPECT_EQ(reading.lines, want);
-        EXPECT_EQ(reading.last, kLineEnd);
+        EXPECT_EQ(reading.last, LineStatus::kEnd);
       }
     }
   }
@@ -215,7 +215,7 @@ TEST(TextReader, ReadErrorDropsThePartialLineAndReports) {
                    std::to_string(blockSize));
       Reading reading = readAll(data, blockSize, 4096, row.failAt);
       EXPECT_EQ(reading.lines, row.lines);
-      EXPECT_EQ(reading.last, kLineError);
+      EXPECT_EQ(reading.last, LineStatus::kError);
     }
   }
 }
@@ -227,7 +227,7 @@ TEST(TextReader, ReadErrorInsideALongLine) {
     SCOPED_TRACE("block size " + std::to_string(blockSize));
     Reading reading = readAll(data, blockSize, 4096, 4500);
     EXPECT_EQ(reading.lines, (std::vector<std::string>{std::string(4095, 'x')}));
-    EXPECT_EQ(reading.last, kLineError);
+    EXPECT_EQ(reading.last, LineStatus::kError);
   }
 }
 
@@ -240,7 +240,7 @@ TEST(TextReader, ReadErrorBehindCtrlZIsNeverMet) {
     SCOPED_TRACE("block size " + std::to_string(blockSize));
     Reading reading = readAll(data, blockSize, 4096, 9);
     EXPECT_EQ(reading.lines, (std::vector<std::string>{"line\n"}));
-    EXPECT_EQ(reading.last, kLineEnd);
+    EXPECT_EQ(reading.last, LineStatus::kEnd);
   }
 }
 

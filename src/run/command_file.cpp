@@ -163,12 +163,12 @@ bool isPiece(TextView text) {
 LineStatus nextCommandLine(TextReader& reader, char (&line)[kCommandLineSize], CommandLine* taken) {
   TextView text;
   LineStatus status = readLine(reader, line, sizeof line, &text);
-  if (status != kLineRead) {
+  if (status != LineStatus::kRead) {
     return status;
   }
   if (!isPiece(text)) {
     *taken = takeCommandLine(line, text);
-    return kLineRead;
+    return LineStatus::kRead;
   }
   bool blank = true;
   for (;;) {
@@ -176,7 +176,7 @@ LineStatus nextCommandLine(TextReader& reader, char (&line)[kCommandLineSize], C
     if (blank && first < text.end) {
       if (*first != ';') {
         *taken = CommandLine{LineKind::kTooLong, line, 0};
-        return kLineRead;
+        return LineStatus::kRead;
       }
       blank = false;
     }
@@ -184,15 +184,15 @@ LineStatus nextCommandLine(TextReader& reader, char (&line)[kCommandLineSize], C
       break;
     }
     status = readLine(reader, line, sizeof line, &text);
-    if (status == kLineError) {
+    if (status == LineStatus::kError) {
       return status;
     }
-    if (status == kLineEnd) {
+    if (status == LineStatus::kEnd) {
       break;
     }
   }
   *taken = CommandLine{LineKind::kComment, line, 0};
-  return kLineRead;
+  return LineStatus::kRead;
 }
 
 bool readCommandLines(RunContext& context, FILE* file, const char* name) {
@@ -201,11 +201,11 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
   for (;;) {
     CommandLine line;
     LineStatus status = nextCommandLine(reader, context.commandFileLine, &line);
-    if (status == kLineError) {
+    if (status == LineStatus::kError) {
       sinkPrintf(context.sink, "Cannot read input file \"%s\".\n", name);
       return false;
     }
-    if (status == kLineEnd) {
+    if (status == LineStatus::kEnd) {
       return true;
     }
     bool done = true;
@@ -268,7 +268,7 @@ bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& 
   ByteSource source = fileSource(file.get());
   TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
   CommandLine line;
-  while (nextCommandLine(reader, context.commandFileLine, &line) == kLineRead &&
+  while (nextCommandLine(reader, context.commandFileLine, &line) == LineStatus::kRead &&
          line.kind != LineKind::kTooLong) {
     if (line.kind == LineKind::kOption) {
       line.start[line.optionLength] = '\0';

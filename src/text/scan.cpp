@@ -17,13 +17,13 @@ uint16_t charPosition(char c, const char* set) {
   return 0;
 }
 
-uint16_t isSeparator(char c) {
-  return charPosition(c, " \t\n\r");
+bool isSeparator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 const char* skipSeparators(TextView text) {
   const char* p = text.begin;
-  while (p < text.end && isSeparator(*p) != 0) {
+  while (p < text.end && isSeparator(*p)) {
     ++p;
   }
   return p;

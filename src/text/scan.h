@@ -13,8 +13,8 @@ namespace quillet {
 // Place (from 1) of the first occurrence of c in set; 0 when absent. The terminator never occurs.
 uint16_t charPosition(char c, const char* set);
 
-// Place of c in " \t\n\r" (1 to 4); 0 for every other character, the terminator included.
-uint16_t isSeparator(char c);
+// Whether c is one of the separators " \t\n\r"; the terminator is none.
+bool isSeparator(char c);
 
 // The first position of text that holds no separator, or its end.
 const char* skipSeparators(TextView text);

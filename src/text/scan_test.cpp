@@ -51,30 +51,10 @@ TEST(FindFirstOf, FirstCharacterOfTheSetOrTheEnd) {
 
 TEST(IsSeparator, OnlySpaceTabLineFeedAndCarriageReturn) {
   for (int code = 0; code < 256; ++code) {
-    char c = static_cast<char>(code);
-    uint16_t expected = 0;
-    switch (c) {
-      case ' ':
-        expected = 1;
-        break;
-      case '\t':
-        expected = 2;
-        break;
-      case '\n':
-        expected = 3;
-        break;
-      case '\r':
-        expected = 4;
-        break;
-      default:
-        break;
-    }
+    const char c = static_cast<char>(code);
     SCOPED_TRACE("code " + std::to_string(code));
-    EXPECT_EQ(isSeparator(c), expected);
+    EXPECT_EQ(isSeparator(c), c == ' ' || c == '\t' || c == '\n' || c == '\r');
   }
-  EXPECT_EQ(isSeparator('\f'), 0);
-  EXPECT_EQ(isSeparator('\v'), 0);
-  EXPECT_EQ(isSeparator('\0'), 0);
 }
 
 struct SkipCase {
