@@ -21,19 +21,19 @@ bool hasExtension(const char* name) {
   return extensionStart(component) != component.end;
 }
 
-// Puts the name that a command file is looked for under, try by try, into
-// context.commandFileName: as given, then with ".QLC" and, for systems whose file names keep
-// their case, ".qlc", when its last path component has no ".". False when there is no such try.
-bool nameToTry(RunContext& context, const char* name, int attempt) {
+// The name that a command file is looked for under, try by try, made in buffer: as given, then
+// with ".QLC" and, for systems whose file names keep their case, ".qlc", when its last path
+// component has no ".". Null when there is no such try.
+const char* nameToTry(const char* name, int attempt, char (&buffer)[kWordBufferSize + 8]) {
   static const char* const kExtensions[] = {"", ".QLC", ".qlc"};
   if (attempt > 2 || (attempt > 0 && hasExtension(name))) {
-    return false;
+    return nullptr;
   }
   // The buffer has room for the extension behind the longest word.
   const size_t length = strlen(name);
-  memcpy(context.commandFileName, name, length);
-  memcpy(context.commandFileName + length, kExtensions[attempt], strlen(kExtensions[attempt]) + 1);
-  return true;
+  memcpy(buffer, name, length);
+  memcpy(buffer + length, kExtensions[attempt], strlen(kExtensions[attempt]) + 1);
+  return buffer;
 }
 
 // A folder opens for reading on POSIX systems, only to fail at the first read; "@build" beside
@@ -48,12 +48,12 @@ bool isFolder(FILE* file) {
   return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Opens the command file, leaving in context.commandFileName the name as opened or, when none
-// opens, as messages show it: with the default extension when one was tried. A name that
-// opens a folder counts as one that does not open.
-FILE* openCommandFile(RunContext& context, const char* name) {
-  for (int attempt = 0; nameToTry(context, name, attempt); ++attempt) {
-    FILE* file = fopen(context.commandFileName, "rb");
+// Opens the command file; *shown is the name as opened or, when none opens, as messages show it:
+// with the default extension when one was tried. A name that opens a folder counts as one that
+// does not open.
+FILE* openCommandFile(const char* name, char (&buffer)[kWordBufferSize + 8], const char** shown) {
+  for (int attempt = 0; (*shown = nameToTry(name, attempt, buffer)) != nullptr; ++attempt) {
+    FILE* file = fopen(*shown, "rb");
     if (file != nullptr && !isFolder(file)) {
       return file;
     }
@@ -61,8 +61,9 @@ FILE* openCommandFile(RunContext& context, const char* name) {
       fclose(file);
     }
   }
-  if (!nameToTry(context, name, 1)) {
-    static_cast<void>(nameToTry(context, name, 0));
+  *shown = nameToTry(name, 1, buffer);
+  if (*shown == nullptr) {
+    *shown = nameToTry(name, 0, buffer);
   }
   return nullptr;
 }
@@ -197,10 +198,11 @@ LineStatus nextCommandLine(TextReader& reader, char (&line)[kCommandLineSize], C
 
 bool readCommandLines(RunContext& context, FILE* file, const char* name) {
   ByteSource source = fileSource(file);
-  TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
+  CommandFileBuffers& buffers = context.commandFile;
+  TextReader reader = textReader(source, buffers.block, sizeof buffers.block);
   for (;;) {
     CommandLine line;
-    LineStatus status = nextCommandLine(reader, context.commandFileLine, &line);
+    LineStatus status = nextCommandLine(reader, buffers.line, &line);
     if (status == LineStatus::kError) {
       sinkPrintf(context.sink, "Cannot read input file \"%s\".\n", name);
       return false;
@@ -232,8 +234,8 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
 }  // namespace
 
 bool processCommandFile(RunContext& context, const char* name) {
-  File file(openCommandFile(context, name));
-  const char* shown = context.commandFileName;
+  const char* shown = nullptr;
+  File file(openCommandFile(name, context.commandFile.name, &shown));
   if (!file) {
     sinkPrintf(context.sink, "Indirect file \"%s\" not found.\n", shown);
     return false;
@@ -247,28 +249,30 @@ bool processCommandFile(RunContext& context, const char* name) {
   return read;
 }
 
-bool commandFileSetsOptions(RunContext& context, const char* name, RunSettings& settings) {
+bool commandFileSetsOptions(CommandFileBuffers& buffers, const char* name, RunSettings& settings) {
   // Looked for as the reading proper will, but a file is opened only when it is a regular one:
   // opening a FIFO would take its writer's data or leave it without a reader.
   File file;
-  for (int attempt = 0; !file && nameToTry(context, name, attempt); ++attempt) {
+  const char* tried = nullptr;
+  for (int attempt = 0; !file && (tried = nameToTry(name, attempt, buffers.name)) != nullptr;
+       ++attempt) {
     struct stat status;
-    if (stat(context.commandFileName, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (stat(tried, &status) != 0 || S_ISDIR(status.st_mode)) {
       continue;
     }
     if (!S_ISREG(status.st_mode)) {
       return false;
     }
-    file.reset(fopen(context.commandFileName, "rb"));
+    file.reset(fopen(tried, "rb"));
   }
   if (!file) {
     // Nothing to read; the reading proper reports it.
     return true;
   }
   ByteSource source = fileSource(file.get());
-  TextReader reader = textReader(source, context.commandBlock, sizeof context.commandBlock);
+  TextReader reader = textReader(source, buffers.block, sizeof buffers.block);
   CommandLine line;
-  while (nextCommandLine(reader, context.commandFileLine, &line) == LineStatus::kRead &&
+  while (nextCommandLine(reader, buffers.line, &line) == LineStatus::kRead &&
          line.kind != LineKind::kTooLong) {
     if (line.kind == LineKind::kOption) {
       line.start[line.optionLength] = '\0';

@@ -15,7 +15,7 @@ namespace quillet {
 // printing nothing, so that a run can know beforehand what its command files will ask for.
 // False when that cannot be known: the file is not a regular file, which cannot be read twice,
 // or it cannot be read.
-[[nodiscard]] bool commandFileSetsOptions(RunContext& context, const char* name,
+[[nodiscard]] bool commandFileSetsOptions(CommandFileBuffers& buffers, const char* name,
                                           RunSettings& settings);
 
 }  // namespace quillet

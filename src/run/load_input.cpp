@@ -25,7 +25,7 @@ bool reportNoMemoryForInputs(Sink& sink) {
   return false;
 }
 
-bool loadInput(RunContext& context, const char* inputName) {
+bool loadInput(RunContext& context, const char* inputName, BinarySpec& spec) {
   // Both kinds of input are opened as bytes: the text reader does the text-mode work itself,
   // so that every system drops carriage returns and stops at Ctrl-Z alike.
   File input(fopen(inputName, "rb"));
@@ -38,9 +38,9 @@ bool loadInput(RunContext& context, const char* inputName) {
   }
   ByteSource source = fileSource(input.get());
   bool loaded;
-  if (context.spec.isBinary) {
-    loaded = loadRawBinary(source, inputName, context.spec, context.image, context.log,
-                           context.range, context.lineBuffer.bytes, context.sink);
+  if (spec.isBinary) {
+    loaded = loadRawBinary(source, inputName, spec, context.image, context.log, context.range,
+                           context.lineBuffer.bytes, context.sink);
   } else {
     TextReader reader = textReader(source, context.inputBlock, sizeof context.inputBlock);
     loaded =
@@ -52,7 +52,8 @@ bool loadInput(RunContext& context, const char* inputName) {
 }
 
 bool loadInputWord(RunContext& context, char* word) {
-  switch (parseInputSpec(word, context.spec, context.sink)) {
+  BinarySpec spec;
+  switch (parseInputSpec(word, spec, context.sink)) {
     case InputSpecResult::kNoName:
       return true;
     case InputSpecResult::kRefused:
@@ -67,10 +68,10 @@ bool loadInputWord(RunContext& context, char* word) {
   if (!context.firstInputSeen) {
     context.firstInputSeen = true;
     if (context.settings.binaryFlag) {
-      context.spec.isBinary = true;
+      spec.isBinary = true;
     }
   }
-  return loadInput(context, word);
+  return loadInput(context, word, spec);
 }
 
 }  // namespace quillet

@@ -5,9 +5,9 @@
 
 namespace quillet {
 
-// Opens the file called inputName as context.spec describes it and hands it to the record reader
-// or the raw binary loader; closes it again. Returns false after a printed failure.
-[[nodiscard]] bool loadInput(RunContext& context, const char* inputName);
+// Opens the file called inputName as spec describes it and hands it to the record reader or the
+// raw binary loader; closes it again. Returns false after a printed failure.
+[[nodiscard]] bool loadInput(RunContext& context, const char* inputName, BinarySpec& spec);
 
 // Prints that the run's files cannot be noted for want of memory; returns false.
 bool reportNoMemoryForInputs(Sink& sink);

@@ -33,6 +33,14 @@ struct OptionSaveArea {
   uint16_t fill = 0;
 };
 
+// What reading a command file takes: its name as tried, with room for a default extension behind
+// the longest word; one of its lines; the block its bytes are read into.
+struct CommandFileBuffers {
+  char name[kWordBufferSize + 8];
+  char line[kCommandLineSize];
+  uint8_t block[kCommandBlockSize];
+};
+
 // Every record of one run. The entry creates it; each part is handed only what it uses.
 struct RunContext {
   explicit RunContext(Sink messageSink) : sink(messageSink) { sink.held = &heldLines; }
@@ -42,7 +50,6 @@ struct RunContext {
   // The calls through which the output file reaches the disk.
   const Disk* disk = &realDisk();
   RunSettings settings;
-  BinarySpec spec;
   ImageBuffer image;
   AddressRange range;
   AddressArea area;
@@ -56,8 +63,6 @@ struct RunContext {
   int programNameLength = 0;
   char inputWord[kWordBufferSize];
   char defaultOutputName[kWordBufferSize];
-  // A command file's name as opened, with room for a default extension behind the longest word.
-  char commandFileName[kWordBufferSize + 8];
   // Set once the first input word that names a file has been handled (Binary option).
   bool firstInputSeen = false;
 
@@ -69,8 +74,7 @@ struct RunContext {
   uint8_t inputBlock[kInputBlockSize];
   uint8_t outputBuffer[kOutputBufferSize];
 
-  char commandFileLine[kCommandLineSize];
-  uint8_t commandBlock[kCommandBlockSize];
+  CommandFileBuffers commandFile;
   OptionSaveArea optionSaveArea;
 };
 

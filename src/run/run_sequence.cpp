@@ -163,7 +163,7 @@ bool reportWrites(const RunContext& context, Sink& sink) {
 bool wantsWriteLog(RunContext& context, int inputCount, char** argv) {
   RunSettings final = context.settings;
   for (int i = 1; i <= inputCount; ++i) {
-    if (argv[i][0] == '@' && !commandFileSetsOptions(context, argv[i] + 1, final)) {
+    if (argv[i][0] == '@' && !commandFileSetsOptions(context.commandFile, argv[i] + 1, final)) {
       return true;
     }
   }
