@@ -10,6 +10,7 @@
 
 #include <new>
 
+#include "image/image.h"
 #include "run/run_context.h"
 #include "run/run_sequence.h"
 #include "text/sink.h"
@@ -70,15 +71,16 @@ int main(int argc, char** argv) {
   // in place, rather than kill the process in the middle of it.
   signal(SIGXFSZ, SIG_IGN);
 #endif
-  // The context holds every buffer of the run (about 80 KiB); the heap keeps it off small
-  // default stacks.
-  void* storage = malloc(sizeof(quillet::RunContext));
-  if (storage == nullptr) {
-    printf("Cannot grab 64k byte segment for %s (error %d).\n", "binary", -1);
-    return kFailure;
-  }
   quillet::Sink sink{writeToStdout, nullptr};
   sink.flush = flushStdout;
+  // The context holds every buffer of the run (about 100 KiB); the heap keeps it off small
+  // default stacks. Without it the run has no memory, as without its image.
+  void* storage = malloc(sizeof(quillet::RunContext));
+  if (storage == nullptr) {
+    quillet::reportNoImage("binary", sink);
+    static_cast<void>(quillet::sinkFlush(sink));
+    return kFailure;
+  }
   quillet::RunContext* context = new (storage) quillet::RunContext(sink);
   int status = quillet::runQuillet(*context, argc, argv);
   // A message lost to the end fails the run, even the last line about a published output:

@@ -100,6 +100,10 @@ WriteLog::~WriteLog() {
   free(nameStarts);
 }
 
+void reportNoMemoryForMap(Sink& sink) {
+  sinkPrintf(sink, "Cannot grab memory for the memory map.\n");
+}
+
 bool openWriteLog(WriteLog& log) {
   log.firstWriter = static_cast<uint32_t*>(calloc(kImageSize, sizeof(uint32_t)));
   log.lastWriter = static_cast<uint32_t*>(calloc(kImageSize, sizeof(uint32_t)));
@@ -160,6 +164,8 @@ void printMemoryMap(const WriteLog& log, uint8_t fillByte, Sink& sink) {
 }
 
 void printOverlaps(const WriteLog& log, bool failing, Sink& sink) {
+  // Overlaps that fail the run are its error messages; otherwise they are part of the map.
+  void (*print)(Sink&, const char*, ...) = failing ? sinkPrintf : sinkNote;
   uint32_t a = 0;
   while (a < kImageSize) {
     if (log.rewritten[a] == 0) {
@@ -173,19 +179,12 @@ void printOverlaps(const WriteLog& log, bool failing, Sink& sink) {
            log.lastWriter[b] == last) {
       ++b;
     }
-    // Overlaps that fail the run are its error messages; otherwise they are part of the map.
-    if (first == last && failing) {
-      sinkPrintf(sink, "Overlap: $%04X-$%04X written more than once by %s.\n", a, b - 1,
-                 nameOf(log, first));
-    } else if (first == last) {
-      sinkNote(sink, "Overlap: $%04X-$%04X written more than once by %s.\n", a, b - 1,
-               nameOf(log, first));
-    } else if (failing) {
-      sinkPrintf(sink, "Overlap: $%04X-$%04X written by %s, then by %s.\n", a, b - 1,
-                 nameOf(log, first), nameOf(log, last));
+    if (first == last) {
+      print(sink, "Overlap: $%04X-$%04X written more than once by %s.\n", a, b - 1,
+            nameOf(log, first));
     } else {
-      sinkNote(sink, "Overlap: $%04X-$%04X written by %s, then by %s.\n", a, b - 1,
-               nameOf(log, first), nameOf(log, last));
+      print(sink, "Overlap: $%04X-$%04X written by %s, then by %s.\n", a, b - 1, nameOf(log, first),
+            nameOf(log, last));
     }
     a = b;
   }

@@ -32,6 +32,9 @@ struct WriteLog {
   size_t startsSize = 0;
 };
 
+// Prints "Cannot grab memory for the memory map.": the log cannot have the memory it needs.
+void reportNoMemoryForMap(Sink& sink);
+
 // Obtains the log's memory; false when there is none to be had.
 [[nodiscard]] bool openWriteLog(WriteLog& log);
 

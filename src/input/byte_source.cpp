@@ -19,6 +19,11 @@ ByteSource memorySource(const void* data, size_t size) {
   return source;
 }
 
+bool reportCannotRead(const char* name, Sink& sink) {
+  sinkPrintf(sink, "Cannot read input file \"%s\".\n", name);
+  return false;
+}
+
 size_t readBytes(ByteSource& source, uint8_t* buffer, size_t count) {
   if (source.failed) {
     return 0;

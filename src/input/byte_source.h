@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "text/sink.h"
+
 namespace quillet {
 
 // The bytes of one input, from an open file or from memory, so that readers can be fed
@@ -24,6 +26,10 @@ struct ByteSource {
 
 ByteSource fileSource(FILE* file);
 ByteSource memorySource(const void* data, size_t size);
+
+// Prints "Cannot read input file <name>.", the failure of a source that opened but failed to
+// deliver; returns false.
+bool reportCannotRead(const char* name, Sink& sink);
 
 // Reads up to count bytes into buffer; returns how many arrived. Fewer than count means the
 // end of the input or a read error (then failed is set).

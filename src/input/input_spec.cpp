@@ -71,6 +71,12 @@ bool readParameters(TextView parameters, const char* name, BinarySpec& spec, Sin
 
 }  // namespace
 
+void reportWrapAround(uint64_t length, const char* name, Sink& sink) {
+  // The length is shown in all its digits; every length that gets here fits 32 bits.
+  sinkPrintf(sink, "Length $%04lX (file \"%s\"), would cause buffer wrap around.\n",
+             static_cast<unsigned long>(length), name);
+}
+
 HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
   HexField field{0, nullptr, true, false};
   cursor = skipBlanks(cursor, end);
@@ -151,8 +157,7 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
     return InputSpecResult::kRefused;
   }
   if (spec.dataLength != 0 && spec.loadAddress + spec.dataLength > 0x10000) {
-    sinkPrintf(sink, "Length $%04lX (file \"%s\"), would cause buffer wrap around.\n",
-               static_cast<unsigned long>(spec.dataLength), name);
+    reportWrapAround(static_cast<uint64_t>(spec.dataLength), name, sink);
     return InputSpecResult::kRefused;
   }
   return InputSpecResult::kAccepted;

@@ -31,6 +31,10 @@ enum class InputSpecResult {
 // Refusals print "Input ... names no file", "Invalid parameter ..." or the wrap-around line.
 [[nodiscard]] InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink);
 
+// Prints "Length $<length> (file <name>), would cause buffer wrap around.": a binary input whose
+// data would not fit below the end of the image.
+void reportWrapAround(uint64_t length, const char* name, Sink& sink);
+
 // One parameter field as readHexField found it.
 struct HexField {
   uint32_t value;

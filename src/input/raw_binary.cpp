@@ -24,11 +24,6 @@ uint32_t chunkFor(uint64_t remaining) {
   return remaining < kChunkSize ? static_cast<uint32_t>(remaining) : kChunkSize;
 }
 
-bool cannotRead(const char* inputName, Sink& sink) {
-  sinkPrintf(sink, "Cannot read input file \"%s\".\n", inputName);
-  return false;
-}
-
 // What was taken from a stream that could not be sized before its data were judged.
 struct Preload {
   bool done = false;
@@ -71,7 +66,7 @@ bool decideLength(ByteSource& source, const char* inputName, BinarySpec& spec, T
     preload.total = readUnsized(source, spec.dataOffset, spec.loadAddress, room, target, buffer);
     preload.done = true;
     if (source.failed) {
-      return cannotRead(inputName, sink);
+      return reportCannotRead(inputName, sink);
     }
     size = static_cast<int64_t>(preload.total);
   }
@@ -79,8 +74,7 @@ bool decideLength(ByteSource& source, const char* inputName, BinarySpec& spec, T
                         ? static_cast<uint64_t>(size) - spec.dataOffset
                         : 0;
   if (length > room) {
-    sinkPrintf(sink, "Length $%04llX (file \"%s\"), would cause buffer wrap around.\n",
-               static_cast<unsigned long long>(length), inputName);
+    reportWrapAround(length, inputName, sink);
     return false;
   }
   spec.dataLength = static_cast<int32_t>(length);
@@ -103,7 +97,7 @@ bool skipToOffset(ByteSource& source, const char* inputName, const BinarySpec& s
     } else {
       got = readBytes(source, buffer, chunk);
       if (source.failed) {
-        return cannotRead(inputName, sink);
+        return reportCannotRead(inputName, sink);
       }
     }
     if (got < chunk) {
@@ -130,7 +124,7 @@ bool readData(ByteSource& source, const char* inputName, const BinarySpec& spec,
       store(target, address, buffer, static_cast<uint32_t>(got));
       address += static_cast<uint32_t>(got);
       if (source.failed) {
-        return cannotRead(inputName, sink);
+        return reportCannotRead(inputName, sink);
       }
       if (got < chunk) {
         sinkPrintf(sink,

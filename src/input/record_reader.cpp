@@ -537,11 +537,6 @@ FormatId formatByContent(TextView line) {
 
 using RecordReader = Parse (*)(LineText, FileState&);
 
-bool cannotRead(const char* inputName, Sink& sink) {
-  sinkPrintf(sink, "Cannot read input file \"%s\".\n", inputName);
-  return false;
-}
-
 // A line the reader delivered whole: only the few lines that a block boundary cuts, so it is
 // kept out of the loop over the block.
 template <RecordReader readRecord>
@@ -589,7 +584,7 @@ bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLi
     LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &line.view);
     if (status != LineStatus::kRead) {
       *lines = number;
-      return status == LineStatus::kEnd || cannotRead(inputName, state.sink);
+      return status == LineStatus::kEnd || reportCannotRead(inputName, state.sink);
     }
   }
 }
@@ -617,7 +612,7 @@ bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
   uint32_t lines = 0;
   LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &first.view);
   if (status == LineStatus::kError) {
-    return cannotRead(inputName, sink);
+    return reportCannotRead(inputName, sink);
   }
   if (status == LineStatus::kRead) {
     FormatId format = choice.forced ? choice.format : formatByContent(first.view);

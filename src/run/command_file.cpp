@@ -204,8 +204,7 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
     CommandLine line;
     LineStatus status = nextCommandLine(reader, buffers.line, &line);
     if (status == LineStatus::kError) {
-      sinkPrintf(context.sink, "Cannot read input file \"%s\".\n", name);
-      return false;
+      return reportCannotRead(name, context.sink);
     }
     if (status == LineStatus::kEnd) {
       return true;

@@ -62,7 +62,7 @@ bool loadInputWord(RunContext& context, char* word) {
       break;
   }
   if (context.log != nullptr && !beginInput(*context.log, word)) {
-    sinkPrintf(context.sink, "Cannot grab memory for the memory map.\n");
+    reportNoMemoryForMap(context.sink);
     return false;
   }
   if (!context.firstInputSeen) {

@@ -211,7 +211,7 @@ int runSteps(RunContext& context, int argc, char** argv) {
   context.optionSaveArea.fill = 0;
   if (wantsWriteLog(context, inputCount, argv)) {
     if (!openWriteLog(context.writeLog)) {
-      sinkPrintf(context.sink, "Cannot grab memory for the memory map.\n");
+      reportNoMemoryForMap(context.sink);
       return kFailure;
     }
     context.log = &context.writeLog;
