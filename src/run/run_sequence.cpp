@@ -170,16 +170,21 @@ bool wantsWriteLog(RunContext& context, int inputCount, char** argv) {
   return final.mapFlag || final.noOverlapFlag;
 }
 
-int runSteps(RunContext& context, int argc, char** argv) {
+// How the first stage of a run ends: with the run going on, or with its exit status.
+enum class Start { kGoOn, kSucceeded, kFailed };
+
+// The words: options parsed, banner, help page or version. *inputCount is the number of input
+// words, which come first.
+Start readCommandLine(RunContext& context, int argc, char** argv, int* inputCount) {
   context.programName = deriveProgramName(argc > 0 ? argv[0] : "", &context.programNameLength);
-  int inputCount = 0;
-  while (inputCount + 1 < argc && !isOptionWord(argv[inputCount + 1])) {
-    ++inputCount;
+  *inputCount = 0;
+  while (*inputCount + 1 < argc && !isOptionWord(argv[*inputCount + 1])) {
+    ++*inputCount;
   }
   // The options are known before anything is printed, so that Quiet can hold back the banner;
   // a word refused before Quiet is reported as without it.
   RunSettings& settings = context.settings;
-  const int refused = parseOptionWords(settings, inputCount + 1, argc, argv);
+  const int refused = parseOptionWords(settings, *inputCount + 1, argc, argv);
   const bool versionOnly = refused < 0 && settings.versionFlag && !settings.helpFlag;
   context.sink.quiet = settings.quietFlag;
   if (!settings.quietFlag || versionOnly) {
@@ -187,54 +192,60 @@ int runSteps(RunContext& context, int argc, char** argv) {
                kBannerText);
   }
   if (!checkWordLengths(context, argc, argv)) {
-    return kFailure;
+    return Start::kFailed;
   }
   if (refused >= 0) {
     sinkPrintf(context.sink, "Option \"%s\" incorrect (%s)\n", argv[refused],
                settings.optionErrorText);
-    return kFailure;
+    return Start::kFailed;
   }
   if (versionOnly) {
-    return kSuccess;
+    return Start::kSucceeded;
   }
   // Without anything to read or to write, the user wants to know how to ask.
-  if (settings.helpFlag || (inputCount == 0 && !settings.outputFlag)) {
+  if (settings.helpFlag || (*inputCount == 0 && !settings.outputFlag)) {
     sinkPrintf(context.sink, kHelpPage, context.programNameLength, context.programName);
-    return kSuccess;
+    return Start::kSucceeded;
   }
+  return Start::kGoOn;
+}
 
+// Everything the inputs are read into: the filled image, the write log when a map or the overlap
+// guard will be asked for, and the default output name.
+bool prepareRun(RunContext& context, int inputCount, char** argv) {
+  RunSettings& settings = context.settings;
   context.image = allocateImage("binary", context.sink);
   if (context.image.bytes == nullptr) {
-    return kFailure;
+    return false;
   }
   fillImage(context.image, static_cast<uint8_t>(settings.fillValue));
   context.optionSaveArea.fill = 0;
   if (wantsWriteLog(context, inputCount, argv)) {
     if (!openWriteLog(context.writeLog)) {
       reportNoMemoryForMap(context.sink);
-      return kFailure;
+      return false;
     }
     context.log = &context.writeLog;
   }
-
   if (!settings.outputFlag) {
     if (!deriveDefaultOutputName(argv[1], context.defaultOutputName,
                                  sizeof context.defaultOutputName)) {
       sinkPrintf(context.sink,
                  "Output name for \"%.32s...\" is too long (at most %d characters).\n", argv[1],
                  kWordBufferSize - 1);
-      return kFailure;
+      return false;
     }
     settings.outputName = context.defaultOutputName;
   }
+  return true;
+}
 
-  if (!handleInputWords(context, inputCount, argv)) {
-    return kFailure;
-  }
+// After the last input: the map and the overlaps, then the output.
+bool finishRun(RunContext& context) {
   if (context.log != nullptr && !reportWrites(context, context.sink)) {
-    return kFailure;
+    return false;
   }
-  return writeOutput(context) ? kSuccess : kFailure;
+  return writeOutput(context);
 }
 
 }  // namespace
@@ -298,7 +309,18 @@ bool outputWindow(const RunSettings& settings, const AddressRange loaded, Addres
 }
 
 int runQuillet(RunContext& context, int argc, char** argv) {
-  return runSteps(context, argc, argv);
+  int inputCount = 0;
+  switch (readCommandLine(context, argc, argv, &inputCount)) {
+    case Start::kSucceeded:
+      return kSuccess;
+    case Start::kFailed:
+      return kFailure;
+    case Start::kGoOn:
+      break;
+  }
+  const bool done = prepareRun(context, inputCount, argv) &&
+                    handleInputWords(context, inputCount, argv) && finishRun(context);
+  return done ? kSuccess : kFailure;
 }
 
 }  // namespace quillet

@@ -98,10 +98,6 @@ void sinkDoneReading(Sink& sink, Reading level) {
   }
 }
 
-void sinkWrite(Sink& sink, const char* text) {
-  sink.write(sink.context, text, strlen(text));
-}
-
 bool sinkFlush(Sink& sink) {
   if (sink.flush != nullptr && !sink.flush(sink.context)) {
     sink.lost = true;

@@ -62,9 +62,6 @@ void sinkReading(Sink& sink, Reading level, const char* format, ...)
 // The reading at level (and within it) is over: its held lines go.
 void sinkDoneReading(Sink& sink, Reading level);
 
-// Hands the text unchanged to the sink.
-void sinkWrite(Sink& sink, const char* text);
-
 // Pushes out every message handed over so far. False when any message of the run was lost,
 // now or at an earlier flush.
 [[nodiscard]] bool sinkFlush(Sink& sink);

@@ -120,15 +120,6 @@ TEST(SinkReading, AQuietSinkNamesTheInputOfAFailureOnly) {
   EXPECT_EQ(collector.pieces[0], "failed\n");
 }
 
-TEST(SinkWrite, HandsTextOverUnchanged) {
-  PieceSink collector;
-  Sink sink = collector.sink();
-  // No formatting: a "%" in the text stays as it is.
-  sinkWrite(sink, "100% \"%s\"\n");
-  ASSERT_EQ(collector.pieces.size(), 1u);
-  EXPECT_EQ(collector.pieces[0], "100% \"%s\"\n");
-}
-
 // A loss stays known: a later flush that succeeds does not bring the lost message back.
 TEST(SinkFlush, LossStaysKnown) {
   struct Flushes {

@@ -13,7 +13,7 @@ struct TextView {
   const char* end;
 
   size_t size() const { return static_cast<size_t>(end - begin); }
-  // The first character, or the terminator's 0 for an empty view.
+  // The first character, or '\0' for an empty view.
   char front() const { return begin < end ? *begin : '\0'; }
 };
 
