@@ -1,5 +1,6 @@
 #include "input/record_reader.h"
 
+#include <stdarg.h>
 #include <string.h>
 
 #if defined(__SSE2__)
@@ -63,41 +64,43 @@ inline Parse taken(size_t length) {
 constexpr Parse kFailed{LineOutcome::kFailed, 0};
 constexpr Parse kNeedLine{LineOutcome::kNeedLine, 0};
 
-// A failure met in a block's text is reported from the whole line.
-Parse formatError(const FileState& state, LineText line, const char* format) {
+// A failure met in a block's text is reported from the whole line, which alone prints it: the
+// line might not arrive whole (a read error), and then that is the failure to report.
+Parse lineError(const FileState& state, LineText line, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+Parse lineError(const FileState& state, LineText line, const char* format, ...) {
   if (!line.whole) {
     return kNeedLine;
   }
-  sinkPrintf(state.sink, "Invalid %s format at line %lu.\n", format,
-             static_cast<unsigned long>(line.number));
+  va_list args;
+  va_start(args, format);
+  sinkVPrintf(state.sink, format, args);
+  va_end(args);
   return kFailed;
+}
+
+Parse formatError(const FileState& state, LineText line, const char* format) {
+  return lineError(state, line, "Invalid %s format at line %lu.\n", format,
+                   static_cast<unsigned long>(line.number));
 }
 
 Parse hexDigitError(const FileState& state, LineText line) {
-  if (!line.whole) {
-    return kNeedLine;
-  }
-  sinkPrintf(state.sink, "Invalid data file - expecting HEX digit at line %lu.\n",
-             static_cast<unsigned long>(line.number));
-  return kFailed;
+  return lineError(state, line, "Invalid data file - expecting HEX digit at line %lu.\n",
+                   static_cast<unsigned long>(line.number));
 }
 
 Parse checksumError(const FileState& state, LineText line, uint32_t computed, uint32_t read) {
-  if (!line.whole) {
-    return kNeedLine;
-  }
-  sinkPrintf(state.sink, "Checksum error line %lu (calculated $%02X, read $%02X).\n",
-             static_cast<unsigned long>(line.number), computed & 0xFF, read & 0xFF);
-  return kFailed;
+  return lineError(state, line, "Checksum error line %lu (calculated $%02X, read $%02X).\n",
+                   static_cast<unsigned long>(line.number), computed & 0xFF, read & 0xFF);
 }
 
 Parse addressTooWide(const FileState& state, LineText line) {
-  if (!line.whole) {
-    return kNeedLine;
-  }
-  sinkPrintf(state.sink, "Address wider than 16 bits at line %lu.\n",
-             static_cast<unsigned long>(line.number));
-  return kFailed;
+  return lineError(state, line, "Address wider than 16 bits at line %lu.\n",
+                   static_cast<unsigned long>(line.number));
 }
 
 // The byte spelt by the two digits at text. Their table values are or-ed into bad, which so
@@ -331,21 +334,16 @@ constexpr uint32_t kHexSegmentBase = 2;
 constexpr uint32_t kHexLinearBase = 4;
 constexpr uint32_t kHexLastType = 5;
 
-// A record of any type but data: its bytes are decoded aside and its checksum tested; an
-// extended address record (02: a segment, value x 16; 04: the upper 16 bits) sets the base of
-// the file's records from here on. headerSum adds up the bytes before the data.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-Parse readOtherHexRecord(LineText line, FileState& state, uint32_t type, uint32_t count,
-                         uint32_t headerSum) {
+// The rest of an Intel HEX record behind its type: count bytes decoded to target, the checksum
+// tested against headerSum, the sum of the bytes before them, and the line end.
+QUILLET_HOT Parse readHexBody(LineText line, FileState& state, uint32_t count, uint32_t headerSum,
+                              uint8_t* target) {
   const size_t examined = 9 + 2 * count + 2;
   if (line.view.size() < examined) {
     return runsOut(line, state);
   }
-  uint8_t data[256];
   uint32_t bad = 0;
-  const uint32_t sum = headerSum + decodeBytes(line.view.begin + 9, count, data, bad);
+  const uint32_t sum = headerSum + decodeBytes(line.view.begin + 9, count, target, bad);
   const uint32_t read = readHexByte(line.view.begin + 9 + 2 * count, bad);
   if (anyBad(bad)) {
     return hexDigitError(state, line);
@@ -354,7 +352,18 @@ Parse readOtherHexRecord(LineText line, FileState& state, uint32_t type, uint32_
   if (computed != read) {
     return checksumError(state, line, computed, read);
   }
-  const Parse end = recordLineEnd(state, line, examined, "HEX");
+  return recordLineEnd(state, line, examined, "HEX");
+}
+
+// A record of any type but data: its bytes are decoded aside; an extended address record (02: a
+// segment, value x 16; 04: the upper 16 bits) sets the base of the file's records from here on.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+Parse readOtherHexRecord(LineText line, FileState& state, uint32_t type, uint32_t count,
+                         uint32_t headerSum) {
+  uint8_t data[256];
+  const Parse end = readHexBody(line, state, count, headerSum, data);
   if (end.outcome == LineOutcome::kTaken && (type == kHexSegmentBase || type == kHexLinearBase)) {
     const uint64_t value = static_cast<uint64_t>(data[0]) << 8 | data[1];
     state.base = type == kHexSegmentBase ? value << 4 : value << 16;
@@ -390,24 +399,11 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
     }
     return readOtherHexRecord(line, state, type, count, count + high + low + type);
   }
-  const size_t examined = 9 + 2 * count + 2;
-  if (line.view.size() < examined) {
-    return runsOut(line, state);
-  }
   const uint32_t address = high << 8 | low;
   // Without a base the base is 0, which changes nothing.
   const uint64_t full = state.base + address;
   const uint32_t start = static_cast<uint32_t>(full & 0xFFFF);
-  uint32_t sum = count + high + low + decodeBytes(text + 9, count, dataTarget(state, start), bad);
-  const uint32_t read = readHexByte(text + 9 + 2 * count, bad);
-  if (anyBad(bad)) {
-    return hexDigitError(state, line);
-  }
-  const uint8_t computed = static_cast<uint8_t>(0x100 - (sum & 0xFF));
-  if (computed != read) {
-    return checksumError(state, line, computed, read);
-  }
-  const Parse end = recordLineEnd(state, line, examined, "HEX");
+  const Parse end = readHexBody(line, state, count, count + high + low, dataTarget(state, start));
   if (end.outcome != LineOutcome::kTaken || count == 0) {
     return end;
   }

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "image/output_writer.h"
 #include "run/output_file_parts.h"
@@ -16,6 +17,11 @@ void reportCannotCreate(const char* name, Sink& sink) {
 
 void reportExists(const char* name, Sink& sink) {
   sinkPrintf(sink, "Output file \"%s\" already exists (use -OV option).\n", name);
+}
+
+bool outputExists(const char* name) {
+  struct stat status;
+  return stat(name, &status) == 0 || namesADevice(name);
 }
 
 bool mayCreate(OutputFile& file, const char* name, bool overwrite, Sink& sink) {

@@ -16,9 +16,12 @@ void reportCannotCreate(const char* name, Sink& sink);
 void reportExists(const char* name, Sink& sink);
 
 // Whether name names an existing file, following links; it is looked at, never opened, so
-// that neither a file that may not be read nor a FIFO can mislead or stop the test. Each
-// system's half has its own.
+// that neither a file that may not be read nor a FIFO can mislead or stop the test.
 bool outputExists(const char* name);
+
+// Whether name stands for a device that stat may not see (NUL or CON on Windows); each
+// system's half has its own.
+bool namesADevice(const char* name);
 
 // The existence test (skipped under overwrite) and an absent name, which names no file; notes
 // name and overwrite in file. False after the message.

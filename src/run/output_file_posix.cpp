@@ -384,9 +384,9 @@ const Disk& realDisk() {
 
 namespace output_parts {
 
-bool outputExists(const char* name) {
-  struct stat status;
-  return stat(name, &status) == 0;
+// stat sees every device of a POSIX system.
+bool namesADevice(const char*) {
+  return false;
 }
 
 }  // namespace output_parts

@@ -125,9 +125,8 @@ const Disk& realDisk() {
 
 namespace output_parts {
 
-bool outputExists(const char* name) {
-  struct stat status;
-  return stat(name, &status) == 0 || isDevice(name);
+bool namesADevice(const char* name) {
+  return isDevice(name);
 }
 
 }  // namespace output_parts

@@ -53,11 +53,15 @@ void sinkFormat(Sink& sink, const char* format, va_list args) {
 }  // namespace
 
 void sinkPrintf(Sink& sink, const char* format, ...) {
-  handOnHeldLines(sink);
   va_list args;
   va_start(args, format);
-  sinkFormat(sink, format, args);
+  sinkVPrintf(sink, format, args);
   va_end(args);
+}
+
+void sinkVPrintf(Sink& sink, const char* format, va_list args) {
+  handOnHeldLines(sink);
+  sinkFormat(sink, format, args);
 }
 
 void sinkNote(Sink& sink, const char* format, ...) {

@@ -1,6 +1,7 @@
 #ifndef QUILLET_TEXT_SINK_H_
 #define QUILLET_TEXT_SINK_H_
 
+#include <stdarg.h>
 #include <stddef.h>
 
 namespace quillet {
@@ -40,6 +41,9 @@ void sinkPrintf(Sink& sink, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// As sinkPrintf, with the arguments as a va_list.
+void sinkVPrintf(Sink& sink, const char* format, va_list args);
 
 // As sinkPrintf, for a message that tells what the run did rather than why it failed: a quiet
 // sink drops it. sinkPrintf hands a quiet sink's held lines on first, so that a failure names
