@@ -11,9 +11,11 @@
 
 namespace {
 
+using quillet_test::banner;
 using quillet_test::expectRun;
 using quillet_test::formatLine;
 using quillet_test::helpPage;
+using quillet_test::kHelpPageFile;
 using quillet_test::kPreviousOutput;
 using quillet_test::kS19Name;
 using quillet_test::leftOutLine;
@@ -41,6 +43,8 @@ std::string aLoaded() {
 
 // Runs that end with success without reading an input or creating a file.
 TEST(Options, HelpPageAndVersion) {
+  const std::string page = helpPage("quillet");
+  ASSERT_FALSE(page.empty()) << kHelpPageFile << " is missing or has no usage line";
   struct Row {
     std::string name;
     std::vector<std::string> args;
@@ -82,7 +86,7 @@ TEST(Options, HelpPageAndVersion) {
     run.name = row.name;
     run.files = {{"a.s19", aS19()}, {"a.BIN", kPreviousOutput}};
     run.args = row.args;
-    run.out = row.help ? helpPage("quillet") : "";
+    run.out = row.help ? page : "";
     runCase(run);
   }
 }
@@ -110,10 +114,9 @@ TEST(Options, ProgramNameInBannerAndHelp) {
     SCOPED_TRACE(row.argv0.substr(0, 40));
     TempDir dir;
     auto result = runProgram(QUILLET_EXE, {}, dir.path(), row.argv0);
-    EXPECT_EQ(result.out, row.programName +
-                              " - Quillet v2.00, S19, Intel HEX and DBG to binary image "
-                              "converter\n" +
-                              helpPage(row.programName));
+    const std::string page = helpPage(row.programName);
+    ASSERT_FALSE(page.empty()) << kHelpPageFile << " is missing or has no usage line";
+    EXPECT_EQ(result.out, banner(row.programName) + page);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
   }
