@@ -70,39 +70,6 @@ std::string highLoaded(const std::string& name) {
   return formatLine(name, kHexName) + summaryLine(2, name, 0x0004, 0x0005);
 }
 
-TEST(RunQuillet, HelpPage) {
-  TempDir dir;
-  const std::string missing = relative(dir.file("missing.hex"));
-  const struct {
-    const char* name;
-    std::vector<std::string> words;
-    std::string programName;
-  } cases[] = {
-      {"no words", {"quillet"}, "quillet"},
-      {"help switch", {"quillet", "-?"}, "quillet"},
-      {"help switch with slash", {"/usr/local/bin/quillet", "/?"}, "quillet"},
-      {"input words before the help switch", {"quillet", missing, missing, "-?"}, "quillet"},
-      {"help after other options", {"quillet", "-OV", "-F=FF", "-?"}, "quillet"},
-      {"? after an option word is an option", {"quillet", "-OV", "?"}, "quillet"},
-      {"long option word accepted", {"quillet", "-O=" + std::string(4092, 'x'), "-?"}, "quillet"},
-      {"program name in both lines", {"C:\\TOOLS\\QUILLET.EXE", "-?"}, "QUILLET"},
-      {"-h", {"quillet", missing, "-h"}, "quillet"},
-      {"--help", {"quillet", missing, "--HELP"}, "quillet"},
-      {"help wins over version", {"quillet", "--version", "-?"}, "quillet"},
-      {"options but no input and no output", {"quillet", "-OV", "-F=FF"}, "quillet"},
-      {"-O- is no output option", {"quillet", "-O=x.bin", "-O-"}, "quillet"},
-  };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.name);
-    const std::string page = quillet_test::helpPage(row.programName);
-    ASSERT_FALSE(page.empty()) << quillet_test::kHelpPageFile << " is missing or has no usage line";
-    Outcome outcome = runWords(row.words);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, quillet_test::banner(row.programName) + page);
-    EXPECT_TRUE(isEmptyFolder(dir.path())) << "no input read, no output written";
-  }
-}
-
 TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
   TempDir dir;
   const std::string input = relative(dir.file("a.hex"));

@@ -52,9 +52,17 @@ TEST(Options, HelpPageAndVersion) {
   };
   const std::vector<Row> rows = {
       {"no words at all", {}, true},
+      {"-? alone", {"-?"}, true},
       {"-? after input words", {"a.s19", "missing.s19", "-?"}, true},
       {"-+ is the help switch", {"a.s19", "-+"}, true},
       {"help among other options", {"a.s19", "-OV", "-?", "-F=FF"}, true},
+      {"help after other options", {"a.s19", "-OV", "-F=FF", "-?"}, true},
+      // Not an input word placed after the options, which would be refused.
+      {"? after an option word is an option", {"a.s19", "-OV", "?"}, true},
+      // 4095 characters, the longest word there may be.
+      {"a 4095-character option word before -?",
+       {"a.s19", "-O=" + std::string(4092, 'x'), "-?"},
+       true},
       {"/? form", {"/?"}, true},
       {"-h", {"a.s19", "-h"}, true},
       {"-H", {"a.s19", "-H"}, true},
@@ -91,6 +99,8 @@ TEST(Options, HelpPageAndVersion) {
   }
 }
 
+// The program's name, word 0's last path component without its extension, in the banner and
+// in the help page's usage line.
 TEST(Options, ProgramNameInBannerAndHelp) {
   if (!quillet_test::wrapperWords().empty()) {
     GTEST_SKIP() << "a wrapper such as valgrind starts the program under its own word 0";
@@ -119,6 +129,7 @@ TEST(Options, ProgramNameInBannerAndHelp) {
     EXPECT_EQ(result.out, banner(row.programName) + page);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(quillet_test::folderContents(dir).empty()) << "the run created a file";
   }
 }
 
