@@ -168,7 +168,7 @@ TEST(LoadRawBinary, ChunksMessagesAndStoredBytes) {
        skips(0x100) + reads(0x1000, 2) + shorterLine(5000, 0x2200), false},
       // A final skip of one byte, alone and after a whole chunk.
       {"offset 1", 0x10, 0x20, 1, 0x100, skips(1) + reads(0x20), true},
-      {"offset 1001", 0x10, 0x20, 0x1001, 0x2000, skips(0x1000) + skips(1) + reads(0x20), true},
+      {"offset 0x1001", 0x10, 0x20, 0x1001, 0x2000, skips(0x1000) + skips(1) + reads(0x20), true},
       {"offset and length up to the image end", 0x8000, 0x8000, 0x10, 0x8010,
        skips(0x10) + reads(0x1000, 8), true},
   };
@@ -270,6 +270,12 @@ TEST(LoadRawBinary, WithoutALengthTheRestOfTheFile) {
        lengthLine(0x8000) + opening(0x8000, 0x8000, 0) + reads(0x1000, 8), true, 0x8000},
       {"one byte too many", 0x8000, 0, 0x8001, wrapAround(0x8001), false, 0},
       {"a file much too large", 0xFF00, 0x10, 0x1000, wrapAround(0xFF0), false, 0},
+      // A final skip of one byte, alone and after a whole chunk.
+      {"offset 1", 0x100, 1, 0x21,
+       lengthLine(0x20) + opening(0x100, 0x20, 1) + skips(1) + reads(0x20), true, 0x20},
+      {"offset 0x1001", 0x100, 0x1001, 0x1021,
+       lengthLine(0x20) + opening(0x100, 0x20, 0x1001) + skips(0x1000) + skips(1) + reads(0x20),
+       true, 0x20},
       {"the offset at the file end", 0x100, 0x40, 0x40,
        lengthLine(0) + opening(0x100, 0, 0x40) + skips(0x40), true, 0},
       {"a file shorter than the offset", 0x100, 0x1800, 0x1100,

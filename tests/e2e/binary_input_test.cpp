@@ -204,6 +204,24 @@ std::vector<RunCase> loadCases() {
                    0,
                    "big.BIN",
                    big.substr(0x1800, 0x10)});
+  // A final skip of one byte, alone and after a whole chunk.
+  cases.push_back({"offset 1",
+                   {{"rom.img", file64}},
+                   {"rom.img=100,8,1"},
+                   binaryLines("rom.img", 0x100, 8, 1) + skipLine(1) + chunkLine(8) +
+                       outputLine("rom.BIN", 8, 0x100, 0x107),
+                   0,
+                   "rom.BIN",
+                   file64.substr(1, 8)});
+  cases.push_back({"offset 0x1001 without a length",
+                   {{"big.img", big}},
+                   {"big.img=0,,1001"},
+                   lengthLine(0x1344) + binaryLines("big.img", 0, 0x1344, 0x1001) +
+                       skipLine(0x1000) + skipLine(1) + chunkLines(0x1344) +
+                       outputLine("big.BIN", 0x1344, 0, 0x1343),
+                   0,
+                   "big.BIN",
+                   big.substr(0x1001)});
   cases.push_back({"CR, LF and 0x1A bytes, length from the file",
                    {{"raw.img", textBytes}},
                    {"raw.img=40"},
