@@ -9,25 +9,17 @@
 #include <vector>
 
 #include "image/image.h"
-#include "support/records.h"
+#include "support/messages.h"
 #include "support/string_sink.h"
 
 namespace quillet {
 namespace {
 
-using quillet_test::hexNumber;
+using quillet_test::outputLine;
+using quillet_test::writeErrorLine;
+using quillet_test::writingLine;
 
 using Bytes = std::vector<uint8_t>;
-
-std::string summary(const char* name, unsigned long count, unsigned low, unsigned high) {
-  return std::string("Output file \"") + name + "\" has " + std::to_string(count) + " bytes ($" +
-         hexNumber(count) + ") from $" + hexNumber(low) + " to $" + hexNumber(high) + ".\n";
-}
-
-std::string verbose(const char* name, unsigned low, unsigned high) {
-  return std::string("Writing \"") + name + "\" - low address = $" + hexNumber(low) +
-         ", high address = $" + hexNumber(high) + "\n";
-}
 
 // The writer's destination: it keeps every byte, and each chunk's size, and fails the chunk
 // numbered failAt (from 0) with failWith.
@@ -144,7 +136,7 @@ TEST(NoteOutputFile, SummaryCountsTheWholeWindow) {
     Sink sink = out.sink();
     noteOutputFile("out.bin", row.window, sink);
     EXPECT_EQ(out.text,
-              summary("out.bin", row.count, row.window.lowAddress, row.window.highAddress));
+              outputLine("out.bin", row.count, row.window.lowAddress, row.window.highAddress));
   }
 }
 
@@ -154,9 +146,9 @@ TEST(NoteWriting, VerboseLineShowsTheWindow) {
     AddressRange window;
     std::string line;
   } rows[] = {
-      {"out.bin", AddressRange{0x1000, 0x100F}, verbose("out.bin", 0x1000, 0x100F)},
-      {"out.bin", AddressRange(), verbose("out.bin", 0xFFFF, 0x0000)},
-      {nullptr, AddressRange{0x10, 0x11}, verbose("(null)", 0x10, 0x11)},
+      {"out.bin", AddressRange{0x1000, 0x100F}, writingLine("out.bin", 0x1000, 0x100F)},
+      {"out.bin", AddressRange(), writingLine("out.bin", 0xFFFF, 0x0000)},
+      {nullptr, AddressRange{0x10, 0x11}, writingLine("(null)", 0x10, 0x11)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line);
@@ -224,7 +216,7 @@ TEST(WriteOutputFile, WriteErrorStopsTheChunks) {
     destination.failWith = row.error;
     Written written = writeTo(destination, image.image, row.range);
     EXPECT_FALSE(written.result);
-    EXPECT_EQ(written.messages, std::string("WRITE error \"") + strerror(row.error) + "\".\n");
+    EXPECT_EQ(written.messages, writeErrorLine(strerror(row.error)));
     EXPECT_EQ(written.chunks.size(), row.failAt + 1);
     EXPECT_TRUE(written.file == image.slice(row.range.lowAddress, row.kept));
   }

@@ -7,10 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "support/messages.h"
 #include "support/string_sink.h"
 
 namespace quillet {
 namespace {
+
+using quillet_test::fillLine;
+using quillet_test::kEmptyMapLine;
+using quillet_test::kMapHeading;
+using quillet_test::mapLine;
+using quillet_test::overlapLine;
+using quillet_test::rewriteLine;
 
 struct Write {
   uint32_t start;
@@ -30,184 +38,160 @@ struct Row {
   std::string overlaps;  // the Overlap lines
 };
 
-std::string range(uint32_t low, uint32_t high) {
-  char text[32];
-  snprintf(text, sizeof text, "$%04X-$%04X", low, high);
-  return text;
-}
-
-std::string written(uint32_t low, uint32_t high, const std::string& name) {
-  return "  " + range(low, high) + "  " + name + "\n";
-}
-
-std::string gap(uint32_t low, uint32_t high, unsigned fill) {
-  char text[8];
-  snprintf(text, sizeof text, "$%02X", fill);
-  return "  " + range(low, high) + "  fill " + text + "\n";
-}
-
-std::string overlap(uint32_t low, uint32_t high, const std::string& first,
-                    const std::string& last) {
-  return "Overlap: " + range(low, high) + " written by " + first + ", then by " + last + ".\n";
-}
-
-std::string rewritten(uint32_t low, uint32_t high, const std::string& name) {
-  return "Overlap: " + range(low, high) + " written more than once by " + name + ".\n";
-}
-
-const std::string kEmpty = "  (empty)\n";
-
 std::vector<Row> fixedRows() {
   return {
-      {"nothing loaded", {}, 0x00, kEmpty, ""},
-      {"an input that wrote nothing", {{"empty.s19", {}}}, 0x00, kEmpty, ""},
-      {"one input", {{"app.hex", {{0x0000, 0x5EA}}}}, 0x00, written(0x0000, 0x05E9, "app.hex"), ""},
+      {"nothing loaded", {}, 0x00, kEmptyMapLine, ""},
+      {"an input that wrote nothing", {{"empty.s19", {}}}, 0x00, kEmptyMapLine, ""},
+      {"one input", {{"app.hex", {{0x0000, 0x5EA}}}}, 0x00, mapLine(0x0000, 0x05E9, "app.hex"), ""},
       {"nothing is listed below the first or above the last written address",
        {{"a.s19", {{0x1234, 7}}}},
        0xFF,
-       written(0x1234, 0x123A, "a.s19"),
+       mapLine(0x1234, 0x123A, "a.s19"),
        ""},
       {"the whole image",
        {{"whole.bin", {{0x0000, 0x10000}}}},
        0x00,
-       written(0x0000, 0xFFFF, "whole.bin"),
+       mapLine(0x0000, 0xFFFF, "whole.bin"),
        ""},
       {"the first and the last address, the rest a gap",
        {{"low.s19", {{0x0000, 1}}}, {"high.s19", {{0xFFFF, 1}}}},
        0x0A,
-       written(0x0000, 0x0000, "low.s19") + gap(0x0001, 0xFFFE, 0x0A) +
-           written(0xFFFF, 0xFFFF, "high.s19"),
+       mapLine(0x0000, 0x0000, "low.s19") + fillLine(0x0001, 0xFFFE, 0x0A) +
+           mapLine(0xFFFF, 0xFFFF, "high.s19"),
        ""},
       {"merged image with a gap and an overlap",
        {{"app.hex", {{0x0000, 0x5EA}, {0x8000, 0x10}}}, {"logo.img", {{0x8000, 0x200}}}},
        0xFF,
-       written(0x0000, 0x05E9, "app.hex") + gap(0x05EA, 0x7FFF, 0xFF) +
-           written(0x8000, 0x81FF, "logo.img"),
-       overlap(0x8000, 0x800F, "app.hex", "logo.img")},
+       mapLine(0x0000, 0x05E9, "app.hex") + fillLine(0x05EA, 0x7FFF, 0xFF) +
+           mapLine(0x8000, 0x81FF, "logo.img"),
+       overlapLine(0x8000, 0x800F, "app.hex", "logo.img")},
       {"gaps between the records of one input",
        {{"a.s19", {{0x0100, 16}, {0x0120, 16}, {0x0200, 2}}}},
        0x00,
-       written(0x0100, 0x010F, "a.s19") + gap(0x0110, 0x011F, 0x00) +
-           written(0x0120, 0x012F, "a.s19") + gap(0x0130, 0x01FF, 0x00) +
-           written(0x0200, 0x0201, "a.s19"),
+       mapLine(0x0100, 0x010F, "a.s19") + fillLine(0x0110, 0x011F, 0x00) +
+           mapLine(0x0120, 0x012F, "a.s19") + fillLine(0x0130, 0x01FF, 0x00) +
+           mapLine(0x0200, 0x0201, "a.s19"),
        ""},
       {"records of one input that touch make one line",
        {{"a.s19", {{0x0110, 16}, {0x0100, 16}, {0x0120, 5}}}},
        0x00,
-       written(0x0100, 0x0124, "a.s19"),
+       mapLine(0x0100, 0x0124, "a.s19"),
        ""},
       {"adjacent inputs",
        {{"a.s19", {{0x0100, 16}}}, {"b.s19", {{0x0110, 16}}}},
        0x00,
-       written(0x0100, 0x010F, "a.s19") + written(0x0110, 0x011F, "b.s19"),
+       mapLine(0x0100, 0x010F, "a.s19") + mapLine(0x0110, 0x011F, "b.s19"),
        ""},
       {"adjacent inputs of the same name are two inputs",
        {{"a.s19", {{0x0100, 16}}}, {"a.s19", {{0x0110, 16}}}},
        0x00,
-       written(0x0100, 0x010F, "a.s19") + written(0x0110, 0x011F, "a.s19"),
+       mapLine(0x0100, 0x010F, "a.s19") + mapLine(0x0110, 0x011F, "a.s19"),
        ""},
       {"the later input overlaps the end of the earlier one",
        {{"a.s19", {{0x0100, 32}}}, {"b.s19", {{0x0110, 32}}}},
        0x00,
-       written(0x0100, 0x010F, "a.s19") + written(0x0110, 0x012F, "b.s19"),
-       overlap(0x0110, 0x011F, "a.s19", "b.s19")},
+       mapLine(0x0100, 0x010F, "a.s19") + mapLine(0x0110, 0x012F, "b.s19"),
+       overlapLine(0x0110, 0x011F, "a.s19", "b.s19")},
       {"the later input lies inside the earlier one",
        {{"a.s19", {{0x0100, 64}}}, {"b.s19", {{0x0110, 16}}}},
        0x00,
-       written(0x0100, 0x010F, "a.s19") + written(0x0110, 0x011F, "b.s19") +
-           written(0x0120, 0x013F, "a.s19"),
-       overlap(0x0110, 0x011F, "a.s19", "b.s19")},
+       mapLine(0x0100, 0x010F, "a.s19") + mapLine(0x0110, 0x011F, "b.s19") +
+           mapLine(0x0120, 0x013F, "a.s19"),
+       overlapLine(0x0110, 0x011F, "a.s19", "b.s19")},
       {"the later input covers the earlier one",
        {{"a.s19", {{0x0110, 16}}}, {"b.s19", {{0x0100, 64}}}},
        0x00,
-       written(0x0100, 0x013F, "b.s19"),
-       overlap(0x0110, 0x011F, "a.s19", "b.s19")},
+       mapLine(0x0100, 0x013F, "b.s19"),
+       overlapLine(0x0110, 0x011F, "a.s19", "b.s19")},
       {"a file named twice overlaps itself as two inputs",
        {{"a.s19", {{0x0100, 16}}}, {"a.s19", {{0x0100, 16}}}},
        0x00,
-       written(0x0100, 0x010F, "a.s19"),
-       overlap(0x0100, 0x010F, "a.s19", "a.s19")},
+       mapLine(0x0100, 0x010F, "a.s19"),
+       overlapLine(0x0100, 0x010F, "a.s19", "a.s19")},
       {"overlaps in address order, each with its own pair",
        {{"a.s19", {{0x0300, 8}, {0x0100, 8}}}, {"b.s19", {{0x0304, 8}, {0x0104, 8}}}},
        0x00,
-       written(0x0100, 0x0103, "a.s19") + written(0x0104, 0x010B, "b.s19") +
-           gap(0x010C, 0x02FF, 0x00) + written(0x0300, 0x0303, "a.s19") +
-           written(0x0304, 0x030B, "b.s19"),
-       overlap(0x0104, 0x0107, "a.s19", "b.s19") + overlap(0x0304, 0x0307, "a.s19", "b.s19")},
+       mapLine(0x0100, 0x0103, "a.s19") + mapLine(0x0104, 0x010B, "b.s19") +
+           fillLine(0x010C, 0x02FF, 0x00) + mapLine(0x0300, 0x0303, "a.s19") +
+           mapLine(0x0304, 0x030B, "b.s19"),
+       overlapLine(0x0104, 0x0107, "a.s19", "b.s19") +
+           overlapLine(0x0304, 0x0307, "a.s19", "b.s19")},
       {"a record that rewrites its own file's bytes",
        {{"bank.s19", {{0x0100, 16}, {0x0108, 16}}}},
        0x00,
-       written(0x0100, 0x0117, "bank.s19"),
-       rewritten(0x0108, 0x010F, "bank.s19")},
+       mapLine(0x0100, 0x0117, "bank.s19"),
+       rewriteLine(0x0108, 0x010F, "bank.s19")},
       {"a rewrite inside one input beside an overlap with another",
        {{"a.s19", {{0x0100, 16}, {0x0100, 8}}}, {"b.s19", {{0x0108, 16}}}},
        0x00,
-       written(0x0100, 0x0107, "a.s19") + written(0x0108, 0x0117, "b.s19"),
-       rewritten(0x0100, 0x0107, "a.s19") + overlap(0x0108, 0x010F, "a.s19", "b.s19")},
+       mapLine(0x0100, 0x0107, "a.s19") + mapLine(0x0108, 0x0117, "b.s19"),
+       rewriteLine(0x0100, 0x0107, "a.s19") + overlapLine(0x0108, 0x010F, "a.s19", "b.s19")},
       {"an overlap that ends where the rewrites end, not where the writer changes",
        {{"a.s19", {{0x0100, 8}}}, {"b.s19", {{0x0100, 16}}}},
        0x00,
-       written(0x0100, 0x010F, "b.s19"),
-       overlap(0x0100, 0x0107, "a.s19", "b.s19")},
+       mapLine(0x0100, 0x010F, "b.s19"),
+       overlapLine(0x0100, 0x0107, "a.s19", "b.s19")},
       {"a write of 4 bytes from $FFFE wraps to $0000",
        {{"wrap.s19", {{0xFFFE, 4}}}},
        0x00,
-       written(0x0000, 0x0001, "wrap.s19") + gap(0x0002, 0xFFFD, 0x00) +
-           written(0xFFFE, 0xFFFF, "wrap.s19"),
+       mapLine(0x0000, 0x0001, "wrap.s19") + fillLine(0x0002, 0xFFFD, 0x00) +
+           mapLine(0xFFFE, 0xFFFF, "wrap.s19"),
        ""},
       {"a write of 2 bytes from $FFFF wraps its last byte",
        {{"wrap.s19", {{0xFFFF, 2}}}},
        0x00,
-       written(0x0000, 0x0000, "wrap.s19") + gap(0x0001, 0xFFFE, 0x00) +
-           written(0xFFFF, 0xFFFF, "wrap.s19"),
+       mapLine(0x0000, 0x0000, "wrap.s19") + fillLine(0x0001, 0xFFFE, 0x00) +
+           mapLine(0xFFFF, 0xFFFF, "wrap.s19"),
        ""},
       {"a write past $FFFF rewrites the start of the image",
        {{"low.s19", {{0x0000, 8}}}, {"wrap.s19", {{0xFFFC, 8}}}},
        0xFF,
-       written(0x0000, 0x0003, "wrap.s19") + written(0x0004, 0x0007, "low.s19") +
-           gap(0x0008, 0xFFFB, 0xFF) + written(0xFFFC, 0xFFFF, "wrap.s19"),
-       overlap(0x0000, 0x0003, "low.s19", "wrap.s19")},
+       mapLine(0x0000, 0x0003, "wrap.s19") + mapLine(0x0004, 0x0007, "low.s19") +
+           fillLine(0x0008, 0xFFFB, 0xFF) + mapLine(0xFFFC, 0xFFFF, "wrap.s19"),
+       overlapLine(0x0000, 0x0003, "low.s19", "wrap.s19")},
       {"rewrites on both sides of the wrap are listed in address order",
        {{"wrap.s19", {{0xFFF8, 16}, {0xFFFC, 8}}}},
        0x00,
-       written(0x0000, 0x0007, "wrap.s19") + gap(0x0008, 0xFFF7, 0x00) +
-           written(0xFFF8, 0xFFFF, "wrap.s19"),
-       rewritten(0x0000, 0x0003, "wrap.s19") + rewritten(0xFFFC, 0xFFFF, "wrap.s19")},
+       mapLine(0x0000, 0x0007, "wrap.s19") + fillLine(0x0008, 0xFFF7, 0x00) +
+           mapLine(0xFFF8, 0xFFFF, "wrap.s19"),
+       rewriteLine(0x0000, 0x0003, "wrap.s19") + rewriteLine(0xFFFC, 0xFFFF, "wrap.s19")},
       {"a write of 16 that ends at $FFFF does not wrap",
        {{"top.s19", {{0xFFF0, 16}}}, {"zero.s19", {{0x0000, 1}}}},
        0x00,
-       written(0x0000, 0x0000, "zero.s19") + gap(0x0001, 0xFFEF, 0x00) +
-           written(0xFFF0, 0xFFFF, "top.s19"),
+       mapLine(0x0000, 0x0000, "zero.s19") + fillLine(0x0001, 0xFFEF, 0x00) +
+           mapLine(0xFFF0, 0xFFFF, "top.s19"),
        ""},
       {"a write of 32 that wraps after 16",
        {{"top.s19", {{0xFFF8, 8}, {0x0008, 8}}}, {"wrap.s19", {{0xFFF0, 32}}}},
        0x00,
-       written(0x0000, 0x000F, "wrap.s19") + gap(0x0010, 0xFFEF, 0x00) +
-           written(0xFFF0, 0xFFFF, "wrap.s19"),
-       overlap(0x0008, 0x000F, "top.s19", "wrap.s19") +
-           overlap(0xFFF8, 0xFFFF, "top.s19", "wrap.s19")},
+       mapLine(0x0000, 0x000F, "wrap.s19") + fillLine(0x0010, 0xFFEF, 0x00) +
+           mapLine(0xFFF0, 0xFFFF, "wrap.s19"),
+       overlapLine(0x0008, 0x000F, "top.s19", "wrap.s19") +
+           overlapLine(0xFFF8, 0xFFFF, "top.s19", "wrap.s19")},
       {"a whole image from $8000 wraps onto itself nowhere",
        {{"whole.bin", {{0x8000, 0x10000}}}},
        0x00,
-       written(0x0000, 0xFFFF, "whole.bin"),
+       mapLine(0x0000, 0xFFFF, "whole.bin"),
        ""},
       {"three writers on one address: the first and the last are named",
        {{"a.s19", {{0x0200, 1}}}, {"b.s19", {{0x0200, 1}}}, {"c.s19", {{0x0200, 1}}}},
        0x00,
-       written(0x0200, 0x0200, "c.s19"),
-       overlap(0x0200, 0x0200, "a.s19", "c.s19")},
+       mapLine(0x0200, 0x0200, "c.s19"),
+       overlapLine(0x0200, 0x0200, "a.s19", "c.s19")},
       {"a middle writer does not split a run of the same first and last writer",
        {{"a.s19", {{0x0200, 16}}}, {"b.s19", {{0x0204, 8}}}, {"c.s19", {{0x0208, 12}}}},
        0x00,
-       written(0x0200, 0x0203, "a.s19") + written(0x0204, 0x0207, "b.s19") +
-           written(0x0208, 0x0213, "c.s19"),
-       overlap(0x0204, 0x0207, "a.s19", "b.s19") + overlap(0x0208, 0x020F, "a.s19", "c.s19")},
+       mapLine(0x0200, 0x0203, "a.s19") + mapLine(0x0204, 0x0207, "b.s19") +
+           mapLine(0x0208, 0x0213, "c.s19"),
+       overlapLine(0x0204, 0x0207, "a.s19", "b.s19") +
+           overlapLine(0x0208, 0x020F, "a.s19", "c.s19")},
       {"a third writer over fresh and rewritten addresses of the second",
        {{"a.s19", {{0x0104, 4}}}, {"b.s19", {{0x0100, 16}}}, {"c.s19", {{0x0100, 16}}}},
        0x00,
-       written(0x0100, 0x010F, "c.s19"),
-       overlap(0x0100, 0x0103, "b.s19", "c.s19") + overlap(0x0104, 0x0107, "a.s19", "c.s19") +
-           overlap(0x0108, 0x010F, "b.s19", "c.s19")},
+       mapLine(0x0100, 0x010F, "c.s19"),
+       overlapLine(0x0100, 0x0103, "b.s19", "c.s19") +
+           overlapLine(0x0104, 0x0107, "a.s19", "c.s19") +
+           overlapLine(0x0108, 0x010F, "b.s19", "c.s19")},
   };
 }
 
@@ -233,13 +217,13 @@ std::vector<Row> lengthRows() {
                   {"b", {{low, length}}},
                   {"c", {{low, length}}},
                   {"d", {{high + 1, length}}}};
-    row.map = written(low, high, "c") + written(high + 1, high + length, "d");
+    row.map = mapLine(low, high, "c") + mapLine(high + 1, high + length, "d");
     if (middle > low) {
-      row.overlaps += overlap(low, middle - 1, "b", "c");
+      row.overlaps += overlapLine(low, middle - 1, "b", "c");
     }
-    row.overlaps += overlap(middle, middle, "a", "c");
+    row.overlaps += overlapLine(middle, middle, "a", "c");
     if (middle < high) {
-      row.overlaps += overlap(middle + 1, high, "b", "c");
+      row.overlaps += overlapLine(middle + 1, high, "b", "c");
     }
     rows.push_back(row);
   }
@@ -256,9 +240,9 @@ Row manyInputsRow() {
     row.inputs.push_back({name, {{0x4000 + i, 1}}});
   }
   row.inputs.push_back({"last.hex", {{0x4000, 300}}});
-  row.map = written(0x4000, 0x4000 + 299, "last.hex");
+  row.map = mapLine(0x4000, 0x4000 + 299, "last.hex");
   for (uint32_t i = 0; i < 300; ++i) {
-    row.overlaps += overlap(0x4000 + i, 0x4000 + i, row.inputs[i].name, "last.hex");
+    row.overlaps += overlapLine(0x4000 + i, 0x4000 + i, row.inputs[i].name, "last.hex");
   }
   return row;
 }
@@ -309,7 +293,7 @@ TEST(WriteLog, MapAndOverlaps) {
     {
       SCOPED_TRACE("a sink that prints everything");
       const Outputs outputs = print(log, row.fill, false);
-      EXPECT_EQ(outputs.map, "Memory map:\n" + row.map);
+      EXPECT_EQ(outputs.map, kMapHeading + row.map);
       EXPECT_EQ(outputs.overlaps, row.overlaps);
       EXPECT_EQ(outputs.failingOverlaps, row.overlaps);
     }
@@ -341,9 +325,9 @@ TEST(WriteLog, KeepsItsOwnCopyOfEachName) {
   Sink sink = out.sink();
   printMemoryMap(log, 0x00, sink);
   printOverlaps(log, false, sink);
-  EXPECT_EQ(out.text, "Memory map:\n" + written(0x0100, 0x0107, "first.s19") +
-                          written(0x0108, 0x0117, "second.s19") +
-                          overlap(0x0108, 0x010F, "first.s19", "second.s19"));
+  EXPECT_EQ(out.text, kMapHeading + mapLine(0x0100, 0x0107, "first.s19") +
+                          mapLine(0x0108, 0x0117, "second.s19") +
+                          overlapLine(0x0108, 0x010F, "first.s19", "second.s19"));
 }
 
 // The names of very many inputs: their sizes must never wrap, which once made the growth of a

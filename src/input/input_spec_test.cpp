@@ -5,10 +5,15 @@
 
 #include <string>
 
+#include "support/messages.h"
 #include "support/string_sink.h"
 
 namespace quillet {
 namespace {
+
+using quillet_test::namesNoFileLine;
+using quillet_test::parameterError;
+using quillet_test::wrapError;
 
 constexpr InputSpecResult kNoName = InputSpecResult::kNoName;
 constexpr InputSpecResult kAccepted = InputSpecResult::kAccepted;
@@ -35,19 +40,6 @@ std::string shown(const std::string& word) {
                         : std::string(1, c);
   }
   return text;
-}
-
-std::string wrapAround(const char* length, const char* name) {
-  return std::string("Length $") + length + " (file \"" + name +
-         "\"), would cause buffer wrap around.\n";
-}
-
-std::string invalid(const char* field, const char* name) {
-  return std::string("Invalid parameter \"") + field + "\" (file \"" + name + "\").\n";
-}
-
-std::string namesNoFile(const char* word) {
-  return std::string("Input \"") + word + "\" names no file.\n";
 }
 
 TEST(ParseInputSpec, WordsAndTheirParameters) {
@@ -80,15 +72,15 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
       {"rom.img=FFFF", kAccepted, true, true, 0xFFFF, 0, 0, "", "rom.img"},
       {"rom.img=F000,0", kAccepted, true, true, 0xF000, 0, 0, "", "rom.img"},
       {"rom.img=8000,8000,10", kAccepted, true, true, 0x8000, 0x8000, 0x10, "", "rom.img"},
-      {"rom.img=8001,8000", kRefused, true, true, 0x8001, 0x8000, 0, wrapAround("8000", "rom.img"),
+      {"rom.img=8001,8000", kRefused, true, true, 0x8001, 0x8000, 0, wrapError(0x8000, "rom.img"),
        "rom.img"},
-      {"rom.img=FFFF,2", kRefused, true, true, 0xFFFF, 2, 0, wrapAround("0002", "rom.img"),
+      {"rom.img=FFFF,2", kRefused, true, true, 0xFFFF, 2, 0, wrapError(0x0002, "rom.img"),
        "rom.img"},
-      {"rom.img=2,ffff", kRefused, true, true, 2, 0xFFFF, 0, wrapAround("FFFF", "rom.img"),
+      {"rom.img=2,ffff", kRefused, true, true, 2, 0xFFFF, 0, wrapError(0xFFFF, "rom.img"),
        "rom.img"},
       {"rom.img=1,ffff", kAccepted, true, true, 1, 0xFFFF, 0, "", "rom.img"},
       {"rom.img=0,10000 is the whole image", kAccepted, true, true, 0, 0x10000, 0, "", "rom.img"},
-      {"rom.img=1,10000", kRefused, true, true, 1, 0x10000, 0, wrapAround("10000", "rom.img"),
+      {"rom.img=1,10000", kRefused, true, true, 1, 0x10000, 0, wrapError(0x10000, "rom.img"),
        "rom.img"},
       {"rom.img=100,,20", kAccepted, true, true, 0x100, 0, 0x20, "", "rom.img"},
       {"rom.img= $10,\t$20,  $30\n", kAccepted, true, true, 0x10, 0x20, 0x30, "", "rom.img"},
@@ -112,45 +104,61 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
       // An empty fourth field, or blanks there, is no parameter; anything else is refused.
       {"cfg.img=3000,100,10,", kAccepted, true, true, 0x3000, 0x100, 0x10, "", "cfg.img"},
       {"cfg.img=3000,100,10, \t ;c", kAccepted, true, true, 0x3000, 0x100, 0x10, "", "cfg.img"},
-      {"cfg.img=3000,100,10,zz", kRefused, true, true, 0, 0, 0, invalid("zz", "cfg.img"),
+      {"cfg.img=3000,100,10,zz", kRefused, true, true, 0, 0, 0, parameterError("zz", "cfg.img"),
        "cfg.img"},
-      {"cfg.img=3000,100,10, 4 ", kRefused, true, true, 0, 0, 0, invalid("4", "cfg.img"),
+      {"cfg.img=3000,100,10, 4 ", kRefused, true, true, 0, 0, 0, parameterError("4", "cfg.img"),
        "cfg.img"},
-      {"cfg.img=1,2,3,,5", kRefused, true, true, 0, 0, 0, invalid("5", "cfg.img"), "cfg.img"},
+      {"cfg.img=1,2,3,,5", kRefused, true, true, 0, 0, 0, parameterError("5", "cfg.img"),
+       "cfg.img"},
       // Fields that are no number of their field.
-      {"cfg.img=30 00", kRefused, true, true, 0, 0, 0, invalid("30 00", "cfg.img"), "cfg.img"},
-      {"cfg.img=30 00 \n", kRefused, true, true, 0, 0, 0, invalid("30 00", "cfg.img"), "cfg.img"},
-      {"rom.img=100 200\n", kRefused, true, true, 0, 0, 0, invalid("100 200", "rom.img"),
+      {"cfg.img=30 00", kRefused, true, true, 0, 0, 0, parameterError("30 00", "cfg.img"),
+       "cfg.img"},
+      {"cfg.img=30 00 \n", kRefused, true, true, 0, 0, 0, parameterError("30 00", "cfg.img"),
+       "cfg.img"},
+      {"rom.img=100 200\n", kRefused, true, true, 0, 0, 0, parameterError("100 200", "rom.img"),
        "rom.img"},
-      {"rom.img=1 junk,2", kRefused, true, true, 0, 0, 0, invalid("1 junk", "rom.img"), "rom.img"},
-      {"rom.img=$ 10", kRefused, true, true, 0, 0, 0, invalid("$ 10", "rom.img"), "rom.img"},
-      {"rom.img=1O00,20", kRefused, true, true, 0, 0, 0, invalid("1O00", "rom.img"), "rom.img"},
-      {"rom.img=0x100", kRefused, true, true, 0, 0, 0, invalid("0x100", "rom.img"), "rom.img"},
-      {"rom.img=$$10", kRefused, true, true, 0, 0, 0, invalid("$$10", "rom.img"), "rom.img"},
-      {"rom.img=12G", kRefused, true, true, 0, 0, 0, invalid("12G", "rom.img"), "rom.img"},
-      {"rom.img=12345", kRefused, true, true, 0, 0, 0, invalid("12345", "rom.img"), "rom.img"},
-      {"rom.img=1,10001", kRefused, true, true, 0, 0, 0, invalid("10001", "rom.img"), "rom.img"},
-      {"rom.img=1,2,10000", kRefused, true, true, 0, 0, 0, invalid("10000", "rom.img"), "rom.img"},
-      {"rom.img=1,2,3x y", kRefused, true, true, 0, 0, 0, invalid("3x y", "rom.img"), "rom.img"},
-      {"rom.img= 12G;c,x", kRefused, true, true, 0, 0, 0, invalid("12G", "rom.img"), "rom.img"},
-      {"rom.img=8000hh", kRefused, true, true, 0, 0, 0, invalid("8000hh", "rom.img"), "rom.img"},
+      {"rom.img=1 junk,2", kRefused, true, true, 0, 0, 0, parameterError("1 junk", "rom.img"),
+       "rom.img"},
+      {"rom.img=$ 10", kRefused, true, true, 0, 0, 0, parameterError("$ 10", "rom.img"), "rom.img"},
+      {"rom.img=1O00,20", kRefused, true, true, 0, 0, 0, parameterError("1O00", "rom.img"),
+       "rom.img"},
+      {"rom.img=0x100", kRefused, true, true, 0, 0, 0, parameterError("0x100", "rom.img"),
+       "rom.img"},
+      {"rom.img=$$10", kRefused, true, true, 0, 0, 0, parameterError("$$10", "rom.img"), "rom.img"},
+      {"rom.img=12G", kRefused, true, true, 0, 0, 0, parameterError("12G", "rom.img"), "rom.img"},
+      {"rom.img=12345", kRefused, true, true, 0, 0, 0, parameterError("12345", "rom.img"),
+       "rom.img"},
+      {"rom.img=1,10001", kRefused, true, true, 0, 0, 0, parameterError("10001", "rom.img"),
+       "rom.img"},
+      {"rom.img=1,2,10000", kRefused, true, true, 0, 0, 0, parameterError("10000", "rom.img"),
+       "rom.img"},
+      {"rom.img=1,2,3x y", kRefused, true, true, 0, 0, 0, parameterError("3x y", "rom.img"),
+       "rom.img"},
+      {"rom.img= 12G;c,x", kRefused, true, true, 0, 0, 0, parameterError("12G", "rom.img"),
+       "rom.img"},
+      {"rom.img=8000hh", kRefused, true, true, 0, 0, 0, parameterError("8000hh", "rom.img"),
+       "rom.img"},
       // After a comma only an '=' may open the parameters.
-      {"prog.bin,100", kRefused, true, false, 0, 0, 0, invalid("100", "prog.bin"), "prog.bin"},
-      {"prog.bin, 100 ;c", kRefused, true, false, 0, 0, 0, invalid("100", "prog.bin"), "prog.bin"},
-      {"data.img,,=100", kRefused, false, false, 0, 0, 0, invalid(",=100", "data.img"), "data.img"},
-      {"prog.bin,", kRefused, true, false, 0, 0, 0, invalid("", "prog.bin"), "prog.bin"},
+      {"prog.bin,100", kRefused, true, false, 0, 0, 0, parameterError("100", "prog.bin"),
+       "prog.bin"},
+      {"prog.bin, 100 ;c", kRefused, true, false, 0, 0, 0, parameterError("100", "prog.bin"),
+       "prog.bin"},
+      {"data.img,,=100", kRefused, false, false, 0, 0, 0, parameterError(",=100", "data.img"),
+       "data.img"},
+      {"prog.bin,", kRefused, true, false, 0, 0, 0, parameterError("", "prog.bin"), "prog.bin"},
       // The word ends at its line end; only separators may follow that.
-      {"rom.img=100,200\r,30", kRefused, false, false, 0, 0, 0, invalid(",30", "rom.img"),
+      {"rom.img=100,200\r,30", kRefused, false, false, 0, 0, 0, parameterError(",30", "rom.img"),
        "rom.img"},
-      {"a.hex\nb.hex", kRefused, false, false, 0, 0, 0, invalid("b.hex", "a.hex"), "a.hex"},
+      {"a.hex\nb.hex", kRefused, false, false, 0, 0, 0, parameterError("b.hex", "a.hex"), "a.hex"},
       {"a.hex\n \r\n", kAccepted, false, false, 0, 0, 0, "", "a.hex"},
-      {"a.hex\n b.hex\nc.hex", kRefused, false, false, 0, 0, 0, invalid("b.hex", "a.hex"), "a.hex"},
+      {"a.hex\n b.hex\nc.hex", kRefused, false, false, 0, 0, 0, parameterError("b.hex", "a.hex"),
+       "a.hex"},
       // Words that hold something but no name.
-      {"=100", kRefused, false, false, 0, 0, 0, namesNoFile("=100"), "=100"},
-      {",x", kRefused, false, false, 0, 0, 0, namesNoFile(",x"), ",x"},
-      {" =5", kRefused, false, false, 0, 0, 0, namesNoFile(" =5"), " =5"},
-      {";comment", kRefused, false, false, 0, 0, 0, namesNoFile(";comment"), ";comment"},
-      {"=100\n", kRefused, false, false, 0, 0, 0, namesNoFile("=100"), "=100\n"},
+      {"=100", kRefused, false, false, 0, 0, 0, namesNoFileLine("=100"), "=100"},
+      {",x", kRefused, false, false, 0, 0, 0, namesNoFileLine(",x"), ",x"},
+      {" =5", kRefused, false, false, 0, 0, 0, namesNoFileLine(" =5"), " =5"},
+      {";comment", kRefused, false, false, 0, 0, 0, namesNoFileLine(";comment"), ";comment"},
+      {"=100\n", kRefused, false, false, 0, 0, 0, namesNoFileLine("=100"), "=100\n"},
       {"", kNoName, false, false, 0, 0, 0, "", ""},
       {" \t ", kNoName, false, false, 0, 0, 0, "", " \t "},
       {"\n", kNoName, false, false, 0, 0, 0, "", "\n"},

@@ -9,13 +9,22 @@
 #include "image/image.h"
 #include "input/byte_source.h"
 #include "input/input_spec.h"
+#include "support/messages.h"
 #include "support/records.h"
 #include "support/string_sink.h"
 
 namespace quillet {
 namespace {
 
+using quillet_test::binaryLines;
+using quillet_test::cannotReadLine;
+using quillet_test::chunkLine;
 using quillet_test::hexNumber;
+using quillet_test::lengthLine;
+using quillet_test::shorterLine;
+using quillet_test::shorterThanStartLine;
+using quillet_test::skipLine;
+using quillet_test::wrapError;
 
 constexpr uint8_t kUntouched = 0xEE;
 
@@ -31,40 +40,32 @@ Bytes fileOf(size_t size) {
   return bytes;
 }
 
+// The opening lines of the input rom.img, which every test here loads.
 std::string opening(unsigned load, unsigned long length, unsigned offset) {
-  return "File \"rom.img\" is BINary, load = $" + hexNumber(load) + ", (length = $" +
-         hexNumber(length) + ", offset = $" + hexNumber(offset) + ").\n--> inBinMAxAddr =  $" +
-         hexNumber(load + length) + ".\n";
+  return binaryLines("rom.img", load, length, offset);
+}
+
+std::string repeated(const std::string& line, unsigned times) {
+  std::string lines;
+  for (unsigned i = 0; i < times; ++i) {
+    lines += line;
+  }
+  return lines;
 }
 
 std::string skips(unsigned chunk, unsigned times = 1) {
-  std::string lines;
-  for (unsigned i = 0; i < times; ++i) {
-    lines += "BIN skip of $" + hexNumber(chunk) + ".\n";
-  }
-  return lines;
+  return repeated(skipLine(chunk), times);
 }
 
 std::string reads(unsigned chunk, unsigned times = 1) {
-  std::string lines;
-  for (unsigned i = 0; i < times; ++i) {
-    lines += "BIN read of $" + hexNumber(chunk) + ".\n";
-  }
-  return lines;
+  return repeated(chunkLine(chunk), times);
 }
 
-// The file held fewer bytes than the data's end, offset + length.
-std::string shorter(unsigned long held, unsigned long end) {
-  return "Binary file is shorter ($" + hexNumber(held) + ") than specified offset + length ($" +
-         hexNumber(end) + ").\n";
-}
+const std::string kCannotRead = cannotReadLine("rom.img");
 
-std::string shorterThanStart(unsigned long held, unsigned offset) {
-  return "Binary file is shorter ($" + hexNumber(held) + ") than specified start offset ($" +
-         hexNumber(offset) + ").\n";
+std::string wrapAround(unsigned long length) {
+  return wrapError(length, "rom.img");
 }
-
-const char* const kCannotRead = "Cannot read input file \"rom.img\".\n";
 
 struct Loaded {
   bool result = false;
@@ -141,33 +142,33 @@ TEST(LoadRawBinary, ChunksMessagesAndStoredBytes) {
   const BinaryCase cases[] = {
       {"whole image", 0, 0x10000, 0, 0x10000, reads(0x1000, 16), true},
       {"whole image from a short file", 0, 0x10000, 0, 0x2345,
-       reads(0x1000, 3) + shorter(0x2345, 0x10000), false},
+       reads(0x1000, 3) + shorterLine(0x2345, 0x10000), false},
       {"offset, then the length", 0x100, 0x200, 0x80, 0x1000, skips(0x80) + reads(0x200), true},
       {"offset and length past the file end", 0x100, 0x200, 0x80, 0x100,
-       skips(0x80) + reads(0x200) + shorter(0x100, 0x280), false},
+       skips(0x80) + reads(0x200) + shorterLine(0x100, 0x280), false},
       {"offset beyond the load address", 0, 0x10, 0x1800, 0x2000,
        skips(0x1000) + skips(0x800) + reads(0x10), true},
       {"file shorter than the offset", 0, 0x10, 0x2800, 0x1800,
-       skips(0x1000, 2) + shorterThanStart(0x1800, 0x2800), false},
+       skips(0x1000, 2) + shorterThanStartLine(0x1800, 0x2800), false},
       {"last address", 0xFFFF, 1, 0, 0x10000, reads(1), true},
       {"skip chunks", 0x10, 0x20, 0x2345, 0x3000, skips(0x1000, 2) + skips(0x345) + reads(0x20),
        true},
       {"read chunks, file exactly long enough", 0, 0x2345, 0, 0x2345,
        reads(0x1000, 2) + reads(0x345), true},
       {"one byte short", 0, 0x2345, 0, 0x2344,
-       reads(0x1000, 2) + reads(0x345) + shorter(0x2344, 0x2345), false},
+       reads(0x1000, 2) + reads(0x345) + shorterLine(0x2344, 0x2345), false},
       {"offset FFFF in a small file", 0, 1, 0xFFFF, 0x10,
-       skips(0x1000) + shorterThanStart(0x10, 0xFFFF), false},
+       skips(0x1000) + shorterThanStartLine(0x10, 0xFFFF), false},
       // What the file held, and where the data were to end, in all their digits.
       {"the read was to reach 0x10000", 0, 0x10000, 0, 0xF000,
-       reads(0x1000, 16) + shorter(0xF000, 0x10000), false},
+       reads(0x1000, 16) + shorterLine(0xF000, 0x10000), false},
       {"the read was to reach 0x10800", 0, 0x10000, 0x800, 0x10000,
-       skips(0x800) + reads(0x1000, 16) + shorter(0x10000, 0x10800), false},
+       skips(0x800) + reads(0x1000, 16) + shorterLine(0x10000, 0x10800), false},
       {"a length beyond a short file, with an offset", 0, 0x2100, 0x100, 5000,
-       skips(0x100) + reads(0x1000, 2) + shorter(5000, 0x2200), false},
+       skips(0x100) + reads(0x1000, 2) + shorterLine(5000, 0x2200), false},
       // A final skip of one byte, alone and after a whole chunk.
       {"offset 1", 0x10, 0x20, 1, 0x100, skips(1) + reads(0x20), true},
-      {"offset 1001", 0x10, 0x20, 0x1001, 0x2000, skips(0x1000) + skips(1) + reads(0x20), true},
+      {"offset 0x1001", 0x10, 0x20, 0x1001, 0x2000, skips(0x1000) + skips(1) + reads(0x20), true},
       {"offset and length up to the image end", 0x8000, 0x8000, 0x10, 0x8010,
        skips(0x10) + reads(0x1000, 8), true},
   };
@@ -242,18 +243,10 @@ TEST(LoadRawBinary, NameAloneWithAnEmptyFileLoadsNothing) {
 TEST(LoadRawBinary, NameAloneRefusesAFileLargerThanTheImage) {
   Loaded loaded = loadBinary(specOf(0, 0, 0, false), fileOf(0x10001));
   EXPECT_FALSE(loaded.result);
-  EXPECT_EQ(loaded.messages, "Length $10001 (file \"rom.img\"), would cause buffer wrap around.\n");
+  EXPECT_EQ(loaded.messages, wrapAround(0x10001));
   EXPECT_EQ(loaded.range.lowAddress, 0xFFFF);
   EXPECT_EQ(loaded.range.highAddress, 0x0000);
   expectStored(loaded, Bytes(), 0, 0, 0);
-}
-
-std::string lengthLine(unsigned long length) {
-  return "Length $" + hexNumber(length) + "\n";
-}
-
-std::string wrapAround(unsigned long length) {
-  return "Length $" + hexNumber(length) + " (file \"rom.img\"), would cause buffer wrap around.\n";
 }
 
 // A word with "=" parameters but no length takes the rest of the file from its offset; the
@@ -277,11 +270,17 @@ TEST(LoadRawBinary, WithoutALengthTheRestOfTheFile) {
        lengthLine(0x8000) + opening(0x8000, 0x8000, 0) + reads(0x1000, 8), true, 0x8000},
       {"one byte too many", 0x8000, 0, 0x8001, wrapAround(0x8001), false, 0},
       {"a file much too large", 0xFF00, 0x10, 0x1000, wrapAround(0xFF0), false, 0},
+      // A final skip of one byte, alone and after a whole chunk.
+      {"offset 1", 0x100, 1, 0x21,
+       lengthLine(0x20) + opening(0x100, 0x20, 1) + skips(1) + reads(0x20), true, 0x20},
+      {"offset 0x1001", 0x100, 0x1001, 0x1021,
+       lengthLine(0x20) + opening(0x100, 0x20, 0x1001) + skips(0x1000) + skips(1) + reads(0x20),
+       true, 0x20},
       {"the offset at the file end", 0x100, 0x40, 0x40,
        lengthLine(0) + opening(0x100, 0, 0x40) + skips(0x40), true, 0},
       {"a file shorter than the offset", 0x100, 0x1800, 0x1100,
        lengthLine(0) + opening(0x100, 0, 0x1800) + skips(0x1000) + skips(0x800) +
-           shorterThanStart(0x1100, 0x1800),
+           shorterThanStartLine(0x1100, 0x1800),
        false, 0},
       {"an empty file", 0x100, 0, 0, lengthLine(0) + opening(0x100, 0, 0), true, 0},
   };
@@ -352,9 +351,8 @@ TEST(LoadRawBinary, AFileThatReportsNoSizeIsReadToItsEnd) {
   EXPECT_TRUE(loadRawBinary(source, "rom.img", spec, image, nullptr, range, buffer, sink));
   fclose(proc);
   EXPECT_GT(spec.dataLength, 0);
-  EXPECT_EQ(out.text.find("File \"rom.img\" is BINary, load = $0000, (length = $" +
-                          hexNumber(static_cast<unsigned long>(spec.dataLength))),
-            0u);
+  const std::string lines = opening(0, static_cast<unsigned long>(spec.dataLength), 0);
+  EXPECT_EQ(out.text.substr(0, lines.size()), lines);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(image.bytes), 5), "Name:");
 }
 

@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "input/byte_source.h"
 #include "input/text_reader.h"
+#include "support/messages.h"
 #include "support/records.h"
 #include "support/string_sink.h"
 
@@ -19,7 +20,12 @@ namespace quillet {
 namespace {
 
 using quillet_test::bytes;
+using quillet_test::cannotReadLine;
+using quillet_test::checksumError;
 using quillet_test::dbgLine;
+using quillet_test::digitError;
+using quillet_test::formatError;
+using quillet_test::formatLine;
 using quillet_test::hexByte;
 using quillet_test::hexLinearBase;
 using quillet_test::hexRecord;
@@ -27,6 +33,7 @@ using quillet_test::hexRecordWithCount;
 using quillet_test::hexSegmentBase;
 using quillet_test::hexWord;
 using quillet_test::ihex;
+using quillet_test::invalidFormatLine;
 using quillet_test::kHexEnd;
 using quillet_test::lowerCaseDigits;
 using quillet_test::patternBytes;
@@ -36,6 +43,8 @@ using quillet_test::s2;
 using quillet_test::s3;
 using quillet_test::sRecord;
 using quillet_test::sRecordWithCount;
+using quillet_test::summaryLine;
+using quillet_test::widerError;
 using quillet_test::withCharacter;
 using quillet_test::withChecksum;
 
@@ -51,43 +60,9 @@ const FormatId kNotChosen = static_cast<FormatId>(0xEE);
 // and (4095, 4096) bring block ends and 4095-character pieces together.
 const size_t kBlockSizes[] = {65536, 1, 2, 3, 5, 7, 13, 61, 64, 4095, 4096};
 
-const char* const kS19 = "S19 (Motorola)";
-const char* const kHex = "HEX (Intel)";
-const char* const kDbg = "DBG (Microsoft)";
-const char* const kInvalid = "Invalid";
-
-// --- Messages --------------------------------------------------------------------------------
-
-std::string formatLine(const std::string& name, const char* format) {
-  return "File \"" + name + "\" is " + format + " format.\n";
-}
-
-std::string summary(unsigned lines, const std::string& name, unsigned low, unsigned high) {
-  // "1 lines" stays as the program has always printed it.
-  return std::to_string(lines) + " lines read from \"" + name + "\", range from $" + hexWord(low) +
-         " to $" + hexWord(high) + "\n";
-}
-
-std::string formatError(const char* kind, unsigned line) {
-  return std::string("Invalid ") + kind + " format at line " + std::to_string(line) + ".\n";
-}
-
-std::string digitError(unsigned line) {
-  return "Invalid data file - expecting HEX digit at line " + std::to_string(line) + ".\n";
-}
-
-std::string checksumError(unsigned line, unsigned computed, unsigned read) {
-  return "Checksum error line " + std::to_string(line) + " (calculated $" + hexByte(computed) +
-         ", read $" + hexByte(read) + ").\n";
-}
-
-std::string areaError(unsigned line) {
-  return "Address wider than 16 bits at line " + std::to_string(line) + ".\n";
-}
-
-std::string cannotRead(const std::string& name) {
-  return "Cannot read input file \"" + name + "\".\n";
-}
+const std::string kS19 = quillet_test::kS19Name;
+const std::string kHex = quillet_test::kHexName;
+const std::string kDbg = quillet_test::kDbgName;
 
 std::string repeat(const std::string& text, size_t times) {
   std::string all;
@@ -272,11 +247,12 @@ struct Expect {
 };
 
 // A file of one format that loads; its records store their bytes in area 0.
-Expect loads(const std::string& name, const char* format, unsigned lines, const Stores& stores) {
+Expect loads(const std::string& name, const std::string& format, unsigned lines,
+             const Stores& stores) {
   Expect want;
   want.fileRange = rangeOf(stores);
   want.messages = formatLine(name, format) +
-                  summary(lines, name, want.fileRange.lowAddress, want.fileRange.highAddress);
+                  summaryLine(lines, name, want.fileRange.lowAddress, want.fileRange.highAddress);
   want.ok = true;
   want.stores = stores;
   for (const auto& run : stores) {
@@ -413,7 +389,7 @@ TEST(ReadHexFile, EmptyFileChoosesNoFormatAndLeavesRangeAndArea) {
     row.setup.area = {true, 3};
     Outcome outcome = readFile(row.text, row.setup);
     EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.messages, summary(0, "in", 0xFFFF, 0x0000));
+    EXPECT_EQ(outcome.messages, summaryLine(0, "in", 0xFFFF, 0x0000));
     expectRange(outcome.range, {0x1000, 0x2000});
     EXPECT_TRUE(outcome.area.known);
     EXPECT_EQ(outcome.area.value, 3u);
@@ -426,8 +402,9 @@ TEST(ReadHexFile, LaterFileReplacesBytesAndRangeOnlyGrows) {
   Outcome outcome = readRun({{"a.s19", s1(0x0100, bytes({0xAA, 0xAA})) + "\n"},
                              {"b.hex", ihex(0x00FF, bytes({0xBB, 0xBB})) + "\n"}});
   EXPECT_TRUE(outcome.ok);
-  EXPECT_EQ(outcome.messages, formatLine("a.s19", kS19) + summary(1, "a.s19", 0x0100, 0x0101) +
-                                  formatLine("b.hex", kHex) + summary(1, "b.hex", 0x00FF, 0x0100));
+  EXPECT_EQ(outcome.messages, formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x0100, 0x0101) +
+                                  formatLine("b.hex", kHex) +
+                                  summaryLine(1, "b.hex", 0x00FF, 0x0100));
   expectImage(outcome, {{0x0100, bytes({0xAA, 0xAA})}, {0x00FF, bytes({0xBB, 0xBB})}});
   expectRange(outcome.range, {0x00FF, 0x0101});
 }
@@ -472,7 +449,7 @@ TEST(ReadHexFile, FileRangeWidensEachEndOfTheRunsRangeOnItsOwn) {
 // --- Format choice ---------------------------------------------------------------------------
 
 TEST(ReadHexFile, FirstLineChoosesTheFormat) {
-  const std::string noFormat = formatLine("in", kInvalid);
+  const std::string noFormat = invalidFormatLine("in");
   struct Row {
     const char* name;
     std::string text;
@@ -575,12 +552,12 @@ TEST(ReadHexFile, ForcedFormatWhateverTheContent) {
        {true, FormatId::kInvalid},
        s19File,
        FormatId::kInvalid,
-       fails(formatLine("in", kInvalid))},
+       fails(invalidFormatLine("in"))},
       {"Invalid on a HEX file",
        {true, FormatId::kInvalid},
        hexFile,
        FormatId::kInvalid,
-       fails(formatLine("in", kInvalid))},
+       fails(invalidFormatLine("in"))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -638,7 +615,7 @@ TEST(ReadHexFile, FormatErrorsNameTheirLine) {
     SCOPED_TRACE(row.name);
     Conditions setup;
     setup.range = {0x4000, 0x4000};
-    const char* format = row.text[0] == 'S' ? kS19 : row.text[0] == ':' ? kHex : kDbg;
+    const std::string format = row.text[0] == 'S' ? kS19 : row.text[0] == ':' ? kHex : kDbg;
     check(readFile(row.text, setup), fails(formatLine("in", format) + row.message), setup);
   }
 }
@@ -692,7 +669,7 @@ TEST(ReadHexFile, EveryBadCharacterInEveryColumnOfARecord) {
   const std::string one(1, '\x01');
   const std::string two(1, '\x02');
   for (const Row& row : rows) {
-    const char* format = row.record[0] == 'S' ? kS19 : row.record[0] == ':' ? kHex : kDbg;
+    const std::string format = row.record[0] == 'S' ? kS19 : row.record[0] == ':' ? kHex : kDbg;
     const char* kind = row.record[0] == 'S' ? "S19" : row.record[0] == ':' ? "HEX" : "DBG";
     std::string before;
     Stores beforeStores;
@@ -781,7 +758,7 @@ TEST(ReadHexFile, ChecksumErrorsShowBothSums) {
       SCOPED_TRACE(record + " read as $" + hexByte(wrong));
       const bool s19 = record[0] == 'S';
       const std::string line0 = s19 ? s1(0x0800, "\x55") : ihex(0x0800, "\x55");
-      const char* format = s19 ? kS19 : kHex;
+      const std::string format = s19 ? kS19 : kHex;
       check(readFile(line0 + "\n" + withChecksum(record, wrong) + "\n" + line0 + "\n"),
             fails(formatLine("in", format) + checksumError(1, right, wrong)));
     }
@@ -811,7 +788,7 @@ struct Mutation {
   Stores stores;      // line 1's bytes when it loads
 };
 
-void checkMutations(const std::string& line0, const Stores& line0Stores, const char* format,
+void checkMutations(const std::string& line0, const Stores& line0Stores, const std::string& format,
                     const std::vector<Mutation>& rows) {
   for (const Mutation& row : rows) {
     SCOPED_TRACE(std::string(row.name) + ": " + row.line);
@@ -872,8 +849,8 @@ TEST(ReadHexFile, S19RecordMutations) {
           {"count 3, checksum repaired", sRecordWithCount('1', 0x03, 0x1234, ""), "", {}},
           {"count 0, checksum repaired", sRecordWithCount('1', 0x00, 0x1234, ""), "", {}},
           // The same digits as an S2 record: address 12340A, three data bytes, the same sum.
-          {"type 1 changed to 2", "S20712340A0B0C0D84", areaError(1), {}},
-          {"type 1 changed to 3", "S30712340A0B0C0D84", areaError(1), {}},
+          {"type 1 changed to 2", "S20712340A0B0C0D84", widerError(1), {}},
+          {"type 1 changed to 3", "S30712340A0B0C0D84", widerError(1), {}},
           {"type 1 changed to 2, address in area 0",
            withCharacter(s1(0x0012, bytes({0x34, 0x0A, 0x0B, 0x0C})), 1, '2'),
            "",
@@ -976,8 +953,8 @@ TEST(ReadHexFile, DbgLineMutations) {
           {"offset changed", dbgLine(0x0000, 0x0100, data), "", {{0x0000, data}}},
           {"offset 0000 wraps to FF00", dbgLine(0x0000, 0x0000, data), "", {{0xFF00, data}}},
           {"offset 00F0 ends at FFFF", dbgLine(0x0000, 0x00F0, data), "", {{0xFFF0, data}}},
-          {"offset 00F1 runs past FFFF", dbgLine(0x0000, 0x00F1, data), areaError(1), {}},
-          {"offset 00FF runs past FFFF", dbgLine(0x0000, 0x00FF, data), areaError(1), {}},
+          {"offset 00F1 runs past FFFF", dbgLine(0x0000, 0x00F1, data), widerError(1), {}},
+          {"offset 00FF runs past FFFF", dbgLine(0x0000, 0x00FF, data), widerError(1), {}},
           // Read at the wrong columns, a dump without its separators would store garbage.
           {"separator columns missing",
            line.substr(0, 9) +
@@ -1027,7 +1004,7 @@ TEST(ReadHexFile, DbgLineMutations) {
 // in place of column n ends the text there just as the prefix's end does.
 struct Truncation {
   const char* name;
-  const char* format;
+  std::string format;
   const char* kind;
   std::string line0;
   Stores line0Stores;
@@ -1200,7 +1177,7 @@ TEST(ReadHexFile, RecordsMayNotRunPastFFFF) {
   const std::string hexBefore = ihex(0x0000, "\x05") + "\n";
   struct Row {
     const char* name;
-    const char* format;
+    std::string format;
     std::string text;
     Expect want;
   } rows[] = {
@@ -1211,17 +1188,17 @@ TEST(ReadHexFile, RecordsMayNotRunPastFFFF) {
       {"S1 of 252 bytes ending at FFFF", kS19, s1(0x10000 - 252, most) + "\n",
        loads("in", kS19, 1, {{0x10000 - 252, most}})},
       {"S1 from FFFE", kS19, before + s1(0xFFFE, four) + "\n",
-       fails(formatLine("in", kS19) + areaError(1))},
+       fails(formatLine("in", kS19) + widerError(1))},
       {"S1 of 252 bytes from FFFF", kS19, s1(0xFFFF, most) + "\n",
-       fails(formatLine("in", kS19) + areaError(0))},
+       fails(formatLine("in", kS19) + widerError(0))},
       {"S2 from 00FFFE", kS19, s2(0x00FFFE, four) + "\n",
-       fails(formatLine("in", kS19) + areaError(0))},
+       fails(formatLine("in", kS19) + widerError(0))},
       {"HEX ending at FFFF", kHex, hexBefore + ihex(0xFFFC, four) + "\n",
        loads("in", kHex, 2, {{0x0000, "\x05"}, {0xFFFC, four}})},
       {"HEX from FFFE", kHex, hexBefore + ihex(0xFFFE, four) + "\n",
-       fails(formatLine("in", kHex) + areaError(1))},
+       fails(formatLine("in", kHex) + widerError(1))},
       {"HEX of 9F bytes from FFF0", kHex, ihex(0xFFF0, hexMost) + "\n",
-       fails(formatLine("in", kHex) + areaError(0))},
+       fails(formatLine("in", kHex) + widerError(0))},
       // Checksum and line come first.
       {"HEX from FFFE with a wrong checksum", kHex, withChecksum(ihex(0xFFFE, four), 0) + "\n",
        fails(formatLine("in", kHex) + checksumError(0, recordChecksum(ihex(0xFFFE, four)), 0))},
@@ -1231,15 +1208,15 @@ TEST(ReadHexFile, RecordsMayNotRunPastFFFF) {
        hexLinearBase(1) + "\n" + ihex(0xFFFC, four) + "\n",
        inArea(loads("in", kHex, 2, {{0xFFFC, four}}), 1)},
       {"HEX behind base 1 from FFFE", kHex, hexLinearBase(1) + "\n" + ihex(0xFFFE, four) + "\n",
-       fails(formatLine("in", kHex) + areaError(1))},
+       fails(formatLine("in", kHex) + widerError(1))},
       {"HEX behind segment F000 from FFFE", kHex,
        hexSegmentBase(0xF000) + "\n" + ihex(0xFFFE, four) + "\n",
-       fails(formatLine("in", kHex) + areaError(1))},
+       fails(formatLine("in", kHex) + widerError(1))},
       {"DBG ending at FFFF", kDbg, dbgLine(0, 0x00F0, dump) + "\n",
        loads("in", kDbg, 1, {{0xFFF0, dump}})},
       // Offset 00F8 would run from FFF8 across the end: 0 bytes from FFF8 to 0007.
       {"DBG from FFF8", kDbg, dbgLine(0, 0x00F8, dump) + "\n",
-       fails(formatLine("in", kDbg) + areaError(0))},
+       fails(formatLine("in", kDbg) + widerError(0))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1251,7 +1228,7 @@ TEST(ReadHexFile, EmptyRecordsStoreNothingAndDoNotWidenTheRange) {
   const std::string code = bytes({0xC3, 0x00, 0xF8});
   struct Row {
     const char* name;
-    const char* format;
+    std::string format;
     std::string text;
     Stores stores;
   } rows[] = {
@@ -1296,56 +1273,56 @@ TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
   } rows[] = {
       {"S2 and S3 above 64 KiB",
        {{"a", s2(0x012000, four) + "\n" + s3(0x0001F000, sixteen) + "\n"}},
-       formatLine("a", kS19) + summary(2, "a", 0x2000, 0xF00F),
+       formatLine("a", kS19) + summaryLine(2, "a", 0x2000, 0xF00F),
        true,
        {{0x2000, four}, {0xF000, sixteen}},
        1,
        {}},
       {"S3 high in the 32 bits",
        {{"a", s3(0xFFFF0010, four) + "\n"}},
-       formatLine("a", kS19) + summary(1, "a", 0x0010, 0x0013),
+       formatLine("a", kS19) + summaryLine(1, "a", 0x0010, 0x0013),
        true,
        {{0x0010, four}},
        0xFFFF,
        {}},
       {"S2 ending at the area's last byte",
        {{"a", s2(0x01FFFC, four) + "\n"}},
-       formatLine("a", kS19) + summary(1, "a", 0xFFFC, 0xFFFF),
+       formatLine("a", kS19) + summaryLine(1, "a", 0xFFFC, 0xFFFF),
        true,
        {{0xFFFC, four}},
        1,
        {}},
       {"S2 across two areas",
        {{"a", s2(0x01FFFE, four) + "\n"}},
-       formatLine("a", kS19) + areaError(0),
+       formatLine("a", kS19) + widerError(0),
        false,
        {},
        0,
        {}},
       {"S3 past 32 bits",
        {{"a", s3(0xFFFFFFFE, four) + "\n"}},
-       formatLine("a", kS19) + areaError(0),
+       formatLine("a", kS19) + widerError(0),
        false,
        {},
        0,
        {}},
       {"S2 in area 1, then S1",
        {{"a", s2(0x012000, four) + "\n" + s1(0x3000, four) + "\n"}},
-       formatLine("a", kS19) + areaError(1),
+       formatLine("a", kS19) + widerError(1),
        false,
        {},
        0,
        {}},
       {"S1, then S2 in area 1",
        {{"a", s1(0x3000, four) + "\n" + s2(0x012000, four) + "\n"}},
-       formatLine("a", kS19) + areaError(1),
+       formatLine("a", kS19) + widerError(1),
        false,
        {},
        0,
        {}},
       {"S2 in area 0 beside S1",
        {{"a", s1(0x3000, four) + "\n" + s2(0x004000, four) + "\n"}},
-       formatLine("a", kS19) + summary(2, "a", 0x3000, 0x4003),
+       formatLine("a", kS19) + summaryLine(2, "a", 0x3000, 0x4003),
        true,
        {{0x3000, four}, {0x4000, four}},
        0,
@@ -1360,43 +1337,43 @@ TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
        {}},
       {"04 base: value times 65536",
        {{"a", hexLinearBase(2) + "\n" + ihex(0x1000, four) + "\n"}},
-       formatLine("a", kHex) + summary(2, "a", 0x1000, 0x1003),
+       formatLine("a", kHex) + summaryLine(2, "a", 0x1000, 0x1003),
        true,
        {{0x1000, four}},
        2,
        {}},
       {"02 base: value times 16",
        {{"a", hexSegmentBase(0x1000) + "\n" + ihex(0x1000, four) + "\n"}},
-       formatLine("a", kHex) + summary(2, "a", 0x1000, 0x1003),
+       formatLine("a", kHex) + summaryLine(2, "a", 0x1000, 0x1003),
        true,
        {{0x1000, four}},
        1,
        {}},
       {"02 base that is no multiple of 64 KiB",
        {{"a", hexSegmentBase(0x1234) + "\n" + ihex(0x0010, four) + "\n"}},
-       formatLine("a", kHex) + summary(2, "a", 0x2350, 0x2353),
+       formatLine("a", kHex) + summaryLine(2, "a", 0x2350, 0x2353),
        true,
        {{0x2350, four}},
        1,
        {}},
       {"02 base within area 0",
        {{"a", hexSegmentBase(0x0100) + "\n" + ihex(0x0010, four) + "\n"}},
-       formatLine("a", kHex) + summary(2, "a", 0x1010, 0x1013),
+       formatLine("a", kHex) + summaryLine(2, "a", 0x1010, 0x1013),
        true,
        {{0x1010, four}},
        0,
        {}},
       {"a base record alone fixes no area",
        {{"a", hexLinearBase(0x0800) + "\n"}, {"b", s1(0x0100, four) + "\n"}},
-       formatLine("a", kHex) + summary(1, "a", 0xFFFF, 0x0000) + formatLine("b", kS19) +
-           summary(1, "b", 0x0100, 0x0103),
+       formatLine("a", kHex) + summaryLine(1, "a", 0xFFFF, 0x0000) + formatLine("b", kS19) +
+           summaryLine(1, "b", 0x0100, 0x0103),
        true,
        {{0x0100, four}},
        0,
        {}},
       {"the last base counts, of either type",
        {{"a", hexLinearBase(1) + "\n" + hexSegmentBase(0x2000) + "\n" + ihex(0x0100, four) + "\n"}},
-       formatLine("a", kHex) + summary(3, "a", 0x0100, 0x0103),
+       formatLine("a", kHex) + summaryLine(3, "a", 0x0100, 0x0103),
        true,
        {{0x0100, four}},
        2,
@@ -1404,7 +1381,7 @@ TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
       {"a second base in another area",
        {{"a", hexLinearBase(1) + "\n" + ihex(0x0100, four) + "\n" + hexLinearBase(2) + "\n" +
                   ihex(0x0200, four) + "\n"}},
-       formatLine("a", kHex) + areaError(3),
+       formatLine("a", kHex) + widerError(3),
        false,
        {},
        0,
@@ -1412,7 +1389,7 @@ TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
       {"back to base 0 in area 1",
        {{"a", hexLinearBase(1) + "\n" + ihex(0x0100, four) + "\n" + hexLinearBase(0) + "\n" +
                   ihex(0x0200, four) + "\n"}},
-       formatLine("a", kHex) + areaError(3),
+       formatLine("a", kHex) + widerError(3),
        false,
        {},
        0,
@@ -1420,28 +1397,28 @@ TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
       {"02 base, record running into the next area",
        {{"a",
          hexSegmentBase(0x0100) + "\n" + ihex(0x0000, four) + "\n" + ihex(0xEFF8, sixteen) + "\n"}},
-       formatLine("a", kHex) + areaError(2),
+       formatLine("a", kHex) + widerError(2),
        false,
        {},
        0,
        {}},
       {"02 base, offset wrapping back into the area below",
        {{"a", hexSegmentBase(0x0100) + "\n" + ihex(0xFFFE, four) + "\n"}},
-       formatLine("a", kHex) + areaError(1),
+       formatLine("a", kHex) + widerError(1),
        false,
        {},
        0,
        {}},
       {"02 base FFFF, record across 1 MiB",
        {{"a", hexSegmentBase(0xFFFF) + "\n" + ihex(0x0008, sixteen) + "\n"}},
-       formatLine("a", kHex) + areaError(1),
+       formatLine("a", kHex) + widerError(1),
        false,
        {},
        0,
        {}},
       {"02 base FFFF, offset wrapping back below 1 MiB",
        {{"a", hexSegmentBase(0xFFFF) + "\n" + ihex(0xFFF8, sixteen) + "\n"}},
-       formatLine("a", kHex) + areaError(1),
+       formatLine("a", kHex) + widerError(1),
        false,
        {},
        0,
@@ -1449,8 +1426,8 @@ TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
       {"a base lasts only to the end of its file",
        {{"a", hexLinearBase(1) + "\n" + ihex(0x0100, four) + "\n"},
         {"b", ihex(0x0200, four) + "\n"}},
-       formatLine("a", kHex) + summary(2, "a", 0x0100, 0x0103) + formatLine("b", kHex) +
-           areaError(0),
+       formatLine("a", kHex) + summaryLine(2, "a", 0x0100, 0x0103) + formatLine("b", kHex) +
+           widerError(0),
        false,
        {},
        0,
@@ -1459,47 +1436,47 @@ TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
        {{"a", hexLinearBase(1) + "\n" + ihex(0x0100, four) + "\n"},
         {"b", hexLinearBase(1) + "\n" + ihex(0x0200, four) + "\n"},
         {"c", s2(0x010300, four) + "\n"}},
-       formatLine("a", kHex) + summary(2, "a", 0x0100, 0x0103) + formatLine("b", kHex) +
-           summary(2, "b", 0x0200, 0x0203) + formatLine("c", kS19) +
-           summary(1, "c", 0x0300, 0x0303),
+       formatLine("a", kHex) + summaryLine(2, "a", 0x0100, 0x0103) + formatLine("b", kHex) +
+           summaryLine(2, "b", 0x0200, 0x0203) + formatLine("c", kS19) +
+           summaryLine(1, "c", 0x0300, 0x0303),
        true,
        {{0x0100, four}, {0x0200, four}, {0x0300, four}},
        1,
        {}},
       {"an earlier file's area refuses a dump",
        {{"a", s2(0x052000, four) + "\n"}, {"b", dbgLine(0, 0x0100, dump) + "\n"}},
-       formatLine("a", kS19) + summary(1, "a", 0x2000, 0x2003) + formatLine("b", kDbg) +
-           areaError(0),
+       formatLine("a", kS19) + summaryLine(1, "a", 0x2000, 0x2003) + formatLine("b", kDbg) +
+           widerError(0),
        false,
        {},
        0,
        {}},
       {"an earlier file's area refuses S1",
        {{"a", s2(0x052000, four) + "\n"}, {"b", s1(0x0000, four) + "\n" + s1(0x0004, four)}},
-       formatLine("a", kS19) + summary(1, "a", 0x2000, 0x2003) + formatLine("b", kS19) +
-           areaError(0),
+       formatLine("a", kS19) + summaryLine(1, "a", 0x2000, 0x2003) + formatLine("b", kS19) +
+           widerError(0),
        false,
        {},
        0,
        {}},
       {"an earlier file without data fixes no area",
        {{"a", sRecordWithCount('2', 4, 0x050000, "") + "\n"}, {"b", s1(0x0000, four) + "\n"}},
-       formatLine("a", kS19) + summary(1, "a", 0xFFFF, 0x0000) + formatLine("b", kS19) +
-           summary(1, "b", 0x0000, 0x0003),
+       formatLine("a", kS19) + summaryLine(1, "a", 0xFFFF, 0x0000) + formatLine("b", kS19) +
+           summaryLine(1, "b", 0x0000, 0x0003),
        true,
        {{0x0000, four}},
        0,
        {}},
       {"an area fixed before the file: S3 in it",
        {{"a", s3(0x00072000, four) + "\n"}},
-       formatLine("a", kS19) + summary(1, "a", 0x2000, 0x2003),
+       formatLine("a", kS19) + summaryLine(1, "a", 0x2000, 0x2003),
        true,
        {{0x2000, four}},
        7,
        {true, 7}},
       {"an area fixed before the file: S1 refused",
        {{"a", s1(0x2000, four) + "\n"}},
-       formatLine("a", kS19) + areaError(0),
+       formatLine("a", kS19) + widerError(0),
        false,
        {},
        7,
@@ -1731,7 +1708,7 @@ TEST(ReadHexFile, ReadErrorEndsTheFileWithoutSummary) {
   const std::string line0 = s1(0x0100, bytes({1, 2})) + "\n";
   const std::string line1 = s1(0x0200, bytes({3, 4})) + "\n";
   const std::string text = line0 + line1 + line0;
-  const std::string cannot = cannotRead("in");
+  const std::string cannot = cannotReadLine("in");
   const std::string s19 = formatLine("in", kS19);
   struct Row {
     size_t failAt;
@@ -1779,7 +1756,7 @@ TEST(ReadHexFile, ReadErrorInsideALineIsReportedAsSuch) {
     Conditions setup;
     setup.failAt = line0.size() + row.cut;
     check(readFile(line0 + row.line1 + "\n" + line0, setup),
-          fails(formatLine("in", kS19) + cannotRead("in")), setup);
+          fails(formatLine("in", kS19) + cannotReadLine("in")), setup);
   }
   // A format error met in a line read whole before the failing read is reported on its own.
   Conditions setup;
@@ -1808,7 +1785,7 @@ TEST(ReadHexFile, RecordsAtEveryPositionOfABlock) {
   const std::string badSum = withChecksum(s1(0x1018, data), recordChecksum(s1(0x1018, data)) ^ 1);
   struct Row {
     const char* name;
-    const char* format;
+    std::string format;
     std::string head;  // line 0 up to its padding, which the format does not examine
     std::string body;
     unsigned lines;       // of body
@@ -1853,7 +1830,7 @@ TEST(ReadHexFile, RecordsAtEveryPositionOfABlock) {
        s1(0x1000, data) + "\r\n" + s2(0x011018, data) + "      \r\n" + s1(0x1030, data) + "\n",
        3,
        {},
-       areaError(2)},
+       widerError(2)},
       {"HEX base record of count 3",
        kHex,
        kHexEnd,

@@ -11,31 +11,38 @@
 #include "image/image.h"
 #include "run/run_context.h"
 #include "run/run_sequence.h"
-#include "support/command_file_messages.h"
 #include "support/in_process_run.h"
+#include "support/messages.h"
 #include "support/process.h"
 #include "support/string_sink.h"
 
 namespace quillet {
 namespace {
 
+using quillet_test::accepted;
+using quillet_test::formatLine;
+using quillet_test::kBanner;
+using quillet_test::kHexName;
+using quillet_test::kSaveAreaFull;
+using quillet_test::longLineError;
+using quillet_test::namesNoFileLine;
+using quillet_test::notFoundLine;
+using quillet_test::openLine;
 using quillet_test::Outcome;
+using quillet_test::outputLine;
+using quillet_test::processing;
+using quillet_test::refused;
 using quillet_test::runWords;
+using quillet_test::summaryLine;
 using quillet_test::TempDir;
+
+// The output of a run that loaded nothing.
+std::string emptyOutput(const std::string& name) {
+  return outputLine(name, 0, 0xFFFF, 0x0000);
+}
 
 // Command files are reached through the run, as a user names them: "@name" among the input
 // words. Their names may be absolute, since the word begins with "@".
-const char kBanner[] =
-    "quillet - Quillet v2.00, S19, Intel HEX and DBG to binary image converter\n";
-
-using quillet_test::accepted;
-using quillet_test::processing;
-using quillet_test::refused;
-std::string emptyOutput(const std::string& name) {
-  return "Output file \"" + name + "\" has 0 bytes ($0000) from $FFFF to $0000.\n";
-}
-const char kSaveAreaFull[] = "Option/parameter save area's size (1024.) exceeded.\n";
-
 class CommandFileTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_.file(name); }
@@ -53,6 +60,11 @@ class CommandFileTest : public ::testing::Test {
 
 // Intel HEX: three bytes at 0x0000.
 const char kLowHex[] = ":03000000010203F7\n:00000001FF\n";
+
+// The lines of name loaded as kLowHex.
+std::string lowLoaded(const std::string& name) {
+  return formatLine(name, kHexName) + summaryLine(2, name, 0x0000, 0x0002);
+}
 
 TEST_F(CommandFileTest, DefaultExtension) {
   const struct {
@@ -72,11 +84,7 @@ TEST_F(CommandFileTest, DefaultExtension) {
        "cmd",
        processing(path("cmd.QLC")) + accepted("-OV") + emptyOutput(path("cmd.BIN")),
        0},
-      {"not found shows the name with .QLC",
-       {},
-       "cmd",
-       "Indirect file \"" + path("cmd.QLC") + "\" not found.\n",
-       255},
+      {"not found shows the name with .QLC", {}, "cmd", notFoundLine(path("cmd.QLC")), 255},
       {"lower-case extension tried last",
        {{"cmd.qlc", "-OV\n"}},
        "cmd",
@@ -95,7 +103,7 @@ TEST_F(CommandFileTest, DefaultExtension) {
       {"name with a dot never extended",
        {{"cmd.txt.QLC", "-OV\n"}},
        "cmd.txt",
-       "Indirect file \"" + path("cmd.txt") + "\" not found.\n",
+       notFoundLine(path("cmd.txt")),
        255},
       {"dot in a directory part does not count",
        {{"sub.d/cmd.QLC", "-OV\n"}},
@@ -105,7 +113,7 @@ TEST_F(CommandFileTest, DefaultExtension) {
       {"dot in a directory part, not found",
        {},
        "sub.d/cmd",
-       "Indirect file \"" + path("sub.d/cmd.QLC") + "\" not found.\n",
+       notFoundLine(path("sub.d/cmd.QLC")),
        255},
       {"dot in a directory part, name opened unchanged",
        {{"sub.d/cmd", "-B-\n"}},
@@ -202,7 +210,7 @@ TEST_F(CommandFileTest, RefusedOptionLineEndsTheRun) {
 
 TEST_F(CommandFileTest, LineLongerThan4095CharactersEndsTheRun) {
   write("a.hex", kLowHex);
-  const std::string tooLong = "Line too long in indirect file \"" + path("cmd") + "\".\n";
+  const std::string tooLong = longLineError(path("cmd"));
   const struct {
     const char* name;
     std::string content;
@@ -231,8 +239,7 @@ TEST_F(CommandFileTest, EndlessLineFromADevice) {
 #endif
   Outcome outcome = runWords({"quillet", "@/dev/zero", "-O=" + path("out.bin")});
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.out,
-            kBanner + processing("/dev/zero") + "Line too long in indirect file \"/dev/zero\".\n");
+  EXPECT_EQ(outcome.out, kBanner + processing("/dev/zero") + longLineError("/dev/zero"));
   EXPECT_FALSE(exists("out.bin"));
 }
 
@@ -243,25 +250,23 @@ TEST_F(CommandFileTest, LinesAreWholeNamesAndWholeOptions) {
   Outcome outcome = runWords({"quillet", "@" + path("cmd")});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + accepted("-O=" + path("my out.bin")) +
-                             "File \"" + path("a.hex") + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + path("a.hex") +
-                             "\", range from $0000 to $0002\n" + "Output file \"" +
-                             path("my out.bin") + "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+                             lowLoaded(path("a.hex")) +
+                             outputLine(path("my out.bin"), 3, 0x0000, 0x0002));
   EXPECT_EQ(read("my out.bin"), std::string("\x01\x02\x03", 3));
 
   // Two names on one line are one name, which names no file here.
   write("cmd", path("a.hex") + " " + path("a.hex") + "\n");
   Outcome two = runWords({"quillet", "@" + path("cmd"), "-O=" + path("two.bin")});
   EXPECT_EQ(two.status, 255);
-  EXPECT_EQ(two.out, kBanner + processing(path("cmd")) + "Cannot open input file \"" +
-                         path("a.hex") + " " + path("a.hex") + "\".\n");
+  EXPECT_EQ(two.out,
+            kBanner + processing(path("cmd")) + openLine(path("a.hex") + " " + path("a.hex")));
   EXPECT_FALSE(exists("two.bin"));
 
   // A line that holds something but no name.
   write("cmd", "  =100  \n");
   Outcome none = runWords({"quillet", "@" + path("cmd"), "-O=" + path("none.bin")});
   EXPECT_EQ(none.status, 255);
-  EXPECT_EQ(none.out, kBanner + processing(path("cmd")) + "Input \"=100  \" names no file.\n");
+  EXPECT_EQ(none.out, kBanner + processing(path("cmd")) + namesNoFileLine("=100  "));
   EXPECT_FALSE(exists("none.bin"));
 }
 
@@ -290,8 +295,7 @@ TEST_F(CommandFileTest, LineBeginningWithAtIsAnInput) {
   write("cmd", "@nothing-here\n-OV\n");
   Outcome outcome = runWords({"quillet", "@" + path("cmd")});
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.out,
-            kBanner + processing(path("cmd")) + "Cannot open input file \"@nothing-here\".\n");
+  EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + openLine("@nothing-here"));
   EXPECT_FALSE(exists("cmd.BIN"));
 }
 
@@ -300,11 +304,8 @@ TEST_F(CommandFileTest, InputLinesAreLoaded) {
   write("cmd", "  " + path("a.hex") + "  ; the rest is not part of the name\n-OV\n");
   Outcome outcome = runWords({"quillet", "@" + path("cmd")});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + "File \"" + path("a.hex") +
-                             "\" is HEX (Intel) format.\n" + "2 lines read from \"" +
-                             path("a.hex") + "\", range from $0000 to $0002\n" + accepted("-OV") +
-                             "Output file \"" + path("cmd.BIN") +
-                             "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + lowLoaded(path("a.hex")) +
+                             accepted("-OV") + outputLine(path("cmd.BIN"), 3, 0x0000, 0x0002));
   EXPECT_EQ(read("cmd.BIN"), std::string("\x01\x02\x03", 3));
 }
 
@@ -316,10 +317,8 @@ TEST_F(CommandFileTest, OutputOptionOutlivesItsLine) {
   Outcome outcome = runWords({"quillet", "@" + path("cmd")});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + accepted("-O=" + path("out.img")) +
-                             "File \"" + path("a.hex") + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + path("a.hex") +
-                             "\", range from $0000 to $0002\n" + "Output file \"" +
-                             path("out.img") + "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+                             lowLoaded(path("a.hex")) +
+                             outputLine(path("out.img"), 3, 0x0000, 0x0002));
   EXPECT_EQ(read("out.img"), std::string("\x01\x02\x03", 3));
   EXPECT_FALSE(exists("cmd.BIN"));
 }
@@ -403,10 +402,9 @@ TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
     Outcome outcome = runWords(words);
     EXPECT_EQ(outcome.status, row.completes ? 0 : 255);
     // From the Startaddr of 0 with nothing loaded, the window is the byte at 0.
-    EXPECT_EQ(outcome.out, kBanner + row.expected +
-                               (row.completes ? "Output file \"" + path("c1.BIN") +
-                                                    "\" has 1 bytes ($0001) from $0000 to $0000.\n"
-                                              : ""));
+    EXPECT_EQ(outcome.out,
+              kBanner + row.expected +
+                  (row.completes ? outputLine(path("c1.BIN"), 1, 0x0000, 0x0000) : ""));
     EXPECT_EQ(exists("c1.BIN"), row.completes);
   }
 }

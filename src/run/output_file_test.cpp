@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/faulty_disk.h"
+#include "support/messages.h"
 #include "support/process.h"
 #include "support/string_sink.h"
 
@@ -31,7 +32,10 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
+using quillet_test::createLine;
+using quillet_test::existsLine;
 using quillet_test::TempDir;
+using quillet_test::writeErrorLine;
 
 const std::string kOld = "old output, must stay\n";
 // Bytes that a text stream would change on some system.
@@ -103,16 +107,8 @@ Outcome writeOutput(const std::string& name, bool overwrite, const std::string& 
   return writeOutput(name.c_str(), overwrite, bytes, making);
 }
 
-std::string cannotCreate(const std::string& name) {
-  return "Cannot create output file \"" + name + "\".\n";
-}
-
-std::string alreadyExists(const std::string& name) {
-  return "Output file \"" + name + "\" already exists (use -OV option).\n";
-}
-
 std::string writeError(int error) {
-  return std::string("WRITE error \"") + strerror(error) + "\".\n";
+  return writeErrorLine(strerror(error));
 }
 
 TEST(OutputFile, WritesTheWholeImageAndNothingElse) {
@@ -168,7 +164,7 @@ TEST(OutputFile, ExistingOutputNeedsOverwrite) {
   dir.write("out.bin", kOld);
   Outcome outcome = writeOutput(dir.file("out.bin"), false, kImage);
   EXPECT_FALSE(outcome.created);
-  EXPECT_EQ(outcome.messages, alreadyExists(dir.file("out.bin")));
+  EXPECT_EQ(outcome.messages, existsLine(dir.file("out.bin")));
   EXPECT_EQ(dir.read("out.bin"), kOld);
   EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"out.bin"});
 }
@@ -199,8 +195,8 @@ TEST(OutputFile, NamesThatCannotBeCreated) {
       // Whatever the name names is there, a folder too.
       struct stat status;
       const bool existenceTest = !overwrite && !row.absent && stat(row.name.c_str(), &status) == 0;
-      EXPECT_EQ(outcome.messages, existenceTest ? alreadyExists(row.name)
-                                                : cannotCreate(row.absent ? "(null)" : row.name));
+      EXPECT_EQ(outcome.messages, existenceTest ? existsLine(row.name)
+                                                : createLine(row.absent ? "(null)" : row.name));
       EXPECT_EQ(entriesIn(dir.path()), before);
     }
   }
@@ -367,8 +363,8 @@ TEST(OutputFile, EveryFailureOfTheDisk) {
     Outcome outcome = writeOutput(name, row.overwrite, kImage, making);
     EXPECT_EQ(outcome.created, row.created);
     EXPECT_EQ(outcome.finished, row.finished);
-    const std::string message = row.message == "cannot"   ? cannotCreate(name)
-                                : row.message == "exists" ? alreadyExists(name)
+    const std::string message = row.message == "cannot"   ? createLine(name)
+                                : row.message == "exists" ? existsLine(name)
                                 : row.message == "write"  ? writeError(row.error)
                                                           : "";
     EXPECT_EQ(outcome.messages, message);
@@ -545,7 +541,7 @@ TEST(OutputFile, FileMadeMeanwhileIsNotReplaced) {
       const bool refused = meanwhile && !row.overwrite;
       EXPECT_TRUE(outcome.created);
       EXPECT_EQ(outcome.finished, !refused);
-      EXPECT_EQ(outcome.messages, refused ? alreadyExists(name) : "");
+      EXPECT_EQ(outcome.messages, refused ? existsLine(name) : "");
       EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"out.bin"});
       EXPECT_EQ(dir.read("out.bin"), refused ? theirs : kImage);
       // Only overwrite, or a name just seen to be free, lets a rename replace.
@@ -1098,7 +1094,7 @@ TEST(OutputFile, UnwritableFoldersAndOutputs) {
         true);
     ASSERT_NE(end.exitStatus, 120) << "cannot become user 65534";
     EXPECT_EQ(end.exitStatus, (row.created ? 1 : 0) | (row.finished ? 2 : 0));
-    EXPECT_EQ(end.messages, row.created ? "" : cannotCreate(name));
+    EXPECT_EQ(end.messages, row.created ? "" : createLine(name));
     EXPECT_EQ(entriesIn(folder), row.outputMode >= 0 || row.finished
                                      ? std::vector<std::string>{"out.bin"}
                                      : std::vector<std::string>{});

@@ -5,8 +5,6 @@
 #include <string.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,16 +13,32 @@
 #include "run/run_context.h"
 #include "support/faulty_disk.h"
 #include "support/in_process_run.h"
+#include "support/messages.h"
 #include "support/process.h"
 #include "support/string_sink.h"
 
 namespace quillet {
 namespace {
 
-using quillet_test::TempDir;
-
+using quillet_test::existsLine;
+using quillet_test::formatLine;
+using quillet_test::kBanner;
+using quillet_test::kHexName;
+using quillet_test::leftOutLine;
+using quillet_test::namesNoFileLine;
+using quillet_test::openLine;
+using quillet_test::optionRefusal;
 using quillet_test::Outcome;
+using quillet_test::outputLine;
+using quillet_test::outputNameTooLongError;
 using quillet_test::runWords;
+using quillet_test::startAboveLine;
+using quillet_test::summaryLine;
+using quillet_test::TempDir;
+using quillet_test::windowError;
+using quillet_test::wordTooLongError;
+using quillet_test::writeErrorLine;
+using quillet_test::writingLine;
 
 // Input words on the command line may not begin with "/", so files in a temporary folder are
 // named by their path relative to the current folder.
@@ -40,24 +54,6 @@ std::string withBin(const std::string& path) {
   return path.substr(0, path.rfind('.')) + ".BIN";
 }
 
-std::string banner(const std::string& programName) {
-  return programName + " - Quillet v2.00, S19, Intel HEX and DBG to binary image converter\n";
-}
-
-// The help page as the program prints it under another name than "quillet".
-std::string helpPage(const std::string& programName) {
-  std::ifstream file(std::string(QUILLET_SOURCE_DIR) + "/tests/golden/help_page.txt",
-                     std::ios::binary);
-  std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_FALSE(page.empty()) << "tests/golden/help_page.txt";
-  const std::string usage = "Usage: quillet ";
-  size_t at = page.find(usage);
-  if (at != std::string::npos) {
-    page.replace(at, usage.size(), "Usage: " + programName + " ");
-  }
-  return page;
-}
-
 bool isEmptyFolder(const std::string& path) {
   return std::filesystem::is_empty(std::filesystem::path(path));
 }
@@ -66,35 +62,12 @@ bool isEmptyFolder(const std::string& path) {
 const char kLowHex[] = ":03000000010203F7\n:00000001FF\n";
 const char kHighHex[] = ":02000400AABB95\n:00000001FF\n";
 
-TEST(RunQuillet, HelpPage) {
-  TempDir dir;
-  const std::string missing = relative(dir.file("missing.hex"));
-  const struct {
-    const char* name;
-    std::vector<std::string> words;
-    std::string programName;
-  } cases[] = {
-      {"no words", {"quillet"}, "quillet"},
-      {"help switch", {"quillet", "-?"}, "quillet"},
-      {"help switch with slash", {"/usr/local/bin/quillet", "/?"}, "quillet"},
-      {"input words before the help switch", {"quillet", missing, missing, "-?"}, "quillet"},
-      {"help after other options", {"quillet", "-OV", "-F=FF", "-?"}, "quillet"},
-      {"? after an option word is an option", {"quillet", "-OV", "?"}, "quillet"},
-      {"long option word accepted", {"quillet", "-O=" + std::string(4092, 'x'), "-?"}, "quillet"},
-      {"program name in both lines", {"C:\\TOOLS\\QUILLET.EXE", "-?"}, "QUILLET"},
-      {"-h", {"quillet", missing, "-h"}, "quillet"},
-      {"--help", {"quillet", missing, "--HELP"}, "quillet"},
-      {"help wins over version", {"quillet", "--version", "-?"}, "quillet"},
-      {"options but no input and no output", {"quillet", "-OV", "-F=FF"}, "quillet"},
-      {"-O- is no output option", {"quillet", "-O=x.bin", "-O-"}, "quillet"},
-  };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.name);
-    Outcome outcome = runWords(row.words);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, banner(row.programName) + helpPage(row.programName));
-    EXPECT_TRUE(isEmptyFolder(dir.path())) << "no input read, no output written";
-  }
+// The lines of name loaded as kLowHex or kHighHex.
+std::string lowLoaded(const std::string& name) {
+  return formatLine(name, kHexName) + summaryLine(2, name, 0x0000, 0x0002);
+}
+std::string highLoaded(const std::string& name) {
+  return formatLine(name, kHexName) + summaryLine(2, name, 0x0004, 0x0005);
 }
 
 TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
@@ -106,59 +79,53 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
     std::vector<std::string> words;
     std::string message;
   } cases[] = {
-      {"no row", {"quillet", "-X"}, "Option \"-X\" incorrect (Unknown option)\n"},
-      {"bad digit", {"quillet", "-S=xyz"}, "Option \"-S=xyz\" incorrect (Bad digit)\n"},
-      {"switch given a value",
-       {"quillet", "-OV=1"},
-       "Option \"-OV=1\" incorrect (No value allowed)\n"},
-      {"first refusal only",
-       {"quillet", "-S=xyz", "-X"},
-       "Option \"-S=xyz\" incorrect (Bad digit)\n"},
+      {"no row", {"quillet", "-X"}, optionRefusal("-X", "Unknown option")},
+      {"bad digit", {"quillet", "-S=xyz"}, optionRefusal("-S=xyz", "Bad digit")},
+      {"switch given a value", {"quillet", "-OV=1"}, optionRefusal("-OV=1", "No value allowed")},
+      {"first refusal only", {"quillet", "-S=xyz", "-X"}, optionRefusal("-S=xyz", "Bad digit")},
       {"later words not looked at",
        {"quillet", "-X", "-S=xyz"},
-       "Option \"-X\" incorrect (Unknown option)\n"},
-      {"no reason carries over",
-       {"quillet", "-F=1FF"},
-       "Option \"-F=1FF\" incorrect (Value too large)\n"},
+       optionRefusal("-X", "Unknown option")},
+      {"no reason carries over", {"quillet", "-F=1FF"}, optionRefusal("-F=1FF", "Value too large")},
       {"help before a refused option is not shown",
        {"quillet", "-?", "-X"},
-       "Option \"-X\" incorrect (Unknown option)\n"},
+       optionRefusal("-X", "Unknown option")},
       {"help after a refused option is not shown",
        {"quillet", "-X", "-?"},
-       "Option \"-X\" incorrect (Unknown option)\n"},
+       optionRefusal("-X", "Unknown option")},
       {"version after a refused option",
        {"quillet", "-X", "--version"},
-       "Option \"-X\" incorrect (Unknown option)\n"},
+       optionRefusal("-X", "Unknown option")},
       {"accepted options before the refusal",
        {"quillet", "-S=1", "-OV", "-S=$1"},
-       "Option \"-S=$1\" incorrect (Bad digit)\n"},
+       optionRefusal("-S=$1", "Bad digit")},
       {"a word after an option word is an option word",
        {"quillet", input, "-OV", input},
-       "Option \"" + input + "\" incorrect (Unknown option; inputs go before options)\n"},
+       optionRefusal(input, "Unknown option; inputs go before options")},
       {"an absolute path after an option word",
        {"quillet", "-OV", "/tmp/a.hex"},
-       "Option \"/tmp/a.hex\" incorrect (Unknown option)\n"},
+       optionRefusal("/tmp/a.hex", "Unknown option")},
       {"refused before any input is read",
        {"quillet", input, "-Z"},
-       "Option \"-Z\" incorrect (Unknown option)\n"},
+       optionRefusal("-Z", "Unknown option")},
       // "-" and "/" name nothing: "cat a.hex | quillet - -O=x.bin" must not succeed unwritten.
-      {"dash alone", {"quillet", "-", "-O=x.bin"}, "Option \"-\" incorrect (Unknown option)\n"},
-      {"slash alone", {"quillet", input, "/"}, "Option \"/\" incorrect (Unknown option)\n"},
+      {"dash alone", {"quillet", "-", "-O=x.bin"}, optionRefusal("-", "Unknown option")},
+      {"slash alone", {"quillet", input, "/"}, optionRefusal("/", "Unknown option")},
       {"Output without its value",
        {"quillet", input, "-O"},
-       "Option \"-O\" incorrect (Expecting '=' or ':')\n"},
+       optionRefusal("-O", "Expecting '=' or ':'")},
       {"Length without its value",
        {"quillet", input, "-L"},
-       "Option \"-L\" incorrect (Expecting '=' or ':')\n"},
+       optionRefusal("-L", "Expecting '=' or ':'")},
       {"Fill with an empty value",
        {"quillet", input, "-F="},
-       "Option \"-F=\" incorrect (Missing value)\n"},
+       optionRefusal("-F=", "Missing value")},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     Outcome outcome = runWords(row.words);
     EXPECT_EQ(outcome.status, 255);
-    EXPECT_EQ(outcome.out, banner("quillet") + row.message);
+    EXPECT_EQ(outcome.out, kBanner + row.message);
     EXPECT_FALSE(dir.exists("a.BIN"));
   }
 }
@@ -175,7 +142,7 @@ TEST(RunQuillet, VersionPrintsTheBannerAlone) {
     SCOPED_TRACE(words.back());
     Outcome outcome = runWords(words);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, banner("quillet"));
+    EXPECT_EQ(outcome.out, kBanner);
     EXPECT_TRUE(isEmptyFolder(dir.path()));
   }
 }
@@ -190,10 +157,7 @@ TEST(RunQuillet, AbsolutePathsAreInputs) {
   ASSERT_EQ(a[0], '/');
   Outcome outcome = runWords({"quillet", a, "-F=FF"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
-                             "Output file \"" + withBin(a) +
-                             "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(outcome.out, kBanner + lowLoaded(a) + outputLine(withBin(a), 3, 0x0000, 0x0002));
   EXPECT_EQ(dir.read("a.BIN"), std::string("\x01\x02\x03", 3));
 }
 
@@ -204,28 +168,18 @@ TEST(RunQuillet, TooLongWordIsRefused) {
   const struct {
     const char* name;
     std::vector<std::string> words;
-    std::string message;
+    std::string refused;  // the word the message shows
   } cases[] = {
-      {"input word of 4096",
-       {"quillet", longInput},
-       "Word \"" + std::string(32, 'a') + "...\" is too long (4096 characters, at most 4095).\n"},
-      {"option word of 4096",
-       {"quillet", "-OV", longOption},
-       "Word \"-O=" + std::string(29, 'x') +
-           "...\" is too long (4096 characters, at most 4095).\n"},
-      {"5000 characters",
-       {"quillet", veryLong},
-       "Word \"" + std::string(32, 'b') + "...\" is too long (5000 characters, at most 4095).\n"},
-      {"before the help page",
-       {"quillet", "-?", longOption},
-       "Word \"-O=" + std::string(29, 'x') +
-           "...\" is too long (4096 characters, at most 4095).\n"},
+      {"input word of 4096", {"quillet", longInput}, longInput},
+      {"option word of 4096", {"quillet", "-OV", longOption}, longOption},
+      {"5000 characters", {"quillet", veryLong}, veryLong},
+      {"before the help page", {"quillet", "-?", longOption}, longOption},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     Outcome outcome = runWords(row.words);
     EXPECT_EQ(outcome.status, 255);
-    EXPECT_EQ(outcome.out, banner("quillet") + row.message);
+    EXPECT_EQ(outcome.out, kBanner + wordTooLongError(row.refused));
   }
 }
 
@@ -233,13 +187,11 @@ TEST(RunQuillet, DefaultOutputNameTooLong) {
   // 4091 characters and ".BIN" fill the 4096 bytes exactly; one more does not fit.
   Outcome fits = runWords({"quillet", std::string(4091, 'n')});
   EXPECT_EQ(fits.status, 255);
-  EXPECT_EQ(fits.out,
-            banner("quillet") + "Cannot open input file \"" + std::string(4091, 'n') + "\".\n");
+  EXPECT_EQ(fits.out, kBanner + openLine(std::string(4091, 'n')));
 
   Outcome tooLong = runWords({"quillet", std::string(4092, 'n')});
   EXPECT_EQ(tooLong.status, 255);
-  EXPECT_EQ(tooLong.out, banner("quillet") + "Output name for \"" + std::string(32, 'n') +
-                             "...\" is too long (at most 4095 characters).\n");
+  EXPECT_EQ(tooLong.out, kBanner + outputNameTooLongError(std::string(4092, 'n')));
 }
 
 TEST(RunQuillet, InputsInCommandLineOrderWithFill) {
@@ -251,12 +203,8 @@ TEST(RunQuillet, InputsInCommandLineOrderWithFill) {
   // The gap at 0x0003 holds the fill byte.
   Outcome outcome = runWords({"quillet", a, b, "-F=EE"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
-                             "File \"" + b + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + b + "\", range from $0004 to $0005\n" +
-                             "Output file \"" + withBin(a) +
-                             "\" has 6 bytes ($0006) from $0000 to $0005.\n");
+  EXPECT_EQ(outcome.out,
+            kBanner + lowLoaded(a) + highLoaded(b) + outputLine(withBin(a), 6, 0x0000, 0x0005));
   EXPECT_EQ(dir.read("a.BIN"), std::string("\x01\x02\x03\xEE\xAA\xBB", 6));
   EXPECT_FALSE(dir.exists("b.BIN"));
 }
@@ -265,19 +213,16 @@ TEST(RunQuillet, WordsNamingNoFileAreRefusedUnlessBlank) {
   TempDir dir;
   dir.write("a.hex", kLowHex);
   const std::string a = relative(dir.file("a.hex"));
-  const std::string loaded = "File \"" + a + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n";
   Outcome blank = runWords({"quillet", a, "", " \t", "-OV"});
   EXPECT_EQ(blank.status, 0);
-  EXPECT_EQ(blank.out, banner("quillet") + loaded + "Output file \"" + withBin(a) +
-                           "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(blank.out, kBanner + lowLoaded(a) + outputLine(withBin(a), 3, 0x0000, 0x0002));
   EXPECT_EQ(dir.read("a.BIN"), std::string("\x01\x02\x03", 3));
   for (const std::string word : {"=100", ",5", " =5"}) {
     SCOPED_TRACE(word);
     std::filesystem::remove(dir.file("a.BIN"));
     Outcome refused = runWords({"quillet", a, word});
     EXPECT_EQ(refused.status, 255);
-    EXPECT_EQ(refused.out, banner("quillet") + loaded + "Input \"" + word + "\" names no file.\n");
+    EXPECT_EQ(refused.out, kBanner + lowLoaded(a) + namesNoFileLine(word));
     EXPECT_FALSE(dir.exists("a.BIN"));
   }
 }
@@ -289,10 +234,7 @@ TEST(RunQuillet, OutputOptionNamesTheFile) {
   const std::string out = relative(dir.file("Out.Img"));
   Outcome outcome = runWords({"quillet", a, "-O=" + out});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
-                             "Output file \"" + out +
-                             "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(outcome.out, kBanner + lowLoaded(a) + outputLine(out, 3, 0x0000, 0x0002));
   EXPECT_EQ(dir.read("Out.Img"), std::string("\x01\x02\x03", 3));
   EXPECT_FALSE(dir.exists("a.BIN"));
 }
@@ -302,19 +244,15 @@ TEST(RunQuillet, ExistingOutputNeedsOverwrite) {
   dir.write("a.hex", kLowHex);
   dir.write("a.BIN", "old");
   const std::string a = relative(dir.file("a.hex"));
-  const std::string loaded = "File \"" + a + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n";
 
   Outcome refused = runWords({"quillet", a});
   EXPECT_EQ(refused.status, 255);
-  EXPECT_EQ(refused.out, banner("quillet") + loaded + "Output file \"" + withBin(a) +
-                             "\" already exists (use -OV option).\n");
+  EXPECT_EQ(refused.out, kBanner + lowLoaded(a) + existsLine(withBin(a)));
   EXPECT_EQ(dir.read("a.BIN"), "old");
 
   Outcome replaced = runWords({"quillet", a, "-ov"});
   EXPECT_EQ(replaced.status, 0);
-  EXPECT_EQ(replaced.out, banner("quillet") + loaded + "Output file \"" + withBin(a) +
-                              "\" has 3 bytes ($0003) from $0000 to $0002.\n");
+  EXPECT_EQ(replaced.out, kBanner + lowLoaded(a) + outputLine(withBin(a), 3, 0x0000, 0x0002));
   EXPECT_EQ(dir.read("a.BIN"), std::string("\x01\x02\x03", 3));
 }
 
@@ -326,9 +264,7 @@ TEST(RunQuillet, MissingInputEndsTheRun) {
   // The inputs before the failure are loaded, but no output is written.
   Outcome outcome = runWords({"quillet", b, missing, "-OV"});
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + b + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + b + "\", range from $0004 to $0005\n" +
-                             "Cannot open input file \"" + missing + "\".\n");
+  EXPECT_EQ(outcome.out, kBanner + highLoaded(b) + openLine(missing));
   EXPECT_FALSE(dir.exists("b.BIN"));
   EXPECT_FALSE(dir.exists("missing.BIN"));
 }
@@ -365,11 +301,8 @@ TEST(RunQuillet, OutputLineOnlyForAPublishedOutput) {
     world.disk = &faulty.disk();
     Outcome outcome = runWords({"quillet", a, "-OV", "-V"}, world);
     EXPECT_EQ(outcome.status, 255);
-    EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
-                               "2 lines read from \"" + a + "\", range from $0000 to $0002\n" +
-                               "Writing \"" + withBin(a) +
-                               "\" - low address = $0000, high address = $0002\n" +
-                               "WRITE error \"" + strerror(row.error) + "\".\n");
+    EXPECT_EQ(outcome.out, kBanner + lowLoaded(a) + writingLine(withBin(a), 0x0000, 0x0002) +
+                               writeErrorLine(strerror(row.error)));
     EXPECT_EQ(dir.read("a.BIN"), row.published ? std::string("\x01\x02\x03", 3) : "old");
   }
 }
@@ -385,8 +318,7 @@ TEST(RunQuillet, LostMessagesKeepTheOutputFromItsName) {
   world.messagesLost = true;
   Outcome outcome = runWords({"quillet", a, "-OV"}, world);
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.out, banner("quillet") + "File \"" + a + "\" is HEX (Intel) format.\n" +
-                             "2 lines read from \"" + a + "\", range from $0000 to $0002\n");
+  EXPECT_EQ(outcome.out, kBanner + lowLoaded(a));
   EXPECT_EQ(dir.read("a.BIN"), "old");
   size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -394,11 +326,6 @@ TEST(RunQuillet, LostMessagesKeepTheOutputFromItsName) {
     ++entries;
   }
   EXPECT_EQ(entries, 2u) << "no temporary file is left";
-}
-
-std::string leftOut(const char* low, const char* high) {
-  return std::string("Data from $") + low + " to $" + high +
-         " lies outside the output window and is not written.\n";
 }
 
 TEST(OutputWindow, StartaddrAndLength) {
@@ -424,7 +351,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        false,
        0,
        {},
-       "Startaddr $0300 is above the highest address written ($01FF).\n",
+       startAboveLine(0x0300, 0x01FF),
        false},
       {"Startaddr just above the highest address",
        {0x0100, 0x01FF},
@@ -433,7 +360,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        false,
        0,
        {},
-       "Startaddr $0200 is above the highest address written ($01FF).\n",
+       startAboveLine(0x0200, 0x01FF),
        false},
       {"Startaddr at the highest address",
        {0x0100, 0x01FF},
@@ -442,7 +369,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        false,
        0,
        {0x01FF, 0x01FF},
-       leftOut("0100", "01FE")},
+       leftOutLine(0x0100, 0x01FE)},
       {"Startaddr above the highest address with a Length",
        {0x0100, 0x01FF},
        true,
@@ -450,7 +377,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x10,
        {0x0300, 0x030F},
-       leftOut("0100", "01FF")},
+       leftOutLine(0x0100, 0x01FF)},
       {"Startaddr above nothing loaded",
        {0xFFFF, 0x0000},
        true,
@@ -482,7 +409,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x10,
        {0x0100, 0x010F},
-       leftOut("0110", "01FF")},
+       leftOutLine(0x0110, 0x01FF)},
       {"a window inside the data leaves out both sides",
        {0x0100, 0x01FF},
        true,
@@ -490,7 +417,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x10,
        {0x0180, 0x018F},
-       leftOut("0100", "017F") + leftOut("0190", "01FF")},
+       leftOutLine(0x0100, 0x017F) + leftOutLine(0x0190, 0x01FF)},
       {"a window below the data",
        {0x0100, 0x01FF},
        true,
@@ -498,7 +425,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x10,
        {0x0000, 0x000F},
-       leftOut("0100", "01FF")},
+       leftOutLine(0x0100, 0x01FF)},
       {"Length beyond the loaded range",
        {0x0100, 0x01FF},
        false,
@@ -507,7 +434,14 @@ TEST(OutputWindow, StartaddrAndLength) {
        0x300,
        {0x0100, 0x03FF},
        ""},
-      {"Length 1", {0x0100, 0x01FF}, false, 0, true, 1, {0x0100, 0x0100}, leftOut("0101", "01FF")},
+      {"Length 1",
+       {0x0100, 0x01FF},
+       false,
+       0,
+       true,
+       1,
+       {0x0100, 0x0100},
+       leftOutLine(0x0101, 0x01FF)},
       {"Length 0 from address 0", {0x0000, 0x0010}, false, 0, true, 0, {0x0000, 0xFFFF}, ""},
       {"Length 0 from elsewhere",
        {0x0100, 0x01FF},
@@ -516,7 +450,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0,
        {},
-       "Length $10000 from $0100 would run past $FFFF.\n",
+       windowError(0x10000, 0x0100),
        false},
       {"Length 0 from a Startaddr of 0", {0x0100, 0x01FF}, true, 0, true, 0, {0x0000, 0xFFFF}, ""},
       {"Length up to FFFF",
@@ -526,7 +460,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x1000,
        {0xF000, 0xFFFF},
-       leftOut("0000", "0000")},
+       leftOutLine(0x0000, 0x0000)},
       {"Length 10000 from 0", {0x0100, 0x0200}, true, 0, true, 0x10000, {0x0000, 0xFFFF}, ""},
       {"Length 1 at FFFF with nothing loaded",
        {0xFFFF, 0x0000},
@@ -543,7 +477,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x2000,
        {},
-       "Length $2000 from $F000 would run past $FFFF.\n",
+       windowError(0x2000, 0xF000),
        false},
       {"Length 10000 from 1",
        {0x0001, 0x0002},
@@ -552,7 +486,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x10000,
        {},
-       "Length $10000 from $0001 would run past $FFFF.\n",
+       windowError(0x10000, 0x0001),
        false},
       {"Length with nothing loaded starts at FFFF",
        {0xFFFF, 0x0000},
@@ -561,7 +495,7 @@ TEST(OutputWindow, StartaddrAndLength) {
        true,
        0x10,
        {},
-       "Length $0010 from $FFFF would run past $FFFF.\n",
+       windowError(0x0010, 0xFFFF),
        false},
       {"Length switched off", {0x0100, 0x01FF}, false, 0, false, 0x20000, {0x0100, 0x01FF}, ""},
   };

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/command_file_messages.h"
 #include "support/e2e.h"
 
 namespace {
@@ -34,6 +33,8 @@ using quillet_test::processing;
 using quillet_test::RunCase;
 using quillet_test::runCase;
 using quillet_test::s1;
+using quillet_test::shorterLine;
+using quillet_test::shorterThanStartLine;
 using quillet_test::skipLine;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
@@ -203,6 +204,24 @@ std::vector<RunCase> loadCases() {
                    0,
                    "big.BIN",
                    big.substr(0x1800, 0x10)});
+  // A final skip of one byte, alone and after a whole chunk.
+  cases.push_back({"offset 1",
+                   {{"rom.img", file64}},
+                   {"rom.img=100,8,1"},
+                   binaryLines("rom.img", 0x100, 8, 1) + skipLine(1) + chunkLine(8) +
+                       outputLine("rom.BIN", 8, 0x100, 0x107),
+                   0,
+                   "rom.BIN",
+                   file64.substr(1, 8)});
+  cases.push_back({"offset 0x1001 without a length",
+                   {{"big.img", big}},
+                   {"big.img=0,,1001"},
+                   lengthLine(0x1344) + binaryLines("big.img", 0, 0x1344, 0x1001) +
+                       skipLine(0x1000) + skipLine(1) + chunkLines(0x1344) +
+                       outputLine("big.BIN", 0x1344, 0, 0x1343),
+                   0,
+                   "big.BIN",
+                   big.substr(0x1001)});
   cases.push_back({"CR, LF and 0x1A bytes, length from the file",
                    {{"raw.img", textBytes}},
                    {"raw.img=40"},
@@ -319,13 +338,13 @@ std::vector<RunCase> refusalCases() {
   add("file shorter than its start offset", {{"rom.img", patternBytes(0x1800, 2)}},
       {"rom.img=0,10,2800"},
       binaryLines("rom.img", 0, 0x10, 0x2800) + skipLine(0x1000) + skipLine(0x1000) +
-          "Binary file is shorter ($1800) than specified start offset ($2800).\n");
+          shorterThanStartLine(0x1800, 0x2800));
   add("file shorter than offset and length", rom, {"rom.img=100,200,80"},
       binaryLines("rom.img", 0x100, 0x200, 0x80) + skipLine(0x80) + chunkLine(0x200) +
-          "Binary file is shorter ($0100) than specified offset + length ($0280).\n");
+          shorterLine(0x0100, 0x0280));
   add("no length and a file shorter than the offset", rom, {"rom.img=0,,200"},
       lengthLine(0) + binaryLines("rom.img", 0, 0, 0x200) + skipLine(0x200) +
-          "Binary file is shorter ($0100) than specified start offset ($0200).\n");
+          shorterThanStartLine(0x0100, 0x0200));
   add("name-only .bin over 64 KiB", {{"rom.bin", patternBytes(0x10001, 6)}}, {"rom.bin"},
       wrapError(0x10001, "rom.bin"));
   add("-B on a file over 64 KiB", {{"rom.s19", patternBytes(0x10001, 7)}}, {"rom.s19", "-B"},
@@ -333,8 +352,7 @@ std::vector<RunCase> refusalCases() {
   add("a 5000-byte file read as 0,2100,100", {{"rom.img", patternBytes(5000, 8)}},
       {"rom.img=0,2100,100"},
       binaryLines("rom.img", 0, 0x2100, 0x100) + skipLine(0x100) + chunkLine(0x1000) +
-          chunkLine(0x1000) +
-          "Binary file is shorter ($1388) than specified offset + length ($2200).\n");
+          chunkLine(0x1000) + shorterLine(0x1388, 0x2200));
   cases.push_back({"an invalid field on a command-file line",
                    {{"list", "rom.hex\nrom.img = 1O00 , 4 ; logo\n"}, {"rom.hex", hexFile}, rom[0]},
                    {"@list"},

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/command_file_messages.h"
 #include "support/e2e.h"
 
 namespace {
@@ -23,8 +22,13 @@ using quillet_test::existsLine;
 using quillet_test::formatError;
 using quillet_test::formatLine;
 using quillet_test::InputFile;
+using quillet_test::kMapHeading;
 using quillet_test::kPreviousOutput;
+using quillet_test::kSaveAreaFull;
 using quillet_test::leftOutLine;
+using quillet_test::longLineError;
+using quillet_test::mapLine;
+using quillet_test::notFoundLine;
 using quillet_test::openLine;
 using quillet_test::outputLine;
 using quillet_test::overridden;
@@ -104,14 +108,14 @@ std::vector<RunCase> findingCases() {
   cases.push_back({"not found: the message shows the name with .QLC",
                    {aFile()},
                    {"@nothing"},
-                   "Indirect file \"nothing.QLC\" not found.\n",
+                   notFoundLine("nothing.QLC"),
                    255,
                    "nothing.BIN",
                    ""});
   cases.push_back({"a name with a dot never gets .QLC",
                    {{"my.list.QLC", "a.s19\n"}, aFile()},
                    {"@my.list"},
-                   "Indirect file \"my.list\" not found.\n",
+                   notFoundLine("my.list"),
                    255,
                    "my.BIN",
                    ""});
@@ -161,14 +165,14 @@ std::vector<RunCase> findingCases() {
   cases.push_back({"not found with either extension: the message shows .QLC",
                    {{"build.txt", "a.s19\n"}, aFile()},
                    {"@build"},
-                   "Indirect file \"build.QLC\" not found.\n",
+                   notFoundLine("build.QLC"),
                    255,
                    "build.BIN",
                    ""});
   cases.push_back({"a name with a dot never gets .qlc either",
                    {{"my.list.qlc", "a.s19\n"}, aFile()},
                    {"@my.list"},
-                   "Indirect file \"my.list\" not found.\n",
+                   notFoundLine("my.list"),
                    255,
                    "my.BIN",
                    ""});
@@ -190,14 +194,14 @@ std::vector<RunCase> findingCases() {
   cases.push_back({"only folders of the three names: not found",
                    {{"build/keep", ""}, {"build.QLC/keep", ""}, {"build.qlc/keep", ""}, aFile()},
                    {"@build"},
-                   "Indirect file \"build.QLC\" not found.\n",
+                   notFoundLine("build.QLC"),
                    255,
                    "build.BIN",
                    ""});
   cases.push_back({"a folder named with an extension: not found",
                    {{"cmds.d/keep", ""}, aFile()},
                    {"@cmds.d"},
-                   "Indirect file \"cmds.d\" not found.\n",
+                   notFoundLine("cmds.d"),
                    255,
                    "cmds.BIN",
                    ""});
@@ -205,7 +209,7 @@ std::vector<RunCase> findingCases() {
   cases.push_back({"a map line in the command file beside a folder",
                    {{"build/keep", ""}, {"build.QLC", "-M\na.s19\n"}, aFile()},
                    {"@build"},
-                   processing("build.QLC") + accepted("-M") + aLoaded() + "Memory map:\n" +
+                   processing("build.QLC") + accepted("-M") + aLoaded() + kMapHeading +
                        "  $0100-$010F  a.s19\n" + aOutput("build.BIN"),
                    0,
                    "build.BIN",
@@ -213,7 +217,7 @@ std::vector<RunCase> findingCases() {
   cases.push_back({"a missing second command file after a loaded one",
                    {{"one", "a.s19\n"}, aFile()},
                    {"@one", "@two"},
-                   processing("one") + aLoaded() + "Indirect file \"two.QLC\" not found.\n",
+                   processing("one") + aLoaded() + notFoundLine("two.QLC"),
                    255,
                    "one.BIN",
                    ""});
@@ -429,7 +433,7 @@ TEST(CommandFile, LongLines) {
   cases.push_back({"a line of 4096 characters",
                    {{"list", "a.s19\n-OV " + blanks + "\n"}, aFile()},
                    {"@list"},
-                   processing("list") + aLoaded() + "Line too long in indirect file \"list\".\n",
+                   processing("list") + aLoaded() + longLineError("list"),
                    255,
                    "list.BIN",
                    ""});
@@ -458,7 +462,6 @@ TEST(CommandFile, OptionSaveAreaIsSharedByAllCommandFiles) {
     secondOut += accepted(outputWord(c));
   }
   const std::string prefix = processing("one") + firstOut + processing("two") + secondOut;
-  const std::string exceeded = "Option/parameter save area's size (1024.) exceeded.\n";
   std::vector<RunCase> cases;
   // 13 characters and the terminator fill the area to the last byte.
   cases.push_back({"the last word that fits",
@@ -471,7 +474,7 @@ TEST(CommandFile, OptionSaveAreaIsSharedByAllCommandFiles) {
   cases.push_back({"one character more does not fit",
                    {{"one", first}, {"two", second + "-O=out7890.img\na.s19\n"}, aFile()},
                    {"@one", "@two"},
-                   prefix + exceeded,
+                   prefix + kSaveAreaFull,
                    255,
                    "one.BIN",
                    ""});
@@ -479,7 +482,7 @@ TEST(CommandFile, OptionSaveAreaIsSharedByAllCommandFiles) {
       {"a full area refuses even a one-character word",
        {{"one", first}, {"two", second + "-O=out789.img\na.s19\n"}, {"three", "-\n"}, aFile()},
        {"@one", "@two", "@three"},
-       prefix + accepted("-O=out789.img") + aLoaded() + processing("three") + exceeded,
+       prefix + accepted("-O=out789.img") + aLoaded() + processing("three") + kSaveAreaFull,
        255,
        "one.BIN",
        ""});
@@ -487,7 +490,7 @@ TEST(CommandFile, OptionSaveAreaIsSharedByAllCommandFiles) {
   cases.push_back({"a refused word that does not fit",
                    {{"one", first}, {"two", second + "-Z234567890123\n"}, aFile()},
                    {"@one", "@two"},
-                   prefix + exceeded,
+                   prefix + kSaveAreaFull,
                    255,
                    "one.BIN",
                    ""});
@@ -503,7 +506,7 @@ TEST(CommandFile, OptionSaveAreaIsSharedByAllCommandFiles) {
                    {"@four", "@four", "@four"},
                    processing("four") + fourOut + processing("four") + fourOut +
                        processing("four") + accepted(outputWord('p')) + accepted(outputWord('q')) +
-                       exceeded,
+                       kSaveAreaFull,
                    255,
                    "four.BIN",
                    ""});
@@ -690,9 +693,9 @@ TEST(CommandFile, FifoWithAMapLine) {
     close(unblock);
   }
   quillet_test::expectRun(result, 0,
-                          processing("cmd.qlc") + formatLine("a.s19", "S19 (Motorola)") +
-                              summaryLine(1, "a.s19", 0x100, 0x10F) + accepted("-M") +
-                              "Memory map:\n  $0100-$010F  a.s19\n" +
+                          processing("cmd.qlc") + formatLine("a.s19", kS19) +
+                              summaryLine(1, "a.s19", 0x100, 0x10F) + accepted("-M") + kMapHeading +
+                              mapLine(0x100, 0x10F, "a.s19") +
                               outputLine("out.bin", 16, 0x100, 0x10F));
   EXPECT_EQ(dir.read("out.bin"), data);
 }

@@ -12,9 +12,14 @@
 
 namespace {
 
+using quillet_test::accepted;
 using quillet_test::expectRun;
 using quillet_test::formatLine;
+using quillet_test::kDbgName;
+using quillet_test::kHexName;
+using quillet_test::kS19Name;
 using quillet_test::outputLine;
+using quillet_test::processing;
 using quillet_test::runQuillet;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
@@ -41,40 +46,38 @@ std::vector<Example> examples() {
       {"blink.s19",
        {"blink.s19"},
        {"blink.s19", "-O=blink.out"},
-       formatLine("blink.s19", "S19 (Motorola)") + summaryLine(6, "blink.s19", 0x2000, 0x2038) +
+       formatLine("blink.s19", kS19Name) + summaryLine(6, "blink.s19", 0x2000, 0x2038) +
            outputLine("blink.out", 57, 0x2000, 0x2038),
        "blink.out",
        "blink.s19.bin"},
       {"blink.s19 with the default output name",
        {"blink.s19"},
        {"blink.s19"},
-       formatLine("blink.s19", "S19 (Motorola)") + summaryLine(6, "blink.s19", 0x2000, 0x2038) +
+       formatLine("blink.s19", kS19Name) + summaryLine(6, "blink.s19", 0x2000, 0x2038) +
            outputLine("blink.BIN", 57, 0x2000, 0x2038),
        "blink.BIN",
        "blink.s19.bin"},
       {"blink.hex",
        {"blink.hex"},
        {"blink.hex", "-O=blink.out", "-OV"},
-       formatLine("blink.hex", "HEX (Intel)") + summaryLine(5, "blink.hex", 0, 0x103) +
+       formatLine("blink.hex", kHexName) + summaryLine(5, "blink.hex", 0, 0x103) +
            outputLine("blink.out", 260, 0, 0x103),
        "blink.out",
        "blink.hex.bin"},
       {"blink.dbg",
        {"blink.dbg"},
        {"blink.dbg", "-O=blink.out", "-OV"},
-       formatLine("blink.dbg", "DBG (Microsoft)") + summaryLine(2, "blink.dbg", 0, 0x1F) +
+       formatLine("blink.dbg", kDbgName) + summaryLine(2, "blink.dbg", 0, 0x1F) +
            outputLine("blink.out", 32, 0, 0x1F),
        "blink.out",
        "blink.dbg.bin"},
       {"build.qlc",
        {"build.qlc", "blink.hex", "logo.img"},
        {"@build.qlc", "-F=FF"},
-       "Processing indirect file \"build.qlc\".\n"
-       "@ file option \"-O=build.img\".\n"
-       "@ file option \"-OV\".\n" +
-           formatLine("blink.hex", "HEX (Intel)") + summaryLine(5, "blink.hex", 0, 0x103) +
+       processing("build.qlc") + accepted("-O=build.img") + accepted("-OV") +
+           formatLine("blink.hex", kHexName) + summaryLine(5, "blink.hex", 0, 0x103) +
            quillet_test::binaryLines("logo.img", 0x200, 0x20, 0x10) + quillet_test::skipLine(0x10) +
-           quillet_test::chunkLine(0x20) + "@ file option \"-V\".\n" +
+           quillet_test::chunkLine(0x20) + accepted("-V") +
            quillet_test::writingLine("build.img", 0, 0x21F) +
            outputLine("build.img", 544, 0, 0x21F),
        "build.img",

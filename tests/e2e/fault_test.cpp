@@ -15,7 +15,9 @@
 
 namespace {
 
+using quillet_test::accepted;
 using quillet_test::binaryLines;
+using quillet_test::cannotReadLine;
 using quillet_test::chunkLine;
 using quillet_test::digitError;
 using quillet_test::expectConversion;
@@ -28,22 +30,22 @@ using quillet_test::kBanner;
 using quillet_test::kHexEnd;
 using quillet_test::kPreviousOutput;
 using quillet_test::kS19Name;
+using quillet_test::longLineError;
+using quillet_test::notFoundLine;
 using quillet_test::openLine;
 using quillet_test::outputLine;
+using quillet_test::processing;
 using quillet_test::RunResult;
 using quillet_test::s1;
 using quillet_test::skipLine;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
+using quillet_test::wordTooLongError;
 
 const std::string kRecord = s1(0x0100, "ABC") + "\n";  // stores 41 42 43 at 0x0100
 
 std::string loadedLines(const std::string& name) {
   return formatLine(name, kS19Name) + summaryLine(1, name, 0x0100, 0x0102);
-}
-
-std::string readLine(const std::string& name) {
-  return quillet_test::cannotReadLine(name);
 }
 
 // The last line of a run's output, line end included.
@@ -86,25 +88,29 @@ TEST_P(InputFaultTest, FailsAndLeavesTheOutputAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, InputFaultTest,
     ::testing::Values(
-        InputFault{
-            "FolderAsTextInput", {"folder"}, {}, {"folder"}, readLine("folder"), "folder.BIN"},
+        InputFault{"FolderAsTextInput",
+                   {"folder"},
+                   {},
+                   {"folder"},
+                   cannotReadLine("folder"),
+                   "folder.BIN"},
         InputFault{"FolderAsTextInputAfterAGoodOne",
                    {"folder"},
                    {{"a.s19", kRecord}},
                    {"a.s19", "folder"},
-                   loadedLines("a.s19") + readLine("folder"),
+                   loadedLines("a.s19") + cannotReadLine("folder"),
                    "a.BIN"},
         InputFault{"FolderAsBinaryInput",
                    {"folder"},
                    {},
                    {"folder=0,10", "-O=out.bin"},
-                   binaryLines("folder", 0, 0x10, 0) + chunkLine(0x10) + readLine("folder"),
+                   binaryLines("folder", 0, 0x10, 0) + chunkLine(0x10) + cannotReadLine("folder"),
                    "out.bin"},
         InputFault{"FolderAsBinaryInputWithOffset",
                    {"folder"},
                    {},
                    {"folder=0,10,20", "-O=out.bin"},
-                   binaryLines("folder", 0, 0x10, 0x20) + skipLine(0x20) + readLine("folder"),
+                   binaryLines("folder", 0, 0x10, 0x20) + skipLine(0x20) + cannotReadLine("folder"),
                    "out.bin"},
         InputFault{"MissingInput",
                    {},
@@ -118,44 +124,34 @@ INSTANTIATE_TEST_SUITE_P(
                    {"missing.img=100,10"},
                    openLine("missing.img"),
                    "missing.BIN"},
-        InputFault{"MissingCommandFile",
-                   {},
-                   {},
-                   {"@missing"},
-                   "Indirect file \"missing.QLC\" not found.\n",
-                   "missing.BIN"},
+        InputFault{
+            "MissingCommandFile", {}, {}, {"@missing"}, notFoundLine("missing.QLC"), "missing.BIN"},
         InputFault{"MissingCommandFileWithExtension",
                    {},
                    {},
                    {"@missing.cmd"},
-                   "Indirect file \"missing.cmd\" not found.\n",
+                   notFoundLine("missing.cmd"),
                    "missing.BIN"},
         // A folder is no command file: the next name is tried, as for a name that is not there.
-        InputFault{"CommandFileIsAFolder",
-                   {"cmds"},
-                   {},
-                   {"@cmds"},
-                   "Indirect file \"cmds.QLC\" not found.\n",
-                   "cmds.BIN"},
+        InputFault{
+            "CommandFileIsAFolder", {"cmds"}, {}, {"@cmds"}, notFoundLine("cmds.QLC"), "cmds.BIN"},
         InputFault{"CommandFileFoundAsFolderWithExtension",
                    {"cmds.QLC"},
                    {},
                    {"@cmds"},
-                   "Indirect file \"cmds.QLC\" not found.\n",
+                   notFoundLine("cmds.QLC"),
                    "cmds.BIN"},
-        InputFault{
-            "CommandFileNamesAFolder",
-            {"folder"},
-            {{"list.qlc", "a.s19\nfolder\n"}, {"a.s19", kRecord}},
-            {"@list.qlc"},
-            "Processing indirect file \"list.qlc\".\n" + loadedLines("a.s19") + readLine("folder"),
-            "list.BIN"},
+        InputFault{"CommandFileNamesAFolder",
+                   {"folder"},
+                   {{"list.qlc", "a.s19\nfolder\n"}, {"a.s19", kRecord}},
+                   {"@list.qlc"},
+                   processing("list.qlc") + loadedLines("a.s19") + cannotReadLine("folder"),
+                   "list.BIN"},
         InputFault{"CommandFileNamesAMissingInput",
                    {},
                    {{"list.qlc", "-OV\nmissing.hex\n"}},
                    {"@list.qlc"},
-                   "Processing indirect file \"list.qlc\".\n@ file option \"-OV\".\n" +
-                       openLine("missing.hex"),
+                   processing("list.qlc") + accepted("-OV") + openLine("missing.hex"),
                    "list.BIN"}),
     [](const ::testing::TestParamInfo<InputFault>& info) { return info.param.name; });
 
@@ -173,7 +169,7 @@ TEST(FolderAsBinaryFileTest, EndsWithTheReadError) {
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.compare(0, kBanner.size(), kBanner), 0) << result.out;
-    EXPECT_EQ(lastLine(result.out), readLine("dir.bin"));
+    EXPECT_EQ(lastLine(result.out), cannotReadLine("dir.bin"));
     if (existing) {
       EXPECT_EQ(dir.read("out.img"), kPreviousOutput);
     } else {
@@ -191,7 +187,7 @@ TEST(FolderAsBinaryFileTest, LargeFolderIsAReadErrorNotALength) {
   for (int i = 0; i < 3000; ++i) {
     dir.write("dir.bin/entry_with_a_rather_long_name_" + std::to_string(i), "");
   }
-  expectFailure(dir, {"dir.bin", "-O=out.img"}, readLine("dir.bin"), "out.img");
+  expectFailure(dir, {"dir.bin", "-O=out.img"}, cannotReadLine("dir.bin"), "out.img");
 }
 
 // ---- huge files ----
@@ -294,19 +290,13 @@ TEST(LongLineTest, SecondPieceOfALongRecordLineFailsTheFormatTest) {
 TEST(LongLineTest, LongCommandFileLineEndsTheRun) {
   TempDir dir;
   dir.write("list.qlc", std::string(100000, 'n') + "\n");
-  expectFailure(dir, {"@list.qlc"},
-                "Processing indirect file \"list.qlc\".\n"
-                "Line too long in indirect file \"list.qlc\".\n",
-                "list.BIN");
+  expectFailure(dir, {"@list.qlc"}, processing("list.qlc") + longLineError("list.qlc"), "list.BIN");
 }
 
 TEST(LongLineTest, HundredThousandCharacterWordIsRefused) {
   TempDir dir;
   std::string word = "a" + std::string(99999, 'b');
-  expectFailure(
-      dir, {word},
-      "Word \"" + word.substr(0, 32) + "...\" is too long (100000 characters, at most 4095).\n",
-      "a.BIN");
+  expectFailure(dir, {word}, wordTooLongError(word), "a.BIN");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -442,8 +432,8 @@ TEST(NulByteTest, NulInACommandFileLineEndsIt) {
   dir.write("list.qlc", std::string("a.s19\0ignored\n-OV\0x\n", 20));
   dir.write("list.BIN", kPreviousOutput);
   expectConversion(dir, {"@list.qlc"},
-                   "Processing indirect file \"list.qlc\".\n" + loadedLines("a.s19") +
-                       "@ file option \"-OV\".\n" + outputLine("list.BIN", 3, 0x0100, 0x0102),
+                   processing("list.qlc") + loadedLines("a.s19") + accepted("-OV") +
+                       outputLine("list.BIN", 3, 0x0100, 0x0102),
                    "list.BIN", "ABC");
 }
 

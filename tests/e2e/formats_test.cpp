@@ -31,6 +31,7 @@ using quillet_test::kHexEnd;
 using quillet_test::lowerCaseDigits;
 using quillet_test::outputLine;
 using quillet_test::patternBytes;
+using quillet_test::processing;
 using quillet_test::recordChecksum;
 using quillet_test::RunCase;
 using quillet_test::runCase;
@@ -384,7 +385,7 @@ std::vector<RunCase> noFormatCases() {
   cases.push_back({"named in a command file",
                    {{"list", "a.s19\nt.txt\na.s19\n"}, {"a.s19", record}, {"t.txt", "xyz\n"}},
                    {"@list"},
-                   "Processing indirect file \"list\".\n" + loaded + invalidFormatLine("t.txt"),
+                   processing("list") + loaded + invalidFormatLine("t.txt"),
                    255,
                    "list.BIN",
                    ""});

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/command_file_messages.h"
 #include "support/e2e.h"
 
 namespace {
@@ -25,12 +24,14 @@ using quillet_test::InputFile;
 using quillet_test::invalidFormatLine;
 using quillet_test::kBanner;
 using quillet_test::kEmptyMapLine;
+using quillet_test::kHelpPageFile;
 using quillet_test::kMapHeading;
 using quillet_test::kPreviousOutput;
 using quillet_test::kS19Name;
 using quillet_test::leftOutLine;
 using quillet_test::lengthLine;
 using quillet_test::mapLine;
+using quillet_test::notFoundLine;
 using quillet_test::openLine;
 using quillet_test::optionRefusal;
 using quillet_test::outputLine;
@@ -45,6 +46,8 @@ using quillet_test::RunCase;
 using quillet_test::runWholeOutputCase;
 using quillet_test::s1;
 using quillet_test::s2;
+using quillet_test::shorterLine;
+using quillet_test::shorterThanStartLine;
 using quillet_test::skipLine;
 using quillet_test::summaryLine;
 using quillet_test::windowError;
@@ -636,7 +639,7 @@ std::vector<RunCase> quietCases() {
   cases.push_back({"a missing command file",
                    allFiles(),
                    {"@nothing", "-Q"},
-                   "Indirect file \"nothing.QLC\" not found.\n",
+                   notFoundLine("nothing.QLC"),
                    255,
                    "nothing.BIN",
                    ""});
@@ -666,7 +669,7 @@ std::vector<RunCase> quietCases() {
                    {"logo.img=100,4,40", "-Q", "-O=out.img"},
                    binaryLines("logo.img", 0x100, 4, 0x40)
                            .substr(0, binaryLines("logo.img", 0x100, 4, 0x40).find("-->")) +
-                       "Binary file is shorter ($0020) than specified start offset ($0040).\n",
+                       shorterThanStartLine(0x0020, 0x0040),
                    255,
                    "out.img",
                    ""});
@@ -719,7 +722,7 @@ std::vector<RunCase> quietCases() {
                    processing("list") +
                        binaryLines("logo.img", 0, 0x100, 0)
                            .substr(0, binaryLines("logo.img", 0, 0x100, 0).find("-->")) +
-                       "Binary file is shorter ($0020) than specified offset + length ($0100).\n",
+                       shorterLine(0x0020, 0x0100),
                    255,
                    "list.BIN",
                    ""});
@@ -805,6 +808,7 @@ std::vector<RunCase> quietCases() {
 }
 
 TEST(Quiet, PrintsOnlyTheMessagesOfAFailure) {
+  ASSERT_FALSE(helpPage("quillet").empty()) << kHelpPageFile << " is missing or has no usage line";
   for (const RunCase& row : quietCases()) {
     runWholeOutputCase(row);
   }

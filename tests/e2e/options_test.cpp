@@ -11,9 +11,11 @@
 
 namespace {
 
+using quillet_test::banner;
 using quillet_test::expectRun;
 using quillet_test::formatLine;
 using quillet_test::helpPage;
+using quillet_test::kHelpPageFile;
 using quillet_test::kPreviousOutput;
 using quillet_test::kS19Name;
 using quillet_test::leftOutLine;
@@ -41,6 +43,8 @@ std::string aLoaded() {
 
 // Runs that end with success without reading an input or creating a file.
 TEST(Options, HelpPageAndVersion) {
+  const std::string page = helpPage("quillet");
+  ASSERT_FALSE(page.empty()) << kHelpPageFile << " is missing or has no usage line";
   struct Row {
     std::string name;
     std::vector<std::string> args;
@@ -48,9 +52,17 @@ TEST(Options, HelpPageAndVersion) {
   };
   const std::vector<Row> rows = {
       {"no words at all", {}, true},
+      {"-? alone", {"-?"}, true},
       {"-? after input words", {"a.s19", "missing.s19", "-?"}, true},
       {"-+ is the help switch", {"a.s19", "-+"}, true},
       {"help among other options", {"a.s19", "-OV", "-?", "-F=FF"}, true},
+      {"help after other options", {"a.s19", "-OV", "-F=FF", "-?"}, true},
+      // Not an input word placed after the options, which would be refused.
+      {"? after an option word is an option", {"a.s19", "-OV", "?"}, true},
+      // 4095 characters, the longest word there may be.
+      {"a 4095-character option word before -?",
+       {"a.s19", "-O=" + std::string(4092, 'x'), "-?"},
+       true},
       {"/? form", {"/?"}, true},
       {"-h", {"a.s19", "-h"}, true},
       {"-H", {"a.s19", "-H"}, true},
@@ -82,11 +94,13 @@ TEST(Options, HelpPageAndVersion) {
     run.name = row.name;
     run.files = {{"a.s19", aS19()}, {"a.BIN", kPreviousOutput}};
     run.args = row.args;
-    run.out = row.help ? helpPage("quillet") : "";
+    run.out = row.help ? page : "";
     runCase(run);
   }
 }
 
+// The program's name, word 0's last path component without its extension, in the banner and
+// in the help page's usage line.
 TEST(Options, ProgramNameInBannerAndHelp) {
   if (!quillet_test::wrapperWords().empty()) {
     GTEST_SKIP() << "a wrapper such as valgrind starts the program under its own word 0";
@@ -110,12 +124,12 @@ TEST(Options, ProgramNameInBannerAndHelp) {
     SCOPED_TRACE(row.argv0.substr(0, 40));
     TempDir dir;
     auto result = runProgram(QUILLET_EXE, {}, dir.path(), row.argv0);
-    EXPECT_EQ(result.out, row.programName +
-                              " - Quillet v2.00, S19, Intel HEX and DBG to binary image "
-                              "converter\n" +
-                              helpPage(row.programName));
+    const std::string page = helpPage(row.programName);
+    ASSERT_FALSE(page.empty()) << kHelpPageFile << " is missing or has no usage line";
+    EXPECT_EQ(result.out, banner(row.programName) + page);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(quillet_test::folderContents(dir).empty()) << "the run created a file";
   }
 }
 

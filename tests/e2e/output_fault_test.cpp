@@ -91,12 +91,8 @@ std::string wholeLoaded() {
   return quillet_test::binaryLines("whole.bin", 0, 0x10000, 0) + quillet_test::chunkLines(0x10000);
 }
 
-std::string writeError(const std::string& reason) {
-  return "WRITE error \"" + reason + "\".\n";
-}
-
-const std::string kNoSpace = writeError("No space left on device");
-const std::string kTooLarge = writeError("File too large");
+const std::string kNoSpace = quillet_test::writeErrorLine("No space left on device");
+const std::string kTooLarge = quillet_test::writeErrorLine("File too large");
 
 // The words that start the program with its arguments, as the runner wants it.
 std::vector<std::string> startWords(Runner runner, const std::vector<std::string>& args) {

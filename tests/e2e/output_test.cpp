@@ -12,6 +12,7 @@
 
 namespace {
 
+using quillet_test::accepted;
 using quillet_test::binaryLines;
 using quillet_test::chunkLine;
 using quillet_test::createLine;
@@ -22,12 +23,15 @@ using quillet_test::expectRun;
 using quillet_test::formatLine;
 using quillet_test::ihex;
 using quillet_test::InputFile;
+using quillet_test::isAnInputLine;
 using quillet_test::kPreviousOutput;
 using quillet_test::leftOutLine;
+using quillet_test::namesNoFileLine;
 using quillet_test::openLine;
 using quillet_test::optionRefusal;
 using quillet_test::outputLine;
 using quillet_test::patternBytes;
+using quillet_test::processing;
 using quillet_test::RunCase;
 using quillet_test::runCase;
 using quillet_test::runCaseIn;
@@ -296,8 +300,7 @@ std::vector<RunCase> windowCases() {
          "a.BIN");
   refuse("Length given in a command file", {{"list", "a.s19\n-L=FF01\n"}, {"a.s19", aS19()}},
          {"@list"},
-         "Processing indirect file \"list\".\n" + aLoaded() + "@ file option \"-L=FF01\".\n" +
-             windowError(0xFF01, 0x100),
+         processing("list") + aLoaded() + accepted("-L=FF01") + windowError(0xFF01, 0x100),
          "list.BIN");
   cases.push_back({"16 bytes from FFF0 end at FFFF",
                    {{"a.s19", aS19()}},
@@ -475,7 +478,7 @@ TEST(Output, AbsolutePaths) {
        {{"build.qlc", "a.s19\n"}, {"a.s19", aS19()}},
        [](const std::string& p) { return std::vector<std::string>{"@" + p + "/build"}; },
        [](const std::string& p) {
-         return "Processing indirect file \"" + p + "/build.qlc\".\n" + aLoaded() +
+         return processing(p + "/build.qlc") + aLoaded() +
                 outputLine(p + "/build.BIN", 16, 0x100, 0x10F);
        },
        0,
@@ -536,10 +539,6 @@ TEST(Output, OverwriteReplacesAnExistingOutput) {
   }
 }
 
-std::string isAnInputLine(const std::string& name) {
-  return "Output file \"" + name + "\" is an input of this run.\n";
-}
-
 // The output is never written over a file the run read, by whatever name it is reached, and
 // whether or not OVerwrite is given.
 TEST(Output, OutputIsNeverAnInput) {
@@ -563,13 +562,10 @@ TEST(Output, OutputIsNeverAnInput) {
       {"through a hard link", {"a.s19", "-O=hard.s19", "-OV"}, aLoaded(), "hard.s19"},
       {"through a symbolic link", {"a.s19", "-O=soft.s19", "-OV"}, aLoaded(), "soft.s19"},
       {"a later input", {"x.BIN", "a.s19", "-O=a.s19", "-OV"}, loaded + aLoaded(), "a.s19"},
-      {"the command file",
-       {"@list", "-O=list", "-OV"},
-       "Processing indirect file \"list\".\n" + aLoaded(),
-       "list"},
+      {"the command file", {"@list", "-O=list", "-OV"}, processing("list") + aLoaded(), "list"},
       {"the command file, named in itself",
        {"@list.qlc", "-OV"},
-       "Processing indirect file \"list.qlc\".\n" + aLoaded() + "@ file option \"-O=list.qlc\".\n",
+       processing("list.qlc") + aLoaded() + accepted("-O=list.qlc"),
        "list.qlc"},
   };
   for (const Row& row : rows) {
@@ -656,8 +652,7 @@ TEST(Output, InputWordsWithoutName) {
   EXPECT_EQ(dir.read("a.BIN"), data());
   for (const std::string word : {"=100", ",x", " =5"}) {
     SCOPED_TRACE(word);
-    expectFailure(dir, {"a.s19", word, "-OV"},
-                  aLoaded() + "Input \"" + word + "\" names no file.\n", "a.BIN");
+    expectFailure(dir, {"a.s19", word, "-OV"}, aLoaded() + namesNoFileLine(word), "a.BIN");
   }
 }
 
