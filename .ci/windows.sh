@@ -115,6 +115,13 @@ out=$(cd "$work" && "$wine" "$exe" missing.s19 | tr -d '\r') || status=$?
 [[ $status == 255 ]] || fail "a missing input gave exit status $status, not 255"
 [[ $out == *'Cannot open input file "missing.s19".' ]] || fail "unexpected output:"$'\n'"$out"
 [[ ! -e $work/missing.BIN ]] || fail "a failed run left missing.BIN"
+# The help page, as the golden file has it; the name in the usage line is word 0's, as on Linux.
+status=0
+out=$(cd "$work" && "$wine" "$exe" -? | tr -d '\r') || status=$?
+[[ $status == 0 ]] || fail "the help page gave exit status $status"
+expected="quillet - Quillet v2.00, S19, Intel HEX and DBG to binary image converter
+$(cat tests/golden/help_page.txt)"
+[[ $out == "$expected" ]] || fail "unexpected help page of quillet.exe:"$'\n'"$out"
 echo "windows: quillet.exe runs under wine"
 
 # The program from the zip converts the shipped examples, each to the image beside it.
