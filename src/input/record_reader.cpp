@@ -64,8 +64,8 @@ inline Parse taken(size_t length) {
 constexpr Parse kFailed{LineOutcome::kFailed, 0};
 constexpr Parse kNeedLine{LineOutcome::kNeedLine, 0};
 
-// A failure met in a block's text is reported from the whole line, which alone prints it: the
-// line might not arrive whole (a read error), and then that is the failure to report.
+// Prints a failure met in a whole line; one met in a block's text is left to its whole line
+// (see LineText).
 Parse lineError(const FileState& state, LineText line, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
