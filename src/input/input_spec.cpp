@@ -9,30 +9,11 @@ namespace quillet {
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-const char* skipBlanks(const char* p, const char* end) {
-  while (p < end && isBlank(*p)) {
-    ++p;
-  }
-  return p;
-}
-
-// The end of text without its trailing blanks.
-const char* trimBlanks(const char* begin, const char* end) {
-  while (end > begin && isBlank(end[-1])) {
-    --end;
-  }
-  return end;
-}
-
 // Refuses the text from start on, up to the first character of stops or end, as messages show
 // a parameter: without its trailing blanks.
 bool refuseParameter(const char* start, const char* end, const char* stops, const char* name,
                      Sink& sink) {
-  const char* shownEnd = trimBlanks(start, findFirstOf(TextView{start, end}, stops));
+  const char* shownEnd = trimBlanks(TextView{start, findFirstOf(TextView{start, end}, stops)});
   sinkPrintf(sink, "Invalid parameter \"%.*s\" (file \"%s\").\n",
              static_cast<int>(shownEnd - start), start, name);
   return false;
@@ -46,7 +27,7 @@ bool readParameters(TextView parameters, const char* name, BinarySpec& spec, Sin
   const char* cursor = parameters.begin;
   for (int i = 0;; ++i) {
     if (i >= 3) {
-      const char* start = skipBlanks(cursor, parameters.end);
+      const char* start = skipBlanks(TextView{cursor, parameters.end});
       if (start < parameters.end && *start != ',' && *start != ';') {
         return refuseParameter(start, parameters.end, ",;", name, sink);
       }
@@ -79,7 +60,7 @@ void reportWrapAround(uint64_t length, const char* name, Sink& sink) {
 
 HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
   HexField field{0, nullptr, true, false};
-  cursor = skipBlanks(cursor, end);
+  cursor = skipBlanks(TextView{cursor, end});
   field.start = cursor;
   if (cursor < end && *cursor == '$') {
     ++cursor;
@@ -88,7 +69,7 @@ HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
   if (cursor < end && (*cursor == 'h' || *cursor == 'H')) {
     ++cursor;
   }
-  cursor = skipBlanks(cursor, end);
+  cursor = skipBlanks(TextView{cursor, end});
   if (cursor < end && *cursor == ';') {
     field.endsParameters = true;
   } else if (cursor < end && *cursor != ',') {
@@ -112,9 +93,9 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
   // A word is one line: it ends at its line end, behind which only separators may follow.
   const char* lineEnd = findFirstOf(whole, "\r\n");
   const char* tail = skipSeparators(TextView{lineEnd, whole.end});
-  const char* nameStart = skipBlanks(word, lineEnd);
+  const char* nameStart = skipBlanks(TextView{word, lineEnd});
   const char* delimiter = findFirstOf(TextView{nameStart, lineEnd}, "=,;");
-  char* nameEnd = word + (trimBlanks(nameStart, delimiter) - word);
+  char* nameEnd = word + (trimBlanks(TextView{nameStart, delimiter}) - word);
   if (nameEnd == nameStart) {
     if (nameStart == lineEnd && tail == whole.end) {
       return InputSpecResult::kNoName;
@@ -139,7 +120,7 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
   if (delimiterChar == '=') {
     parameters = after;
   } else if (delimiterChar == ',') {
-    const char* equals = skipBlanks(after, lineEnd);
+    const char* equals = skipBlanks(TextView{after, lineEnd});
     if (equals == lineEnd || *equals != '=') {
       refuseParameter(equals, lineEnd, ";", name, sink);
       return InputSpecResult::kRefused;

@@ -225,7 +225,7 @@ QUILLET_HOT Parse recordLineEnd(const FileState& state, LineText line, size_t ex
   if (p < end && *p == '\n') {
     return taken(examined + 1);
   }
-  while (p < end && (*p == ' ' || *p == '\t')) {
+  while (p < end && isBlank(*p)) {
     ++p;
   }
   if (p == end) {

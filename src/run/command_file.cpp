@@ -125,10 +125,6 @@ struct CommandLine {
   size_t optionLength;
 };
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 // Copies the line into line as a terminated text (input lines are cut there in place) and
 // tells what it holds.
 CommandLine takeCommandLine(char (&line)[kCommandLineSize], TextView text) {
@@ -144,10 +140,7 @@ CommandLine takeCommandLine(char (&line)[kCommandLineSize], TextView text) {
   }
   if (*start == '-') {
     // The whole line is the option: "-S=10 00" must be refused, not read as "-S=10".
-    const char* end = findFirstOf(TextView{start, whole.end}, ";\n");
-    while (end > start && isBlank(end[-1])) {
-      --end;
-    }
+    const char* end = trimBlanks(TextView{start, findFirstOf(TextView{start, whole.end}, ";\n")});
     return CommandLine{LineKind::kOption, start, static_cast<size_t>(end - start)};
   }
   return CommandLine{LineKind::kInput, start, 0};

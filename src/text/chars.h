@@ -15,6 +15,11 @@ inline char toUpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The blanks that may stand around a name, a field or a word on a line: space and tab.
+inline bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
 inline bool isDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }

@@ -29,6 +29,22 @@ const char* skipSeparators(TextView text) {
   return p;
 }
 
+const char* skipBlanks(TextView text) {
+  const char* p = text.begin;
+  while (p < text.end && isBlank(*p)) {
+    ++p;
+  }
+  return p;
+}
+
+const char* trimBlanks(TextView text) {
+  const char* end = text.end;
+  while (end > text.begin && isBlank(end[-1])) {
+    --end;
+  }
+  return end;
+}
+
 const char* skipToSeparator(TextView text) {
   return findFirstOf(text, " \t\n\r");
 }

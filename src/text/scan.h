@@ -19,6 +19,12 @@ bool isSeparator(char c);
 // The first position of text that holds no separator, or its end.
 const char* skipSeparators(TextView text);
 
+// The first position of text that holds no blank (space or tab), or its end.
+const char* skipBlanks(TextView text);
+
+// The end of text without its trailing blanks (spaces and tabs).
+const char* trimBlanks(TextView text);
+
 // The first position of text that holds a separator, or its end.
 const char* skipToSeparator(TextView text);
 

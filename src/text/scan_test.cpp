@@ -57,6 +57,23 @@ TEST(IsSeparator, OnlySpaceTabLineFeedAndCarriageReturn) {
   }
 }
 
+TEST(Blanks, OnlySpacesAndTabsAreSkippedOrTrimmed) {
+  struct Row {
+    std::string text;
+    size_t skipped;  // the position skipBlanks gives
+    size_t trimmed;  // the length trimBlanks leaves
+  } rows[] = {
+      {"", 0, 0},     {"   ", 3, 0},  {" \t a b \t ", 3, 6}, {"a", 0, 1},
+      {"\n a", 0, 3}, {"a \n", 0, 3}, {"\t\ta", 2, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("\"" + row.text + "\"");
+    TextView text{row.text.data(), row.text.data() + row.text.size()};
+    EXPECT_EQ(skipBlanks(text), text.begin + row.skipped);
+    EXPECT_EQ(trimBlanks(text), text.begin + row.trimmed);
+  }
+}
+
 struct SkipCase {
   const char* name;
   std::string text;  // may hold an embedded terminator
