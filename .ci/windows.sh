@@ -83,6 +83,20 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
   "$wine" wineboot --init > /dev/null 2>&1 || true
 fi
 
+# One wineserver for the whole step: a server that ends on its own between two runs can drop the
+# next run's connection ("recvmsg: Connection reset by peer").
+wineserver=""
+for candidate in wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver; do
+  if command -v "$candidate" > /dev/null 2>&1; then
+    wineserver=$(command -v "$candidate")
+    break
+  fi
+done
+if [[ -n $wineserver ]]; then
+  "$wineserver" -p
+  trap 'rm -rf "$work"; "$wineserver" -k > /dev/null 2>&1 || true' EXIT
+fi
+
 echo "windows: unit tests under $wine"
 # From a folder on drive C:, where wine keeps the temporary folders too: tests that name their
 # files by relative paths (with "\" separators here) can reach them only from the same drive.
