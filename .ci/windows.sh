@@ -93,7 +93,16 @@ for candidate in wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver;
   fi
 done
 if [[ -n $wineserver ]]; then
-  "$wineserver" -p
+  # A server is already running right after wineboot has made a new prefix, and a second one
+  # cannot start beside it: wait for it to end (it does so a few seconds after its last
+  # client), then start ours. A server that still runs after that is one that is meant to
+  # stay (another step's, a developer's): reuse it.
+  if ! "$wineserver" -p 2> /dev/null; then
+    timeout 60 "$wineserver" -w || true
+    if ! "$wineserver" -p 2> /dev/null; then
+      echo "windows: reusing the wineserver that runs for $WINEPREFIX"
+    fi
+  fi
   trap 'rm -rf "$work"; "$wineserver" -k > /dev/null 2>&1 || true' EXIT
 fi
 
