@@ -7,6 +7,7 @@ set(QUILLET_CORE_SOURCES
   src/image/image.cpp
   src/image/output_writer.cpp
   src/image/write_log.cpp
+  src/image/checksum.cpp
   src/input/byte_source.cpp
   src/input/text_reader.cpp
   src/input/input_spec.cpp
@@ -14,6 +15,7 @@ set(QUILLET_CORE_SOURCES
   src/input/raw_binary.cpp
   src/run/input_files.cpp
   src/run/load_input.cpp
+  src/run/checksum_slot.cpp
   src/run/command_file.cpp
   src/run/output_file.cpp
   src/run/run_sequence.cpp

@@ -24,7 +24,7 @@ inline bool storeBytes(ImageBuffer& image, AddressRange& range, WriteLog* log, u
   if (count > 0) {
     widenRange(range, static_cast<uint16_t>(start), static_cast<uint16_t>(start + count - 1));
     if (log != nullptr) {
-      noteWrites(*log, start, count);
+      noteStore(*log, start, count, image.bytes + start);
     }
   }
   return true;

@@ -34,21 +34,18 @@ bool reserve(T*& block, size_t& capacity, size_t needed) {
   return true;
 }
 
-const char* nameOf(const WriteLog& log, uint32_t input) {
-  return input >= 1 && input <= log.inputCount ? log.names + log.nameStarts[input - 1] : "";
-}
-
 // Notes the writes of one run of addresses that does not wrap. Most records of a file either
 // write fresh addresses or, in files that repeat themselves, only written ones; both are done as
 // whole blocks, in loops the compiler turns into vector code. The usual record sizes get loops
 // of a fixed length, which need no lead-in or tail.
 template <uint32_t kFixed>
-void noteRun(WriteLog& log, uint32_t start, uint32_t runLength) {
+void noteRun(WriteLog& log, uint32_t start, uint32_t runLength, const uint8_t* bytes) {
   const uint32_t count = kFixed != 0 ? kFixed : runLength;
   const uint32_t current = log.current;
   uint32_t* __restrict first = log.firstWriter + start;
   uint32_t* __restrict last = log.lastWriter + start;
   uint8_t* __restrict rewritten = log.rewritten + start;
+  uint8_t* __restrict held = log.held + start;
   uint32_t written = 0;
   uint32_t fresh = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -60,35 +57,48 @@ void noteRun(WriteLog& log, uint32_t start, uint32_t runLength) {
       first[i] = current;
     }
   } else if (fresh == 0) {
-    memset(rewritten, 1, count);
+    for (uint32_t i = 0; i < count; ++i) {
+      rewritten[i] |= held[i] != bytes[i] ? kRewritten | kChanged : kRewritten;
+    }
   } else {
     for (uint32_t i = 0; i < count; ++i) {
       if (last[i] == 0) {
         first[i] = current;
       } else {
-        rewritten[i] = 1;
+        rewritten[i] |= held[i] != bytes[i] ? kRewritten | kChanged : kRewritten;
       }
     }
   }
+  memcpy(held, bytes, count);
   for (uint32_t i = 0; i < count; ++i) {
     last[i] = current;
   }
 }
 
+// Whether any address has all the bits of mask in its rewritten byte.
+bool anyRewritten(const WriteLog& log, uint8_t mask) {
+  for (uint32_t a = 0; a < kImageSize; ++a) {
+    if ((log.rewritten[a] & mask) == mask) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-void noteWrites(WriteLog& log, uint32_t start, uint32_t count) {
+void noteWrites(WriteLog& log, uint32_t start, uint32_t count, const uint8_t* bytes) {
   start &= 0xFFFF;
   const uint32_t first = count < kImageSize - start ? count : kImageSize - start;
   if (first == 16) {
-    noteRun<16>(log, start, 16);
+    noteRun<16>(log, start, 16, bytes);
   } else if (first == 32) {
-    noteRun<32>(log, start, 32);
+    noteRun<32>(log, start, 32, bytes);
   } else {
-    noteRun<0>(log, start, first);
+    noteRun<0>(log, start, first, bytes);
   }
   if (count > first) {
-    noteRun<0>(log, 0, count - first);
+    noteRun<0>(log, 0, count - first, bytes + first);
   }
 }
 
@@ -96,6 +106,7 @@ WriteLog::~WriteLog() {
   free(firstWriter);
   free(lastWriter);
   free(rewritten);
+  free(held);
   free(names);
   free(nameStarts);
 }
@@ -108,7 +119,26 @@ bool openWriteLog(WriteLog& log) {
   log.firstWriter = static_cast<uint32_t*>(calloc(kImageSize, sizeof(uint32_t)));
   log.lastWriter = static_cast<uint32_t*>(calloc(kImageSize, sizeof(uint32_t)));
   log.rewritten = static_cast<uint8_t*>(calloc(kImageSize, 1));
-  return log.firstWriter != nullptr && log.lastWriter != nullptr && log.rewritten != nullptr;
+  log.held = static_cast<uint8_t*>(calloc(kImageSize, 1));
+  return log.firstWriter != nullptr && log.lastWriter != nullptr && log.rewritten != nullptr &&
+         log.held != nullptr;
+}
+
+void watchAddresses(WriteLog& log, uint32_t start, uint32_t count) {
+  log.watchStart = start;
+  log.watchCount = count < kMostWatched ? count : kMostWatched;
+}
+
+uint32_t lastWriterOf(const WriteLog& log, uint32_t address) {
+  if (keepsWriters(log)) {
+    return address < kImageSize ? log.lastWriter[address] : 0;
+  }
+  const uint32_t i = address - log.watchStart;
+  return i < log.watchCount ? log.watchWriter[i] : 0;
+}
+
+const char* inputName(const WriteLog& log, uint32_t input) {
+  return input >= 1 && input <= log.inputCount ? log.names + log.nameStarts[input - 1] : "";
 }
 
 bool beginInput(WriteLog& log, const char* name) {
@@ -126,18 +156,24 @@ bool beginInput(WriteLog& log, const char* name) {
 }
 
 bool hasOverlaps(const WriteLog& log) {
-  for (uint32_t a = 0; a < kImageSize; ++a) {
-    if (log.rewritten[a] != 0) {
-      return true;
-    }
-  }
-  return false;
+  return anyRewritten(log, kRewritten);
 }
 
-void printMemoryMap(const WriteLog& log, uint8_t fillByte, Sink& sink) {
+bool changesBytes(const WriteLog& log) {
+  return anyRewritten(log, kRewritten | kChanged);
+}
+
+void printMemoryMap(const WriteLog& log, uint8_t fillByte, uint32_t slotStart, uint32_t slotCount,
+                    Sink& sink) {
+  // What the map shows at an address: its last writer, 0 for none, or the checksum, which no
+  // input number can stand for.
+  constexpr uint64_t kChecksum = uint64_t{1} << 32;
+  auto entry = [&log, slotStart, slotCount](uint32_t address) -> uint64_t {
+    return address - slotStart < slotCount ? kChecksum : log.lastWriter[address];
+  };
   sinkNote(sink, "Memory map:\n");
   uint32_t a = 0;
-  while (a < kImageSize && log.lastWriter[a] == 0) {
+  while (a < kImageSize && entry(a) == 0) {
     ++a;
   }
   if (a == kImageSize) {
@@ -145,46 +181,52 @@ void printMemoryMap(const WriteLog& log, uint8_t fillByte, Sink& sink) {
     return;
   }
   uint32_t end = kImageSize;
-  while (log.lastWriter[end - 1] == 0) {
+  while (entry(end - 1) == 0) {
     --end;
   }
   while (a < end) {
-    const uint32_t writer = log.lastWriter[a];
+    const uint64_t shown = entry(a);
     uint32_t b = a + 1;
-    while (b < end && log.lastWriter[b] == writer) {
+    while (b < end && entry(b) == shown) {
       ++b;
     }
-    if (writer == 0) {
+    if (shown == 0) {
       sinkNote(sink, "  $%04X-$%04X  fill $%02X\n", a, b - 1, fillByte);
+    } else if (shown == kChecksum) {
+      sinkNote(sink, "  $%04X-$%04X  checksum\n", a, b - 1);
     } else {
-      sinkNote(sink, "  $%04X-$%04X  %s\n", a, b - 1, nameOf(log, writer));
+      sinkNote(sink, "  $%04X-$%04X  %s\n", a, b - 1, inputName(log, static_cast<uint32_t>(shown)));
     }
     a = b;
   }
 }
 
 void printOverlaps(const WriteLog& log, bool failing, Sink& sink) {
-  // Overlaps that fail the run are its error messages; otherwise they are part of the map.
-  void (*print)(Sink&, const char*, ...) = failing ? sinkPrintf : sinkNote;
   uint32_t a = 0;
   while (a < kImageSize) {
-    if (log.rewritten[a] == 0) {
+    const uint8_t kind = log.rewritten[a];
+    if (kind == 0) {
       ++a;
       continue;
     }
     const uint32_t first = log.firstWriter[a];
     const uint32_t last = log.lastWriter[a];
     uint32_t b = a + 1;
-    while (b < kImageSize && log.rewritten[b] != 0 && log.firstWriter[b] == first &&
+    while (b < kImageSize && log.rewritten[b] == kind && log.firstWriter[b] == first &&
            log.lastWriter[b] == last) {
       ++b;
     }
+    // Overlaps that fail the run are its error messages; otherwise, and where the bytes stayed
+    // as they were, they are part of the map.
+    const bool changed = (kind & kChanged) != 0;
+    void (*print)(Sink&, const char*, ...) = failing && changed ? sinkPrintf : sinkNote;
+    const char* ending = changed ? "." : " (same bytes).";
     if (first == last) {
-      print(sink, "Overlap: $%04X-$%04X written more than once by %s.\n", a, b - 1,
-            nameOf(log, first));
+      print(sink, "Overlap: $%04X-$%04X written more than once by %s%s\n", a, b - 1,
+            inputName(log, first), ending);
     } else {
-      print(sink, "Overlap: $%04X-$%04X written by %s, then by %s.\n", a, b - 1, nameOf(log, first),
-            nameOf(log, last));
+      print(sink, "Overlap: $%04X-$%04X written by %s, then by %s%s\n", a, b - 1,
+            inputName(log, first), inputName(log, last), ending);
     }
     a = b;
   }

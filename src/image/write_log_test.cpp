@@ -20,6 +20,11 @@ using quillet_test::mapLine;
 using quillet_test::overlapLine;
 using quillet_test::rewriteLine;
 
+// count bytes of value.
+std::vector<uint8_t> bytesOf(uint32_t count, uint8_t value) {
+  return std::vector<uint8_t>(count, value);
+}
+
 struct Write {
   uint32_t start;
   uint32_t count;
@@ -258,7 +263,7 @@ Outputs print(const WriteLog& log, uint8_t fill, bool quiet) {
   StringSink map;
   Sink mapSink = map.sink();
   mapSink.quiet = quiet;
-  printMemoryMap(log, fill, mapSink);
+  printMemoryMap(log, fill, 0, 0, mapSink);
   outputs.map = map.text;
   StringSink overlaps;
   Sink overlapSink = overlaps.sink();
@@ -283,10 +288,16 @@ TEST(WriteLog, MapAndOverlaps) {
     SCOPED_TRACE(row.name);
     WriteLog log;
     ASSERT_TRUE(openWriteLog(log));
+    // Every write changes each byte it stores.
+    std::vector<uint8_t> image(0x10000, 0);
     for (const Input& input : row.inputs) {
       ASSERT_TRUE(beginInput(log, input.name.c_str()));
       for (const Write& write : input.writes) {
-        noteWrites(log, write.start, write.count);
+        std::vector<uint8_t> bytes(write.count);
+        for (uint32_t i = 0; i < write.count; ++i) {
+          bytes[i] = ++image[(write.start + i) & 0xFFFF];
+        }
+        noteWrites(log, write.start, write.count, bytes.data());
       }
     }
     EXPECT_EQ(hasOverlaps(log), !row.overlaps.empty());
@@ -316,14 +327,14 @@ TEST(WriteLog, KeepsItsOwnCopyOfEachName) {
   ASSERT_TRUE(openWriteLog(log));
   char word[16] = "first.s19";
   ASSERT_TRUE(beginInput(log, word));
-  noteWrites(log, 0x0100, 16);
+  noteWrites(log, 0x0100, 16, bytesOf(16, 1).data());
   snprintf(word, sizeof word, "second.s19");
   ASSERT_TRUE(beginInput(log, word));
-  noteWrites(log, 0x0108, 16);
+  noteWrites(log, 0x0108, 16, bytesOf(16, 2).data());
   snprintf(word, sizeof word, "changed");
   StringSink out;
   Sink sink = out.sink();
-  printMemoryMap(log, 0x00, sink);
+  printMemoryMap(log, 0x00, 0, 0, sink);
   printOverlaps(log, false, sink);
   EXPECT_EQ(out.text, kMapHeading + mapLine(0x0100, 0x0107, "first.s19") +
                           mapLine(0x0108, 0x0117, "second.s19") +

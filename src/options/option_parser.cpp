@@ -7,33 +7,42 @@
 
 namespace quillet {
 
+namespace {
+bool parseChecksumValue(TextView value, RunSettings& settings);
+}  // namespace
+
 // Rows: name, kind, flag, number, text, largest number, keywords of a text, command line only,
-// value required to switch on.
+// value required to switch on, parser of a text value.
 const OptionEntry optionTable[] = {
     {"Binary", OptionKind::kSwitch, &RunSettings::binaryFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
+     false, nullptr},
+    // Before Convert, which "-C" keeps selecting: "CH" is this row's mandatory part.
+    {"CHecksum", OptionKind::kSwitchOrText, &RunSettings::checksumFlag, nullptr, nullptr, 0,
+     nullptr, false, true, parseChecksumValue},
     {"Convert", OptionKind::kSwitchOrText, &RunSettings::convertFlag, &RunSettings::convertFormat,
-     &RunSettings::convertText, 0, kConvertKeywords, false, true},
+     &RunSettings::convertText, 0, kConvertKeywords, false, true, nullptr},
     // The image is filled before any command file is read.
     {"Fill", OptionKind::kSwitchOrHex, &RunSettings::fillFlag, &RunSettings::fillValue, nullptr,
-     0xFF, nullptr, true, true},
+     0xFF, nullptr, true, true, nullptr},
     {"Length", OptionKind::kSwitchOrHex, &RunSettings::lengthFlag, &RunSettings::outputLength,
-     nullptr, 0x10000, nullptr, false, true},
+     nullptr, 0x10000, nullptr, false, true, nullptr},
     {"Output", OptionKind::kSwitchOrText, &RunSettings::outputFlag, nullptr,
-     &RunSettings::outputName, 0, nullptr, false, true},
+     &RunSettings::outputName, 0, nullptr, false, true, nullptr},
     {"OVerwrite", OptionKind::kSwitch, &RunSettings::overwriteFlag, nullptr, nullptr, 0, nullptr,
-     false, false},
+     false, false, nullptr},
     {"Startaddr", OptionKind::kSwitchOrHex, &RunSettings::startFlag, &RunSettings::startAddress,
-     nullptr, 0xFFFF, nullptr, false, true},
+     nullptr, 0xFFFF, nullptr, false, true, nullptr},
     {"Verbose", OptionKind::kSwitch, &RunSettings::verboseFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
-    {"?", OptionKind::kSwitch, &RunSettings::helpFlag, nullptr, nullptr, 0, nullptr, false, false},
-    {"Map", OptionKind::kSwitch, &RunSettings::mapFlag, nullptr, nullptr, 0, nullptr, false, false},
+     false, nullptr},
+    {"?", OptionKind::kSwitch, &RunSettings::helpFlag, nullptr, nullptr, 0, nullptr, false, false,
+     nullptr},
+    {"Map", OptionKind::kSwitch, &RunSettings::mapFlag, nullptr, nullptr, 0, nullptr, false, false,
+     nullptr},
     {"NOoverlap", OptionKind::kSwitch, &RunSettings::noOverlapFlag, nullptr, nullptr, 0, nullptr,
-     false, false},
+     false, false, nullptr},
     {"Quiet", OptionKind::kSwitch, &RunSettings::quietFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
-    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false},
+     false, nullptr},
+    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false, nullptr},
 };
 
 namespace {
@@ -84,6 +93,113 @@ bool refuse(RunSettings& settings, const char* reason) {
   return false;
 }
 
+// The number that value spells in base, at most maxValue; false with the reason set when there
+// is none.
+bool readNumber(TextView value, int base, uint32_t maxValue, RunSettings& settings,
+                uint32_t* number) {
+  if (value.size() == 0) {
+    return refuse(settings, "Missing value");
+  }
+  if (!checkDigits(value, base, settings)) {
+    return false;
+  }
+  parseNumber(value, base, number);
+  if (*number > maxValue) {
+    return refuse(settings, "Value too large");
+  }
+  return true;
+}
+
+// The names a Checksum value may give: the catalogue's, then its aliases of the same kinds.
+// Kinds are numbered as image/checksum.h numbers them; widthBytes is each kind's size.
+struct ChecksumName {
+  const char* name;
+  uint8_t kind;
+  uint8_t widthBytes;
+};
+
+constexpr ChecksumName kChecksumNames[] = {
+    {"SUM8", 1, 1},
+    {"SUM8-2C", 2, 1},
+    {"SUM16", 3, 2},
+    {"XOR8", 4, 1},
+    {"CRC-8/SMBUS", 5, 1},
+    {"CRC-16/XMODEM", 6, 2},
+    {"CRC-16/IBM-3740", 7, 2},
+    {"CRC-16/SPI-FUJITSU", 8, 2},
+    {"CRC-16/KERMIT", 9, 2},
+    {"CRC-16/MODBUS", 10, 2},
+    {"CRC-16/ARC", 11, 2},
+    {"CRC-32/ISO-HDLC", 12, 4},
+    {"CRC-32/ISCSI", 13, 4},
+    {"CRC-32/MPEG-2", 14, 4},
+    {"CRC-8", 5, 1},
+    {"CRC-16/CCITT-FALSE", 7, 2},
+    {"CRC-16/AUG-CCITT", 8, 2},
+    {"CRC-32", 12, 4},
+    {"CRC-32C", 13, 4},
+};
+
+// Whether word is name in any case.
+bool namesFolded(TextView word, const char* name) {
+  const char* w = word.begin;
+  for (; *name != '\0'; ++w, ++name) {
+    if (w == word.end || toLowerAscii(*w) != toLowerAscii(*name)) {
+      return false;
+    }
+  }
+  return w == word.end;
+}
+
+// "<kind>[,<address>[,<order>]]". Nothing is stored unless the whole value is taken.
+bool parseChecksumValue(TextView value, RunSettings& settings) {
+  if (value.size() == 0) {
+    return refuse(settings, "Missing value");
+  }
+  const char* comma = findFirstOf(value, ",");
+  const ChecksumName* kind = nullptr;
+  for (const ChecksumName& entry : kChecksumNames) {
+    if (namesFolded(TextView{value.begin, comma}, entry.name)) {
+      kind = &entry;
+      break;
+    }
+  }
+  if (kind == nullptr) {
+    return refuse(settings, "Unknown checksum");
+  }
+  uint32_t address = 0;
+  ByteOrder order = ByteOrder::kNone;
+  const bool slot = comma < value.end;
+  if (slot) {
+    const TextView rest{comma + 1, value.end};
+    const char* second = findFirstOf(rest, ",");
+    if (!readNumber(TextView{rest.begin, second}, 16, 0xFFFF, settings, &address)) {
+      return false;
+    }
+    if (second < value.end) {
+      const TextView orderText{second + 1, value.end};
+      if (namesFolded(orderText, "BE")) {
+        order = ByteOrder::kBigEndian;
+      } else if (namesFolded(orderText, "LE")) {
+        order = ByteOrder::kLittleEndian;
+      } else {
+        return refuse(settings, "Unknown byte order");
+      }
+    }
+    if (kind->widthBytes > 1 && order == ByteOrder::kNone) {
+      return refuse(settings, "Byte order needed");
+    }
+    if (address + kind->widthBytes - 1 > 0xFFFF) {
+      return refuse(settings, "Value too large");
+    }
+  }
+  settings.checksumKind = kind->kind;
+  settings.checksumSlotFlag = slot;
+  settings.checksumAddress = address;
+  settings.checksumOrder = order;
+  return true;
+}
+
 // Stores the value text of a word taken under valueKind into the row's target. The value runs
 // to the end of its word, so a text value is kept as a terminated text.
 bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
@@ -92,6 +208,9 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
     case OptionKind::kNoValue:
       return refuse(settings, "No value allowed");
     case OptionKind::kText: {
+      if (row.parseValue != nullptr) {
+        return row.parseValue(value, settings);
+      }
       uint32_t item = 0;
       if (row.valueKeywords != nullptr) {
         // A value with a list's separator in it spans items, and so is none of them.
@@ -113,16 +232,9 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
     case OptionKind::kDecimal:
     case OptionKind::kHex: {
       int base = valueKind == OptionKind::kDecimal ? 10 : 16;
-      if (value.size() == 0) {
-        return refuse(settings, "Missing value");
-      }
-      if (!checkDigits(value, base, settings)) {
-        return false;
-      }
       uint32_t number = 0;
-      parseNumber(value, base, &number);
-      if (number > row.maxValue) {
-        return refuse(settings, "Value too large");
+      if (!readNumber(value, base, row.maxValue, settings, &number)) {
+        return false;
       }
       if (row.numberTarget != nullptr) {
         settings.*(row.numberTarget) = number;

@@ -29,7 +29,8 @@ enum class OptionKind : int16_t {
 // be typed; the rest may be left off from the end. A text value goes to textTarget, any other
 // value to numberTarget; either may be null. A number above maxValue is refused; a text value
 // must be one of the whole items of valueKeywords when that is set, and its item number then
-// goes to numberTarget.
+// goes to numberTarget; a row with parseValue hands its text value to it instead, which stores
+// it or refuses it with its reason, as parseOption does.
 struct OptionEntry {
   const char* name;
   OptionKind kind;
@@ -42,6 +43,7 @@ struct OptionEntry {
   bool commandLineOnly;
   // A switch kind that may be switched off, but on only with a value.
   bool valueRequired;
+  bool (*parseValue)(TextView value, RunSettings& settings);
 };
 
 // The program's options, ended by a row of kind NoValue.

@@ -26,17 +26,26 @@ struct NamedNumber {
 // Every flag and number of the settings; a row of a table names those it expects changed, and
 // all others must keep their initial values.
 const NamedFlag kAllFlags[] = {
-    {"binaryFlag", &RunSettings::binaryFlag},       {"convertFlag", &RunSettings::convertFlag},
-    {"fillFlag", &RunSettings::fillFlag},           {"outputFlag", &RunSettings::outputFlag},
-    {"overwriteFlag", &RunSettings::overwriteFlag}, {"startFlag", &RunSettings::startFlag},
-    {"lengthFlag", &RunSettings::lengthFlag},       {"helpFlag", &RunSettings::helpFlag},
-    {"verboseFlag", &RunSettings::verboseFlag},     {"versionFlag", &RunSettings::versionFlag},
+    {"binaryFlag", &RunSettings::binaryFlag},
+    {"convertFlag", &RunSettings::convertFlag},
+    {"fillFlag", &RunSettings::fillFlag},
+    {"outputFlag", &RunSettings::outputFlag},
+    {"overwriteFlag", &RunSettings::overwriteFlag},
+    {"startFlag", &RunSettings::startFlag},
+    {"lengthFlag", &RunSettings::lengthFlag},
+    {"helpFlag", &RunSettings::helpFlag},
+    {"verboseFlag", &RunSettings::verboseFlag},
+    {"versionFlag", &RunSettings::versionFlag},
+    {"checksumFlag", &RunSettings::checksumFlag},
+    {"checksumSlotFlag", &RunSettings::checksumSlotFlag},
 };
 const NamedNumber kAllNumbers[] = {
     {"startAddress", &RunSettings::startAddress},
     {"outputLength", &RunSettings::outputLength},
     {"fillValue", &RunSettings::fillValue},
     {"convertFormat", &RunSettings::convertFormat},
+    {"checksumKind", &RunSettings::checksumKind},
+    {"checksumAddress", &RunSettings::checksumAddress},
 };
 
 constexpr Flag kBinaryFlag = &RunSettings::binaryFlag;
@@ -615,24 +624,24 @@ TEST(ParseOption, OptionTable) {
 // One row of every kind that optionTable leaves unused, and one of a kind beyond the list.
 const OptionEntry kAllKinds[] = {
     {"TExt", OptionKind::kText, &RunSettings::binaryFlag, nullptr, &RunSettings::convertText, 0,
-     nullptr, false, false},
+     nullptr, false, false, nullptr},
     {"DEc", OptionKind::kDecimal, &RunSettings::convertFlag, &RunSettings::startAddress, nullptr,
-     65535, nullptr, false, false},
+     65535, nullptr, false, false, nullptr},
     {"HEx", OptionKind::kHex, &RunSettings::fillFlag, &RunSettings::outputLength, nullptr, 0xFFFF,
-     nullptr, false, false},
+     nullptr, false, false, nullptr},
     {"BOol", OptionKind::kBoolean, &RunSettings::outputFlag, &RunSettings::fillValue, nullptr, 0,
-     nullptr, false, false},
+     nullptr, false, false, nullptr},
     {"CHar", OptionKind::kCharacter, &RunSettings::overwriteFlag, &RunSettings::outputLength,
-     nullptr, 0, nullptr, false, false},
+     nullptr, 0, nullptr, false, false, nullptr},
     {"SDec", OptionKind::kSwitchOrDecimal, &RunSettings::startFlag, &RunSettings::startAddress,
-     nullptr, 65535, nullptr, false, false},
+     nullptr, 65535, nullptr, false, false, nullptr},
     {"SBool", OptionKind::kSwitchOrBoolean, &RunSettings::lengthFlag, &RunSettings::fillValue,
-     nullptr, 0, nullptr, false, false},
+     nullptr, 0, nullptr, false, false, nullptr},
     {"SChar", OptionKind::kSwitchOrCharacter, &RunSettings::helpFlag, &RunSettings::outputLength,
-     nullptr, 0, nullptr, false, false},
+     nullptr, 0, nullptr, false, false, nullptr},
     {"UNknown", static_cast<OptionKind>(12), &RunSettings::verboseFlag, &RunSettings::startAddress,
-     &RunSettings::outputName, 0, nullptr, false, false},
-    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false},
+     &RunSettings::outputName, 0, nullptr, false, false, nullptr},
+    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false, nullptr},
 };
 
 TEST(ParseOption, EveryValueKind) {
@@ -907,13 +916,14 @@ TEST(ParseOption, EveryValueKind) {
 // letter, which a lower-cased name part can never equal.
 const OptionEntry kNameRules[] = {
     {"A1b", OptionKind::kSwitch, &RunSettings::binaryFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
+     false, nullptr},
     {"ABcD", OptionKind::kSwitch, &RunSettings::convertFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
-    {"X", OptionKind::kSwitch, &RunSettings::fillFlag, nullptr, nullptr, 0, nullptr, false, false},
+     false, nullptr},
+    {"X", OptionKind::kSwitch, &RunSettings::fillFlag, nullptr, nullptr, 0, nullptr, false, false,
+     nullptr},
     {"Xy", OptionKind::kSwitch, &RunSettings::outputFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
-    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false},
+     false, nullptr},
+    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false, nullptr},
 };
 
 TEST(ParseOption, NameMatchingRules) {
@@ -953,8 +963,8 @@ TEST(ParseOption, NameMatchingRules) {
 }
 
 TEST(ParseOption, EmptyTableMatchesNothing) {
-  const OptionEntry empty[] = {
-      {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false}};
+  const OptionEntry empty[] = {{nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0,
+                                nullptr, false, false, nullptr}};
   const OptionCase cases[] = {
       {"-X", {"-X"}, {kRefused}, {}, "Unknown option", kAbsent, kAbsent},
       {"dash alone", {"-"}, {kRefused}, {}, "Unknown option", kAbsent, kAbsent},
@@ -1145,6 +1155,184 @@ TEST(ParseOption, CommandFileWords) {
   };
   for (const OptionCase& row : cases) {
     expectCase(row, optionTable);
+  }
+}
+
+// What a Checksum word leaves in the settings.
+struct ChecksumCase {
+  const char* name;
+  std::vector<std::string> words;  // applied in order; all but the last must be taken
+  const char* errorText;           // "" when the last word is taken
+  bool flag;
+  uint32_t kind;
+  bool slot;
+  uint32_t address;
+  ByteOrder order;
+  OptionPlace place = OptionPlace::kCommandLine;
+};
+
+TEST(ParseOption, Checksum) {
+  const ByteOrder none = ByteOrder::kNone;
+  const ByteOrder be = ByteOrder::kBigEndian;
+  const ByteOrder le = ByteOrder::kLittleEndian;
+  const ChecksumCase cases[] = {
+      // The kinds, by their catalogue names and aliases, in any case.
+      {"SUM8 printed", {"-CH=SUM8"}, "", true, 1, false, 0, none},
+      {"sum8-2c in lower case", {"-CH=sum8-2c"}, "", true, 2, false, 0, none},
+      {"SUM16", {"-CHecksum=SUM16"}, "", true, 3, false, 0, none},
+      {"XOR8", {"-ch:xor8"}, "", true, 4, false, 0, none},
+      {"CRC-8/SMBUS", {"-CH=CRC-8/SMBUS"}, "", true, 5, false, 0, none},
+      {"CRC-8 names SMBUS", {"-CH=CRC-8"}, "", true, 5, false, 0, none},
+      {"CRC-16/XMODEM", {"-CH=CRC-16/XMODEM"}, "", true, 6, false, 0, none},
+      {"CRC-16/IBM-3740", {"-CH=CRC-16/IBM-3740"}, "", true, 7, false, 0, none},
+      {"CRC-16/CCITT-FALSE names IBM-3740",
+       {"-CH=crc-16/ccitt-false"},
+       "",
+       true,
+       7,
+       false,
+       0,
+       none},
+      {"CRC-16/SPI-FUJITSU", {"-CH=CRC-16/SPI-FUJITSU"}, "", true, 8, false, 0, none},
+      {"CRC-16/AUG-CCITT names SPI-FUJITSU", {"-CH=CRC-16/AUG-CCITT"}, "", true, 8, false, 0, none},
+      {"CRC-16/KERMIT", {"-CH=CRC-16/KERMIT"}, "", true, 9, false, 0, none},
+      {"CRC-16/MODBUS", {"-CH=CRC-16/MODBUS"}, "", true, 10, false, 0, none},
+      {"CRC-16/ARC", {"-CH=CRC-16/ARC"}, "", true, 11, false, 0, none},
+      {"CRC-32/ISO-HDLC", {"-CH=CRC-32/ISO-HDLC"}, "", true, 12, false, 0, none},
+      {"CRC-32 names ISO-HDLC", {"-CH=crc-32"}, "", true, 12, false, 0, none},
+      {"CRC-32/ISCSI", {"-CH=CRC-32/ISCSI"}, "", true, 13, false, 0, none},
+      {"CRC-32C names ISCSI", {"-CH=CRC-32c"}, "", true, 13, false, 0, none},
+      {"CRC-32/MPEG-2", {"-CH=CRC-32/MPEG-2"}, "", true, 14, false, 0, none},
+      // Slots and orders.
+      {"a one-byte kind needs no order", {"-CH=SUM8,7FFF"}, "", true, 1, true, 0x7FFF, none},
+      {"a one-byte kind may be given one", {"-CH=XOR8,0,le"}, "", true, 4, true, 0, le},
+      {"a one-byte kind at FFFF", {"-CH=CRC-8,FFFF"}, "", true, 5, true, 0xFFFF, none},
+      {"big-endian", {"-CH=CRC-16/XMODEM,7FFE,BE"}, "", true, 6, true, 0x7FFE, be},
+      {"little-endian in lower case", {"-CH=CRC-32,FFFC,le"}, "", true, 12, true, 0xFFFC, le},
+      {"leading zeros", {"-CH=SUM16,00000100,Be"}, "", true, 3, true, 0x100, be},
+      {"off", {"-CH=SUM8,10", "-CH-"}, "", false, 1, true, 0x10, none},
+      {"the later word wins", {"-CH=CRC-32,FFFC,LE", "-CH=SUM8"}, "", true, 1, false, 0, none},
+      {"in a command file",
+       {"-CH=CRC-16/MODBUS,10,LE"},
+       "",
+       true,
+       10,
+       true,
+       0x10,
+       le,
+       OptionPlace::kCommandFile},
+      // Refusals: the word leaves the settings as the words before it left them, but for the
+      // flag.
+      {"no value", {"-CH"}, "Expecting '=' or ':'", true, 0, false, 0, none},
+      {"on without a value", {"-CH+"}, "Expecting '=' or ':'", true, 0, false, 0, none},
+      {"an empty value", {"-CH="}, "Missing value", true, 0, false, 0, none},
+      {"an unknown kind", {"-CH=CRC-16"}, "Unknown checksum", true, 0, false, 0, none},
+      {"a kind cut short", {"-CH=SUM"}, "Unknown checksum", true, 0, false, 0, none},
+      {"a kind with a blank", {"-CH=SUM8 "}, "Unknown checksum", true, 0, false, 0, none},
+      {"an empty kind", {"-CH=,100"}, "Unknown checksum", true, 0, false, 0, none},
+      {"an unknown kind before a bad address",
+       {"-CH=MD5,zz"},
+       "Unknown checksum",
+       true,
+       0,
+       false,
+       0,
+       none},
+      {"a bad address", {"-CH=SUM8,10G"}, "Bad digit", true, 0, false, 0, none},
+      {"an address with a blank", {"-CH=CRC-32, FFFC,LE"}, "Bad digit", true, 0, false, 0, none},
+      {"an empty address", {"-CH=SUM8,"}, "Missing value", true, 0, false, 0, none},
+      {"an address above FFFF", {"-CH=SUM8,10000"}, "Value too large", true, 0, false, 0, none},
+      {"an address beyond 32 bits",
+       {"-CH=SUM8,100000000"},
+       "Value too large",
+       true,
+       0,
+       false,
+       0,
+       none},
+      {"an unknown order", {"-CH=CRC-32,FFFC,MSB"}, "Unknown byte order", true, 0, false, 0, none},
+      {"an empty order", {"-CH=CRC-32,FFFC,"}, "Unknown byte order", true, 0, false, 0, none},
+      {"a fourth field", {"-CH=CRC-32,FFFC,LE,1"}, "Unknown byte order", true, 0, false, 0, none},
+      {"a one-byte kind's order must be one",
+       {"-CH=SUM8,0,X"},
+       "Unknown byte order",
+       true,
+       0,
+       false,
+       0,
+       none},
+      {"no order for two bytes", {"-CH=SUM16,100"}, "Byte order needed", true, 0, false, 0, none},
+      {"no order for four bytes",
+       {"-CH=CRC-32,FFFC"},
+       "Byte order needed",
+       true,
+       0,
+       false,
+       0,
+       none},
+      {"two bytes past FFFF",
+       {"-CH=CRC-16/ARC,FFFF,BE"},
+       "Value too large",
+       true,
+       0,
+       false,
+       0,
+       none},
+      {"four bytes past FFFF", {"-CH=CRC-32,FFFD,LE"}, "Value too large", true, 0, false, 0, none},
+      {"a refusal keeps the earlier value",
+       {"-CH=SUM8,10", "-CH=SUM8,zz"},
+       "Bad digit",
+       true,
+       1,
+       true,
+       0x10,
+       none},
+      {"printed only, from a command file",
+       {"-CH=SUM16"},
+       "",
+       true,
+       3,
+       false,
+       0,
+       none,
+       OptionPlace::kCommandFile},
+  };
+  for (const ChecksumCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    RunSettings settings;
+    for (size_t i = 0; i < row.words.size(); ++i) {
+      const bool last = i + 1 == row.words.size();
+      const bool taken = parseOption(row.words[i].c_str(), optionTable, settings, row.place);
+      EXPECT_EQ(taken, !last || row.errorText[0] == '\0') << row.words[i];
+    }
+    EXPECT_STREQ(settings.optionErrorText, row.errorText);
+    EXPECT_EQ(settings.checksumFlag, row.flag);
+    EXPECT_EQ(settings.checksumKind, row.kind);
+    EXPECT_EQ(settings.checksumSlotFlag, row.slot);
+    EXPECT_EQ(settings.checksumAddress, row.address);
+    EXPECT_EQ(settings.checksumOrder, row.order);
+    // Nothing else changes.
+    EXPECT_FALSE(settings.convertFlag);
+    EXPECT_EQ(settings.convertText, nullptr);
+  }
+}
+
+// The Checksum row stands before Convert, so the abbreviations of Convert keep selecting it.
+TEST(ParseOption, ChecksumLeavesConvertItsAbbreviations) {
+  const struct {
+    const char* word;
+    bool convert;
+  } rows[] = {
+      {"-C=HEX", true},     {"-c:s19", true},    {"-Convert=DBG", true},     {"-CO=HEX", true},
+      {"/C=HEX", true},     {"--c=hex", true},   {"-CH=SUM8", false},        {"-Ch=SUM8", false},
+      {"-CHE=SUM8", false}, {"/ch=sum8", false}, {"--checksum=SUM8", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.word);
+    RunSettings settings;
+    ASSERT_TRUE(parseOption(row.word, optionTable, settings));
+    EXPECT_EQ(settings.convertFlag, row.convert);
+    EXPECT_EQ(settings.checksumFlag, !row.convert);
   }
 }
 

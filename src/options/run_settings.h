@@ -8,6 +8,10 @@ namespace quillet {
 // The formats a Convert value may name, in the order of their format numbers 1 to 3.
 constexpr const char* kConvertKeywords = "S19 HEX DBG";
 
+// How the bytes of a checksum wider than one byte are stored: none given, most significant
+// first, least significant first.
+enum class ByteOrder : uint8_t { kNone, kBigEndian, kLittleEndian };
+
 // The option flags and values of one run. A value is used only while its flag is set, except
 // fillValue, which is always used.
 struct RunSettings {
@@ -23,6 +27,7 @@ struct RunSettings {
   bool mapFlag = false;
   bool noOverlapFlag = false;
   bool quietFlag = false;
+  bool checksumFlag = false;
   // Set by --version on the command line.
   bool versionFlag = false;
   uint32_t startAddress = 0;
@@ -31,6 +36,13 @@ struct RunSettings {
   uint32_t fillValue = 0;
   // The format a Convert value names: 1 to 3 for S19, HEX and DBG.
   uint32_t convertFormat = 0;
+  // The checksum a Checksum value names, numbered as image/checksum.h numbers the kinds, and
+  // where it goes: its bytes from checksumAddress on, in checksumOrder, when checksumSlotFlag
+  // is set; else it is only printed.
+  uint32_t checksumKind = 0;
+  bool checksumSlotFlag = false;
+  uint32_t checksumAddress = 0;
+  ByteOrder checksumOrder = ByteOrder::kNone;
   // Both refer into option words that the caller keeps in place for the whole run;
   // nullptr means absent.
   const char* convertText = nullptr;

@@ -5,6 +5,7 @@
 
 #include "image/output_writer.h"
 #include "options/option_parser.h"
+#include "run/checksum_slot.h"
 #include "run/command_file.h"
 #include "run/input_files.h"
 #include "run/load_input.h"
@@ -27,6 +28,7 @@ constexpr char kHelpPage[] =
     " Options:  case is unimportant, uppercase letters indicate minimum required.\n"
     "\n"
     "  Binary              First file in list is of binary format.\n"
+    "  CHecksum=<k,a,o>    Store checksum k at address a, byte order o (BE/LE).\n"
     "  Convert=<type>      Read the next files as S19, HEX or DBG, default by content.\n"
     "  Fill=<char>         Hex fill character for uninitialised data, default $00.\n"
     "  Length=<length>     Length of output data, default length from input file.\n"
@@ -89,9 +91,11 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
 // output that is complete under its name is reported.
 bool writeOutput(RunContext& context) {
   AddressRange window;
-  if (!outputWindow(context.settings, context.range, &window, context.sink)) {
+  const AddressRange slot = checksumSlot(context.settings);
+  if (!outputWindow(context.settings, context.range, slot, &window, context.sink)) {
     return false;
   }
+  applyChecksum(context.settings, context.image, context.log, window, slot, context.sink);
   const char* name = context.settings.outputName;
   // Replacing a source file with its own image would destroy it, with or without OVerwrite.
   if (isInputFile(context.inputFiles, name)) {
@@ -143,31 +147,40 @@ int parseOptionWords(RunSettings& settings, int first, int argc, char** argv) {
 }
 
 // The map and the overlaps of the image as the inputs left it; false when the overlaps fail the
-// run.
+// run, which only bytes that changed do.
 bool reportWrites(const RunContext& context, Sink& sink) {
   const RunSettings& settings = context.settings;
   const WriteLog& log = context.writeLog;
-  const bool failing = settings.noOverlapFlag && hasOverlaps(log);
+  const bool failing = settings.noOverlapFlag && changesBytes(log);
   if (settings.mapFlag) {
-    printMemoryMap(log, static_cast<uint8_t>(settings.fillValue), sink);
+    const AddressRange slot = checksumSlot(settings);
+    const uint32_t slotCount =
+        holdsData(slot) ? static_cast<uint32_t>(slot.highAddress) - slot.lowAddress + 1 : 0;
+    printMemoryMap(log, static_cast<uint8_t>(settings.fillValue), slot.lowAddress, slotCount, sink);
   }
-  if (settings.mapFlag || failing) {
+  if (settings.mapFlag || settings.noOverlapFlag) {
     printOverlaps(log, failing, sink);
   }
   return !failing;
 }
 
-// Whether the map or the overlap guard will be asked for, so that who wrote what must be noted
-// from the first input on. A command file can ask for them after its inputs, so its option lines
-// are looked at first; one that cannot be read twice counts as asking.
-bool wantsWriteLog(RunContext& context, int inputCount, char** argv) {
+// What must be noted from the first input on: who wrote every address, when the map or the
+// overlap guard will be asked for, or else who wrote the checksum's slot, when there will be
+// one. A command file can ask for them after its inputs, so its option lines are looked at
+// first; one that cannot be read twice counts as asking for the map.
+struct LogNeeds {
+  bool everyAddress;
+  AddressRange slot;
+};
+
+LogNeeds writeLogNeeds(RunContext& context, int inputCount, char** argv) {
   RunSettings final = context.settings;
   for (int i = 1; i <= inputCount; ++i) {
     if (argv[i][0] == '@' && !commandFileSetsOptions(context.commandFile, argv[i] + 1, final)) {
-      return true;
+      return LogNeeds{true, AddressRange{}};
     }
   }
-  return final.mapFlag || final.noOverlapFlag;
+  return LogNeeds{final.mapFlag || final.noOverlapFlag, checksumSlot(final)};
 }
 
 // How the first stage of a run ends: with the run going on, or with its exit status.
@@ -220,11 +233,17 @@ bool prepareRun(RunContext& context, int inputCount, char** argv) {
   }
   fillImage(context.image, static_cast<uint8_t>(settings.fillValue));
   context.optionSaveArea.fill = 0;
-  if (wantsWriteLog(context, inputCount, argv)) {
+  const LogNeeds needs = writeLogNeeds(context, inputCount, argv);
+  if (needs.everyAddress) {
     if (!openWriteLog(context.writeLog)) {
       reportNoMemoryForMap(context.sink);
       return false;
     }
+    context.log = &context.writeLog;
+  } else if (holdsData(needs.slot)) {
+    // The slot alone costs nothing per byte stored.
+    watchAddresses(context.writeLog, needs.slot.lowAddress,
+                   static_cast<uint32_t>(needs.slot.highAddress) - needs.slot.lowAddress + 1);
     context.log = &context.writeLog;
   }
   if (!settings.outputFlag) {
@@ -242,7 +261,8 @@ bool prepareRun(RunContext& context, int inputCount, char** argv) {
 
 // After the last input: the map and the overlaps, then the output.
 bool finishRun(RunContext& context) {
-  if (context.log != nullptr && !reportWrites(context, context.sink)) {
+  if (context.log != nullptr && keepsWriters(*context.log) &&
+      !reportWrites(context, context.sink)) {
     return false;
   }
   return writeOutput(context);
@@ -269,11 +289,19 @@ bool deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size) {
   return true;
 }
 
-bool outputWindow(const RunSettings& settings, const AddressRange loaded, AddressRange* window,
-                  Sink& sink) {
-  AddressRange range = loaded;
+bool outputWindow(const RunSettings& settings, const AddressRange loaded, const AddressRange slot,
+                  AddressRange* window, Sink& sink) {
+  // The checksum's slot counts as written: it widens the range as an input's bytes would.
+  AddressRange data = loaded;
+  if (holdsData(slot)) {
+    widenRange(data, slot.lowAddress, slot.highAddress);
+  }
+  AddressRange range = data;
   if (settings.startFlag) {
     range.lowAddress = static_cast<uint16_t>(settings.startAddress);
+  } else if (!holdsData(loaded) && holdsData(slot) && settings.lengthFlag) {
+    // No input wrote a byte: a Length of fill and checksum is a blank ROM from $0000 on.
+    range.lowAddress = 0;
   }
   if (settings.lengthFlag) {
     // A length of 0 is the 16-bit length of the whole image, as tools that know no wider one
@@ -286,14 +314,20 @@ bool outputWindow(const RunSettings& settings, const AddressRange loaded, Addres
     }
     range.highAddress = static_cast<uint16_t>(range.lowAddress + length - 1);
   }
-  const bool written = holdsData(loaded);
-  if (written && settings.startFlag && !settings.lengthFlag &&
-      range.lowAddress > loaded.highAddress) {
+  if (holdsData(data) && settings.startFlag && !settings.lengthFlag &&
+      range.lowAddress > data.highAddress) {
     // The window would hold nothing of the data: an empty file is no image of them.
     sinkPrintf(sink, "Startaddr $%04X is above the highest address written ($%04X).\n",
-               range.lowAddress, loaded.highAddress);
+               range.lowAddress, data.highAddress);
     return false;
   }
+  if (holdsData(slot) &&
+      (slot.lowAddress < range.lowAddress || slot.highAddress > range.highAddress)) {
+    sinkPrintf(sink, "Checksum at $%04X-$%04X lies outside the output ($%04X-$%04X).\n",
+               slot.lowAddress, slot.highAddress, range.lowAddress, range.highAddress);
+    return false;
+  }
+  const bool written = holdsData(loaded);
   if (written && loaded.lowAddress < range.lowAddress) {
     const uint16_t high =
         loaded.highAddress < range.lowAddress ? loaded.highAddress : range.lowAddress - 1;

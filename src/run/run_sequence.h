@@ -13,10 +13,11 @@ int runQuillet(RunContext& context, int argc, char** argv);
 // Sets *length to the name's length; the name is not terminated there.
 const char* deriveProgramName(const char* path, int* length);
 
-// The part of the image that the output gets: loaded, the range the inputs wrote, or what
-// Startaddr and Length make of it; notes each side of loaded that it leaves out. Returns false,
-// with the message printed, for a Length that runs past 0xFFFF or a Startaddr above the data.
-[[nodiscard]] bool outputWindow(const RunSettings& settings, AddressRange loaded,
+// The part of the image that the output gets: loaded, the range the inputs wrote, widened over
+// slot, the checksum's addresses (empty for none), or what Startaddr and Length make of it;
+// notes each side of loaded that it leaves out. Returns false, with the message printed, for a
+// Length that runs past 0xFFFF, a Startaddr above the data or a slot outside the window.
+[[nodiscard]] bool outputWindow(const RunSettings& settings, AddressRange loaded, AddressRange slot,
                                 AddressRange* window, Sink& sink);
 
 // Writes the default output name for firstWord into buffer (without a leading "@", its

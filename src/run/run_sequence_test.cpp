@@ -509,7 +509,7 @@ TEST(OutputWindow, StartaddrAndLength) {
     StringSink out;
     Sink sink = out.sink();
     AddressRange window{0x1234, 0x5678};
-    bool taken = outputWindow(settings, row.range, &window, sink);
+    bool taken = outputWindow(settings, row.range, AddressRange{}, &window, sink);
     EXPECT_EQ(taken, row.taken);
     EXPECT_EQ(out.text, row.message);
     if (taken) {

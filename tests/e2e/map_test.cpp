@@ -46,6 +46,7 @@ using quillet_test::RunCase;
 using quillet_test::runWholeOutputCase;
 using quillet_test::s1;
 using quillet_test::s2;
+using quillet_test::sameBytesLine;
 using quillet_test::shorterLine;
 using quillet_test::shorterThanStartLine;
 using quillet_test::skipLine;
@@ -201,22 +202,23 @@ std::vector<RunCase> commandLineCases() {
                    255,
                    "bank.BIN",
                    ""});
-  cases.push_back({"a file named twice is two inputs",
+  cases.push_back({"a file named twice is two inputs, which write the same bytes",
                    allFiles(),
                    {"a.s19", "a.s19", "-M"},
                    aLoaded() + aLoaded() + kMapHeading + mapLine(0x100, 0x10F, "a.s19") +
-                       overlapLine(0x100, 0x10F, "a.s19", "a.s19") +
+                       sameBytesLine(0x100, 0x10F, "a.s19", "a.s19") +
                        outputLine("a.BIN", 16, 0x100, 0x10F),
                    0,
                    "a.BIN",
                    aData()});
-  cases.push_back({"NOoverlap refuses a file named twice",
+  cases.push_back({"NOoverlap lets a file named twice pass: its bytes are the same",
                    allFiles(),
                    {"a.s19", "a.s19", "-NO"},
-                   aLoaded() + aLoaded() + overlapLine(0x100, 0x10F, "a.s19", "a.s19"),
-                   255,
+                   aLoaded() + aLoaded() + sameBytesLine(0x100, 0x10F, "a.s19", "a.s19") +
+                       outputLine("a.BIN", 16, 0x100, 0x10F),
+                   0,
                    "a.BIN",
-                   ""});
+                   aData()});
   cases.push_back({"a binary input is named without its parameters",
                    allFiles(),
                    {"a.s19", "logo.img=108,,10", "-M"},
@@ -407,16 +409,17 @@ std::vector<RunCase> commandFileCases() {
                    files("a.s19\na.s19\n-NO\n"),
                    {"@list"},
                    processing("list") + aLoaded() + aLoaded() + accepted("-NO") +
-                       overlapLine(0x100, 0x10F, "a.s19", "a.s19"),
-                   255,
+                       sameBytesLine(0x100, 0x10F, "a.s19", "a.s19") +
+                       outputLine("list.BIN", 16, 0x100, 0x10F),
+                   0,
                    "list.BIN",
-                   ""});
+                   aData()});
   cases.push_back({"a command file read twice gives two inputs for each of its lines",
                    files("a.s19\n"),
                    {"@list", "@list", "-M"},
                    processing("list") + aLoaded() + processing("list") + aLoaded() + kMapHeading +
                        mapLine(0x100, 0x10F, "a.s19") +
-                       overlapLine(0x100, 0x10F, "a.s19", "a.s19") +
+                       sameBytesLine(0x100, 0x10F, "a.s19", "a.s19") +
                        outputLine("list.BIN", 16, 0x100, 0x10F),
                    0,
                    "list.BIN",

@@ -255,6 +255,66 @@ inline std::string rewriteLine(unsigned low, unsigned high, const std::string& n
   return "Overlap: " + addressRange(low, high) + " written more than once by " + name + ".\n";
 }
 
+// As overlapLine and rewriteLine, for addresses whose every rewrite stored the byte they held.
+inline std::string sameBytesLine(unsigned low, unsigned high, const std::string& first,
+                                 const std::string& last) {
+  return "Overlap: " + addressRange(low, high) + " written by " + first + ", then by " + last +
+         " (same bytes).\n";
+}
+
+inline std::string sameRewriteLine(unsigned low, unsigned high, const std::string& name) {
+  return "Overlap: " + addressRange(low, high) + " written more than once by " + name +
+         " (same bytes).\n";
+}
+
+// The memory map's line of the checksum's slot.
+inline std::string checksumMapLine(unsigned low, unsigned high) {
+  return "  " + addressRange(low, high) + "  checksum\n";
+}
+
+// ---- the checksum ----
+
+// A checksum of widthBytes bytes, shown with two digits a byte.
+inline std::string checksumValue(unsigned long value, unsigned widthBytes) {
+  std::string digits;
+  for (unsigned i = widthBytes; i > 0; --i) {
+    digits += hexByte(static_cast<unsigned>(value >> (8 * (i - 1))));
+  }
+  return "$" + digits;
+}
+
+// The checksum line of a kind wider than one byte stored at slot in order ("big-endian" or
+// "little-endian").
+inline std::string checksumStoredLine(const std::string& kind, unsigned low, unsigned high,
+                                      unsigned long value, unsigned widthBytes, unsigned slot,
+                                      const std::string& order) {
+  return "Checksum " + kind + " of " + addressRange(low, high) + " is " +
+         checksumValue(value, widthBytes) + ", stored at $" + hexWord(slot) + " " + order + ".\n";
+}
+
+inline std::string checksumByteLine(const std::string& kind, unsigned low, unsigned high,
+                                    unsigned value, unsigned slot) {
+  return "Checksum " + kind + " of " + addressRange(low, high) + " is $" + hexByte(value) +
+         ", stored at $" + hexWord(slot) + ".\n";
+}
+
+// A checksum printed, not stored.
+inline std::string checksumPrintedLine(const std::string& kind, unsigned low, unsigned high,
+                                       unsigned long value, unsigned widthBytes) {
+  return "Checksum " + kind + " of " + addressRange(low, high) + " is " +
+         checksumValue(value, widthBytes) + ".\n";
+}
+
+inline std::string checksumReplacesLine(unsigned low, unsigned high, const std::string& name) {
+  return "Checksum at " + addressRange(low, high) + " replaces data of " + name + ".\n";
+}
+
+inline std::string checksumOutsideLine(unsigned low, unsigned high, unsigned windowLow,
+                                       unsigned windowHigh) {
+  return "Checksum at " + addressRange(low, high) + " lies outside the output (" +
+         addressRange(windowLow, windowHigh) + ").\n";
+}
+
 // ---- the help page ----
 
 // The test targets say where the source folder is; the fuzzers need no help page.
