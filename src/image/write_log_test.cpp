@@ -13,12 +13,15 @@
 namespace quillet {
 namespace {
 
+using quillet_test::checksumMapLine;
 using quillet_test::fillLine;
 using quillet_test::kEmptyMapLine;
 using quillet_test::kMapHeading;
 using quillet_test::mapLine;
 using quillet_test::overlapLine;
 using quillet_test::rewriteLine;
+using quillet_test::sameBytesLine;
+using quillet_test::sameRewriteLine;
 
 // count bytes of value.
 std::vector<uint8_t> bytesOf(uint32_t count, uint8_t value) {
@@ -28,6 +31,9 @@ std::vector<uint8_t> bytesOf(uint32_t count, uint8_t value) {
 struct Write {
   uint32_t start;
   uint32_t count;
+  // The bytes stored, one value for all; without one every byte differs from the one it
+  // replaces.
+  int value = -1;
 };
 
 struct Input {
@@ -41,6 +47,10 @@ struct Row {
   uint8_t fill;
   std::string map;       // the lines after "Memory map:"
   std::string overlaps;  // the Overlap lines
+  // "y" or "n": whether a rewrite changed a byte; empty for "whenever there are overlaps".
+  std::string changed = "";
+  // The Overlap lines that fail a run under NOoverlap; the same as overlaps unless given.
+  std::string failing = "-";
 };
 
 std::vector<Row> fixedRows() {
@@ -197,6 +207,74 @@ std::vector<Row> fixedRows() {
        overlapLine(0x0100, 0x0103, "b.s19", "c.s19") +
            overlapLine(0x0104, 0x0107, "a.s19", "c.s19") +
            overlapLine(0x0108, 0x010F, "b.s19", "c.s19")},
+      // A rewrite that stores the byte an address holds changes nothing: its line says so, and
+      // it fails no run, so a quiet sink drops it.
+      {"two inputs write the same reset vectors",
+       {{"boot.hex", {{0xFFFC, 4, 0x80}}}, {"app.hex", {{0x8000, 16}, {0xFFFC, 4, 0x80}}}},
+       0xFF,
+       mapLine(0x8000, 0x800F, "app.hex") + fillLine(0x8010, 0xFFFB, 0xFF) +
+           mapLine(0xFFFC, 0xFFFF, "app.hex"),
+       sameBytesLine(0xFFFC, 0xFFFF, "boot.hex", "app.hex"),
+       "n",
+       ""},
+      {"an input that rewrites its own bytes with the same",
+       {{"bank.s19", {{0x0100, 16, 0x11}, {0x0108, 16, 0x11}}}},
+       0x00,
+       mapLine(0x0100, 0x0117, "bank.s19"),
+       sameRewriteLine(0x0108, 0x010F, "bank.s19"),
+       "n",
+       ""},
+      {"a run split where the bytes begin to differ",
+       {{"a.s19", {{0x0100, 16, 0x22}}}, {"b.s19", {{0x0108, 4, 0x22}, {0x010C, 12, 0x33}}}},
+       0x00,
+       mapLine(0x0100, 0x0107, "a.s19") + mapLine(0x0108, 0x0117, "b.s19"),
+       sameBytesLine(0x0108, 0x010B, "a.s19", "b.s19") +
+           overlapLine(0x010C, 0x010F, "a.s19", "b.s19"),
+       "y",
+       overlapLine(0x010C, 0x010F, "a.s19", "b.s19")},
+      {"changed bytes between same ones",
+       {{"a.s19", {{0x0100, 12, 0x44}}},
+        {"b.s19", {{0x0100, 4, 0x44}, {0x0104, 4}, {0x0108, 4, 0x44}}}},
+       0x00,
+       mapLine(0x0100, 0x010B, "b.s19"),
+       sameBytesLine(0x0100, 0x0103, "a.s19", "b.s19") +
+           overlapLine(0x0104, 0x0107, "a.s19", "b.s19") +
+           sameBytesLine(0x0108, 0x010B, "a.s19", "b.s19"),
+       "y",
+       overlapLine(0x0104, 0x0107, "a.s19", "b.s19")},
+      {"three writers of the same bytes",
+       {{"a.s19", {{0x0200, 4, 0x55}}},
+        {"b.s19", {{0x0200, 4, 0x55}}},
+        {"c.s19", {{0x0200, 4, 0x55}}}},
+       0x00,
+       mapLine(0x0200, 0x0203, "c.s19"),
+       sameBytesLine(0x0200, 0x0203, "a.s19", "c.s19"),
+       "n",
+       ""},
+      {"three writers, the last of which changes the bytes",
+       {{"a.s19", {{0x0200, 4, 0x55}}},
+        {"b.s19", {{0x0200, 4, 0x55}}},
+        {"c.s19", {{0x0200, 4, 0x66}}}},
+       0x00,
+       mapLine(0x0200, 0x0203, "c.s19"),
+       overlapLine(0x0200, 0x0203, "a.s19", "c.s19")},
+      {"a change stays a change when a later writer puts the first byte back",
+       {{"a.s19", {{0x0200, 4, 0x55}}},
+        {"b.s19", {{0x0200, 2, 0x66}}},
+        {"c.s19", {{0x0200, 4, 0x55}}}},
+       0x00,
+       mapLine(0x0200, 0x0203, "c.s19"),
+       overlapLine(0x0200, 0x0201, "a.s19", "c.s19") +
+           sameBytesLine(0x0202, 0x0203, "a.s19", "c.s19"),
+       "y",
+       overlapLine(0x0200, 0x0201, "a.s19", "c.s19")},
+      {"a rewrite with the fill byte's value is the same byte only where it was written so",
+       {{"a.s19", {{0x0300, 2, 0x00}}}, {"b.s19", {{0x0300, 4, 0x00}}}},
+       0x00,
+       mapLine(0x0300, 0x0303, "b.s19"),
+       sameBytesLine(0x0300, 0x0301, "a.s19", "b.s19"),
+       "n",
+       ""},
   };
 }
 
@@ -295,12 +373,16 @@ TEST(WriteLog, MapAndOverlaps) {
       for (const Write& write : input.writes) {
         std::vector<uint8_t> bytes(write.count);
         for (uint32_t i = 0; i < write.count; ++i) {
-          bytes[i] = ++image[(write.start + i) & 0xFFFF];
+          uint8_t& held = image[(write.start + i) & 0xFFFF];
+          held =
+              write.value >= 0 ? static_cast<uint8_t>(write.value) : static_cast<uint8_t>(held + 1);
+          bytes[i] = held;
         }
         noteWrites(log, write.start, write.count, bytes.data());
       }
     }
     EXPECT_EQ(hasOverlaps(log), !row.overlaps.empty());
+    EXPECT_EQ(changesBytes(log), row.changed.empty() ? !row.overlaps.empty() : row.changed == "y");
     {
       SCOPED_TRACE("a sink that prints everything");
       const Outputs outputs = print(log, row.fill, false);
@@ -315,9 +397,98 @@ TEST(WriteLog, MapAndOverlaps) {
       const Outputs outputs = print(log, row.fill, true);
       EXPECT_EQ(outputs.map, "");
       EXPECT_EQ(outputs.overlaps, "");
-      EXPECT_EQ(outputs.failingOverlaps, row.overlaps);
+      EXPECT_EQ(outputs.failingOverlaps, row.failing == "-" ? row.overlaps : row.failing);
     }
   }
+}
+
+// The checksum's slot is shown as such, over data or fill or beyond the data, whoever wrote it.
+TEST(WriteLog, TheChecksumSlotInTheMap) {
+  const struct {
+    const char* name;
+    std::vector<Write> writes;  // of app.hex
+    uint32_t slotStart;
+    uint32_t slotCount;
+    std::string map;
+  } rows[] = {
+      {"at the end of the data",
+       {{0x0000, 0x100}},
+       0x00FE,
+       2,
+       mapLine(0x0000, 0x00FD, "app.hex") + checksumMapLine(0x00FE, 0x00FF)},
+      {"inside the data",
+       {{0x0000, 0x100}},
+       0x0010,
+       4,
+       mapLine(0x0000, 0x000F, "app.hex") + checksumMapLine(0x0010, 0x0013) +
+           mapLine(0x0014, 0x00FF, "app.hex")},
+      {"above the data, behind fill",
+       {{0x0000, 0x10}},
+       0x7FFE,
+       2,
+       mapLine(0x0000, 0x000F, "app.hex") + fillLine(0x0010, 0x7FFD, 0xFF) +
+           checksumMapLine(0x7FFE, 0x7FFF)},
+      {"below the data, the first address",
+       {{0x0100, 0x10}},
+       0x0000,
+       1,
+       checksumMapLine(0x0000, 0x0000) + fillLine(0x0001, 0x00FF, 0xFF) +
+           mapLine(0x0100, 0x010F, "app.hex")},
+      {"at the last address",
+       {{0xFFF0, 0x10}},
+       0xFFFC,
+       4,
+       mapLine(0xFFF0, 0xFFFB, "app.hex") + checksumMapLine(0xFFFC, 0xFFFF)},
+      {"with nothing loaded", {}, 0x7FFE, 2, checksumMapLine(0x7FFE, 0x7FFF)},
+      {"no slot and nothing loaded", {}, 0x0000, 0, kEmptyMapLine},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteLog log;
+    ASSERT_TRUE(openWriteLog(log));
+    ASSERT_TRUE(beginInput(log, "app.hex"));
+    for (const Write& write : row.writes) {
+      noteWrites(log, write.start, write.count, bytesOf(write.count, 1).data());
+    }
+    StringSink out;
+    Sink sink = out.sink();
+    printMemoryMap(log, 0xFF, row.slotStart, row.slotCount, sink);
+    EXPECT_EQ(out.text, kMapHeading + row.map);
+  }
+}
+
+// Without its full memory the log knows the last writers of the watched addresses alone, and
+// those the same as with it.
+TEST(WriteLog, WatchedAddressesWithoutTheFullLog) {
+  const std::vector<Input> inputs = {
+      {"a", {{0x7FF0, 16}}}, {"b", {{0x7FFD, 1}}}, {"c", {{0x8000, 16}}}, {"d", {{0x7FF8, 6}}}};
+  WriteLog full;
+  ASSERT_TRUE(openWriteLog(full));
+  WriteLog watched;
+  watchAddresses(watched, 0x7FFC, 4);
+  EXPECT_FALSE(keepsWriters(watched));
+  for (const Input& input : inputs) {
+    ASSERT_TRUE(beginInput(full, input.name.c_str()));
+    ASSERT_TRUE(beginInput(watched, input.name.c_str()));
+    for (const Write& write : input.writes) {
+      const std::vector<uint8_t> bytes = bytesOf(write.count, 9);
+      noteStore(full, write.start, write.count, bytes.data());
+      noteStore(watched, write.start, write.count, bytes.data());
+    }
+  }
+  const struct {
+    uint32_t address;
+    const char* writer;
+  } rows[] = {{0x7FFB, ""},  {0x7FFC, "d"}, {0x7FFD, "d"},
+              {0x7FFE, "a"}, {0x7FFF, "a"}, {0x8000, ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(hexName("$", row.address));
+    EXPECT_STREQ(inputName(watched, lastWriterOf(watched, row.address)), row.writer);
+    if (row.writer[0] != '\0') {
+      EXPECT_STREQ(inputName(full, lastWriterOf(full, row.address)), row.writer);
+    }
+  }
+  EXPECT_STREQ(inputName(full, lastWriterOf(full, 0x8000)), "c");
 }
 
 // A name is copied when its input begins: the caller's buffer holds the next input's word by

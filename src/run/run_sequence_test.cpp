@@ -20,6 +20,7 @@
 namespace quillet {
 namespace {
 
+using quillet_test::checksumOutsideLine;
 using quillet_test::existsLine;
 using quillet_test::formatLine;
 using quillet_test::kBanner;
@@ -510,6 +511,195 @@ TEST(OutputWindow, StartaddrAndLength) {
     Sink sink = out.sink();
     AddressRange window{0x1234, 0x5678};
     bool taken = outputWindow(settings, row.range, AddressRange{}, &window, sink);
+    EXPECT_EQ(taken, row.taken);
+    EXPECT_EQ(out.text, row.message);
+    if (taken) {
+      EXPECT_EQ(window.lowAddress, row.window.lowAddress);
+      EXPECT_EQ(window.highAddress, row.window.highAddress);
+    }
+  }
+}
+
+// The checksum's slot counts as written: it widens the range as an input's bytes would, and it
+// must lie wholly inside the window that Startaddr and Length cut.
+TEST(OutputWindow, ChecksumSlot) {
+  const AddressRange nothing{0xFFFF, 0x0000};
+  struct Row {
+    const char* name;
+    AddressRange range;
+    AddressRange slot;
+    bool start;
+    uint32_t startAddress;
+    bool length;
+    uint32_t outputLength;
+    AddressRange window;
+    std::string message;
+    bool taken = true;
+  };
+  const Row rows[] = {
+      {"inside the data",
+       {0x0100, 0x01FF},
+       {0x01FC, 0x01FF},
+       false,
+       0,
+       false,
+       0,
+       {0x0100, 0x01FF},
+       ""},
+      {"above the data",
+       {0x0100, 0x01FF},
+       {0x7FFE, 0x7FFF},
+       false,
+       0,
+       false,
+       0,
+       {0x0100, 0x7FFF},
+       ""},
+      {"below the data",
+       {0x0100, 0x01FF},
+       {0x0000, 0x0000},
+       false,
+       0,
+       false,
+       0,
+       {0x0000, 0x01FF},
+       ""},
+      {"at the top of the image",
+       {0x0100, 0x01FF},
+       {0xFFFC, 0xFFFF},
+       false,
+       0,
+       false,
+       0,
+       {0x0100, 0xFFFF},
+       ""},
+      {"alone", nothing, {0x7FFE, 0x7FFF}, false, 0, false, 0, {0x7FFE, 0x7FFF}, ""},
+      {"alone with a Length: a blank ROM from $0000",
+       nothing,
+       {0x7FFE, 0x7FFF},
+       false,
+       0,
+       true,
+       0x8000,
+       {0x0000, 0x7FFF},
+       ""},
+      {"alone with Startaddr and Length",
+       nothing,
+       {0x010E, 0x010F},
+       true,
+       0x100,
+       true,
+       0x10,
+       {0x0100, 0x010F},
+       ""},
+      {"alone, and the window from Startaddr leaves it out",
+       nothing,
+       {0x7FFE, 0x7FFF},
+       true,
+       0x8000,
+       true,
+       0x8000,
+       {},
+       checksumOutsideLine(0x7FFE, 0x7FFF, 0x8000, 0xFFFF),
+       false},
+      {"with a Length from the data, which starts the window",
+       {0x0100, 0x01FF},
+       {0x7FFE, 0x7FFF},
+       false,
+       0,
+       true,
+       0x8000,
+       {0x0100, 0x80FF},
+       ""},
+      {"cut off by a Length before it, which fails before the notes",
+       {0x0100, 0x01FF},
+       {0x01FE, 0x01FF},
+       false,
+       0,
+       true,
+       0x10,
+       {},
+       checksumOutsideLine(0x01FE, 0x01FF, 0x0100, 0x010F),
+       false},
+      {"partly outside the window",
+       {0x0100, 0x01FF},
+       {0x010E, 0x0111},
+       false,
+       0,
+       true,
+       0x10,
+       {},
+       checksumOutsideLine(0x010E, 0x0111, 0x0100, 0x010F),
+       false},
+      {"below a Startaddr with a Length",
+       {0x0100, 0x01FF},
+       {0x0100, 0x0100},
+       true,
+       0x180,
+       true,
+       0x80,
+       {},
+       checksumOutsideLine(0x0100, 0x0100, 0x0180, 0x01FF),
+       false},
+      {"a Startaddr above the slot above the data",
+       {0x0100, 0x01FF},
+       {0x7FFE, 0x7FFF},
+       true,
+       0x8000,
+       false,
+       0,
+       {},
+       startAboveLine(0x8000, 0x7FFF),
+       false},
+      {"a Startaddr between data and slot",
+       {0x0100, 0x01FF},
+       {0x7FFE, 0x7FFF},
+       true,
+       0x4000,
+       false,
+       0,
+       {0x4000, 0x7FFF},
+       leftOutLine(0x0100, 0x01FF)},
+      {"a Length past FFFF fails first",
+       {0x0100, 0x01FF},
+       {0xFFFF, 0xFFFF},
+       true,
+       0xF000,
+       true,
+       0x2000,
+       {},
+       windowError(0x2000, 0xF000),
+       false},
+      {"inside a window that leaves out data on both sides",
+       {0x0000, 0x01FF},
+       {0x0100, 0x0101},
+       true,
+       0x100,
+       true,
+       0x10,
+       {0x0100, 0x010F},
+       leftOutLine(0x0000, 0x00FF) + leftOutLine(0x0110, 0x01FF)},
+      {"no slot",
+       {0x0100, 0x01FF},
+       {},
+       true,
+       0x100,
+       true,
+       0x10,
+       {0x0100, 0x010F},
+       leftOutLine(0x0110, 0x01FF)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunSettings settings;
+    settings.startFlag = row.start;
+    settings.startAddress = row.startAddress;
+    settings.lengthFlag = row.length;
+    settings.outputLength = row.outputLength;
+    StringSink out;
+    Sink sink = out.sink();
+    AddressRange window{0x1234, 0x5678};
+    bool taken = outputWindow(settings, row.range, row.slot, &window, sink);
     EXPECT_EQ(taken, row.taken);
     EXPECT_EQ(out.text, row.message);
     if (taken) {

@@ -338,6 +338,129 @@ TEST(MemoryMap, OnTheCommandLine) {
   }
 }
 
+// A boot loader and an application that both write the same reset vectors are no conflict:
+// overlap runs are split by whether a rewrite changed a byte, and NOoverlap fails a run only
+// when one did. boot.hex writes $F000-$F00F and the vectors at $FFFC-$FFFF; app.hex writes
+// $8000-$800F and the same vectors; vec.hex the vectors alone; newvec.hex vectors whose last two
+// bytes differ; twice.hex its vectors twice.
+std::vector<RunCase> sameBytesCases() {
+  const std::string vectors("\x12\x34\x80\x00", 4);
+  const std::string changed("\x12\x34\xF0\x01", 4);
+  const std::string boot = patternBytes(16, 91);
+  const std::string app = patternBytes(16, 92);
+  auto hexFile = [](const std::string& name, const std::vector<std::string>& records) {
+    std::string text;
+    for (const std::string& record : records) {
+      text += record + "\n";
+    }
+    return InputFile{name, text + quillet_test::kHexEnd + "\n"};
+  };
+  const std::vector<InputFile> all = {
+      hexFile("boot.hex", {quillet_test::ihex(0xF000, boot), quillet_test::ihex(0xFFFC, vectors)}),
+      hexFile("app.hex", {quillet_test::ihex(0x8000, app), quillet_test::ihex(0xFFFC, vectors)}),
+      hexFile("vec.hex", {quillet_test::ihex(0xFFFC, vectors)}),
+      hexFile("newvec.hex", {quillet_test::ihex(0xFFFC, changed)}),
+      hexFile("twice.hex",
+              {quillet_test::ihex(0xFFFC, vectors), quillet_test::ihex(0xFFFC, vectors)}),
+  };
+  auto read = [](const std::string& name, unsigned lines, unsigned low, unsigned high) {
+    return formatLine(name, quillet_test::kHexName) + summaryLine(lines, name, low, high);
+  };
+  const std::string bootLoaded = read("boot.hex", 3, 0xF000, 0xFFFF);
+  const std::string appLoaded = read("app.hex", 3, 0x8000, 0xFFFF);
+  const std::string vecLoaded = read("vec.hex", 2, 0xFFFC, 0xFFFF);
+  const std::string newLoaded = read("newvec.hex", 2, 0xFFFC, 0xFFFF);
+  const std::string sameVectors = sameBytesLine(0xFFFC, 0xFFFF, "boot.hex", "app.hex");
+  const std::string bootApp =
+      app + std::string(0x7000 - 16, '\0') + boot + std::string(0xFEC, '\0') + vectors;
+  std::vector<RunCase> cases;
+  cases.push_back({"the same vectors in the map",
+                   all,
+                   {"boot.hex", "app.hex", "-M", "-O=rom.bin"},
+                   kBanner + bootLoaded + appLoaded + kMapHeading +
+                       mapLine(0x8000, 0x800F, "app.hex") + fillLine(0x8010, 0xEFFF, 0) +
+                       mapLine(0xF000, 0xF00F, "boot.hex") + fillLine(0xF010, 0xFFFB, 0) +
+                       mapLine(0xFFFC, 0xFFFF, "app.hex") + sameVectors +
+                       outputLine("rom.bin", 0x8000, 0x8000, 0xFFFF),
+                   0,
+                   "rom.bin",
+                   bootApp});
+  cases.push_back({"the same vectors pass NOoverlap, which says so",
+                   all,
+                   {"boot.hex", "app.hex", "-NO", "-O=rom.bin"},
+                   kBanner + bootLoaded + appLoaded + sameVectors +
+                       outputLine("rom.bin", 0x8000, 0x8000, 0xFFFF),
+                   0,
+                   "rom.bin",
+                   bootApp});
+  cases.push_back({"the same vectors pass NOoverlap in silence under Quiet",
+                   all,
+                   {"boot.hex", "app.hex", "-NO", "-Q", "-O=rom.bin"},
+                   "",
+                   0,
+                   "rom.bin",
+                   bootApp});
+  const std::string mixed = sameBytesLine(0xFFFC, 0xFFFD, "boot.hex", "newvec.hex") +
+                            overlapLine(0xFFFE, 0xFFFF, "boot.hex", "newvec.hex");
+  cases.push_back({"vectors of which two bytes changed, in the map",
+                   all,
+                   {"boot.hex", "newvec.hex", "-M"},
+                   kBanner + bootLoaded + newLoaded + kMapHeading +
+                       mapLine(0xF000, 0xF00F, "boot.hex") + fillLine(0xF010, 0xFFFB, 0) +
+                       mapLine(0xFFFC, 0xFFFF, "newvec.hex") + mixed +
+                       outputLine("boot.BIN", 0x1000, 0xF000, 0xFFFF),
+                   0,
+                   "boot.BIN",
+                   boot + std::string(0xFEC, '\0') + changed});
+  cases.push_back({"vectors of which two bytes changed fail NOoverlap",
+                   all,
+                   {"boot.hex", "newvec.hex", "-NO"},
+                   kBanner + bootLoaded + newLoaded + mixed,
+                   255,
+                   "boot.BIN",
+                   ""});
+  cases.push_back({"under Quiet only the changed bytes' line is the failure's message",
+                   all,
+                   {"boot.hex", "newvec.hex", "-NO", "-Q"},
+                   overlapLine(0xFFFE, 0xFFFF, "boot.hex", "newvec.hex"),
+                   255,
+                   "boot.BIN",
+                   ""});
+  cases.push_back({"three writers of the same vectors",
+                   all,
+                   {"boot.hex", "vec.hex", "app.hex", "-NO", "-O=rom.bin"},
+                   kBanner + bootLoaded + vecLoaded + appLoaded + sameVectors +
+                       outputLine("rom.bin", 0x8000, 0x8000, 0xFFFF),
+                   0,
+                   "rom.bin",
+                   bootApp});
+  cases.push_back({"three writers of which the middle one changed the vectors",
+                   all,
+                   {"boot.hex", "newvec.hex", "app.hex", "-NO"},
+                   kBanner + bootLoaded + newLoaded + appLoaded + sameVectors.substr(0, 0) +
+                       sameBytesLine(0xFFFC, 0xFFFD, "boot.hex", "app.hex") +
+                       overlapLine(0xFFFE, 0xFFFF, "boot.hex", "app.hex"),
+                   255,
+                   "boot.BIN",
+                   ""});
+  cases.push_back({"a file that writes its vectors twice",
+                   all,
+                   {"twice.hex", "-NO", "-S=FFFC"},
+                   kBanner + read("twice.hex", 3, 0xFFFC, 0xFFFF) +
+                       quillet_test::sameRewriteLine(0xFFFC, 0xFFFF, "twice.hex") +
+                       outputLine("twice.BIN", 4, 0xFFFC, 0xFFFF),
+                   0,
+                   "twice.BIN",
+                   vectors});
+  return cases;
+}
+
+TEST(MemoryMap, OverlapsOfTheSameBytes) {
+  for (const RunCase& row : sameBytesCases()) {
+    runWholeOutputCase(row);
+  }
+}
+
 // Both options count after the last input, so a command file may give them anywhere, even
 // behind its inputs, and they cover the inputs of the command line too.
 std::vector<RunCase> commandFileCases() {

@@ -210,6 +210,55 @@ TEST(Peer, BytesEncodedByThePeerComeBackUnchanged) {
   }
 }
 
+// The checksums both programs compute, stored at the top of a 32 KiB ROM whose gaps hold FF:
+// the peer's image is its file filled up to the slot, with its checksum filter; ours comes from
+// the same file with Length, Fill and Checksum. The peer's names for the same kinds: its default
+// CRC-16 is CRC-16/SPI-FUJITSU (CRC-16/AUG-CCITT), its -xmodem with the bits of each byte least
+// significant first is CRC-16/KERMIT, and with the IBM polynomial CRC-16/ARC.
+TEST(Peer, ChecksumsAsThePeerComputesThem) {
+  if (peerMissing()) {
+    GTEST_SKIP() << kPeerMissing;
+  }
+  const struct {
+    const char* checksum;
+    unsigned slot;
+    std::vector<std::string> filter;
+  } rows[] = {
+      {"CRC-32,7FFC,LE", 0x7FFC, {"-crc32-l-e", "0x7FFC"}},
+      {"CRC-32/ISO-HDLC,7FFC,BE", 0x7FFC, {"-crc32-b-e", "0x7FFC"}},
+      {"CRC-16/XMODEM,7FFE,BE", 0x7FFE, {"-crc16-b-e", "0x7FFE", "-xmodem"}},
+      {"CRC-16/XMODEM,7FFE,LE", 0x7FFE, {"-crc16-l-e", "0x7FFE", "-xmodem"}},
+      {"CRC-16/AUG-CCITT,7FFE,BE", 0x7FFE, {"-crc16-b-e", "0x7FFE"}},
+      {"CRC-16/KERMIT,7FFE,LE", 0x7FFE, {"-crc16-l-e", "0x7FFE", "-xmodem", "-least-to-most"}},
+      {"CRC-16/ARC,7FFE,LE",
+       0x7FFE,
+       {"-crc16-l-e", "0x7FFE", "-polynomial", "ibm", "-xmodem", "-least-to-most"}},
+      {"SUM8,7FFF", 0x7FFF, {"-checksum-positive-little-endian", "0x7FFF", "1", "1"}},
+      {"SUM8-2C,7FFF", 0x7FFF, {"-checksum-negative-little-endian", "0x7FFF", "1", "1"}},
+      {"SUM16,7FFE,BE", 0x7FFE, {"-checksum-positive-big-endian", "0x7FFE", "2", "1"}},
+  };
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(peer(
+      dir, {"-generate", "0x0", "0x3000", "-repeat-data", "1", "2", "3", "5", "8", "13", "21",
+            "-generate", "0x5000", "0x5011", "-repeat-string", "ROM", "-o", "rom.hex", "-intel"}));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.checksum);
+    std::vector<std::string> args = {"rom.hex", "-intel", "-fill",
+                                     "0xFF",    "0",      "0x" + quillet_test::hexWord(row.slot)};
+    args.insert(args.end(), row.filter.begin(), row.filter.end());
+    args.insert(args.end(), {"-o", "peer.bin", "-binary"});
+    ASSERT_NO_FATAL_FAILURE(peer(dir, args));
+    const auto ours =
+        runQuillet(dir, {"rom.hex", "-L=8000", "-F=FF", std::string("-CH=") + row.checksum,
+                         "-O=ours.bin", "-OV", "-Q"});
+    ASSERT_EQ(ours.status, 0) << ours.out;
+    EXPECT_EQ(ours.out, "");
+    const std::string theirs = dir.read("peer.bin");
+    EXPECT_EQ(theirs.size(), 0x8000u);
+    EXPECT_TRUE(dir.read("ours.bin") == theirs) << "images differ";
+  }
+}
+
 // Where the peer and we part: counts of 0xA0 and more are refused here.
 TEST(Peer, LongIntelRecordsThatThePeerReadsAreRefused) {
   if (peerMissing()) {

@@ -77,7 +77,15 @@ inline const std::vector<ModelKind>& modelKinds() {
        true,
        0xFFFFFFFF,
        0xE3069283},
-      {"CRC-32/MPEG-2", {}, 4, ModelKind::kCrc, 0x04C11DB7, 0xFFFFFFFF, false, false, 0,
+      {"CRC-32/MPEG-2",
+       {},
+       4,
+       ModelKind::kCrc,
+       0x04C11DB7,
+       0xFFFFFFFF,
+       false,
+       false,
+       0,
        0x0376E6E7},
   };
   return kinds;
