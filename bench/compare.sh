@@ -6,7 +6,9 @@
 # file of the same records repeated to about 90 MB, and the same pair as S19. Checks that every
 # tool turns every input into exactly the image, then times each tool over several runs and
 # prints a Markdown table: median times, the ratio of each peer to Quillet, Quillet's
-# throughput and every tool's peak resident memory.
+# throughput and every tool's peak resident memory. Quillet is also timed with -Map on the
+# stress file and with a CRC-32 stored in the typical file's image (-CH=CRC-32,FFFC,LE), whose
+# bytes are checked too.
 #
 # Usage: bench/compare.sh [--quick]
 #   --quick             fewer runs, for a check of the script itself
@@ -123,6 +125,8 @@ command_for() {
     quillet) cmd=("$quillet" "$input" "-O=$output" -OV) ;;
     # The memory map names who wrote what; its cost is measured on its own.
     quillet_map) cmd=("$quillet" "$input" "-O=$output" -OV -Map) ;;
+    # A CRC-32 stored in the image's last four bytes, over all the others.
+    quillet_checksum) cmd=("$quillet" "$input" "-O=$output" -OV -CH=CRC-32,FFFC,LE) ;;
     objcopy) cmd=(objcopy -I "$bfd_format" -O binary "$input" "$output") ;;
     # The stress files give every address 500 times over, the same value each time: SRecord
     # would warn about every byte of it, which is not the work being measured.
@@ -164,8 +168,21 @@ for input in "${inputs[@]}"; do
     status=1
   fi
 done
+command_for quillet_checksum typical.hex out.checksum.bin
+if ! "${cmd[@]}" >/dev/null 2>err.checksum; then
+  echo "FAILED: quillet -CH on typical.hex: $(head -c 300 err.checksum)" >&2
+  status=1
+elif ! python3 -c '
+import sys, zlib
+image = open("image.bin", "rb").read()
+crc = zlib.crc32(image[:0xFFFC]).to_bytes(4, "little")
+sys.exit(open("out.checksum.bin", "rb").read() != image[:0xFFFC] + crc)'; then
+  echo "DIFFERENT OUTPUT: quillet -CH=CRC-32,FFFC,LE on typical.hex" >&2
+  status=1
+fi
 if ((status == 0)); then
-  echo "Every tool wrote exactly the 64 KiB image for every input." >&2
+  echo "Every tool wrote exactly the 64 KiB image for every input, and the CRC-32 run its image" \
+    "with the CRC of the rest in its last four bytes." >&2
 fi
 
 # --- peak resident memory ----------------------------------------------------------------------
@@ -227,6 +244,9 @@ for input in "${inputs[@]}"; do
   done
 done
 time_tool quillet_map stress.hex "$stress_runs" 2
+# Timed right after the run without it, so that both see the machine alike.
+time_tool quillet typical.hex "$typical_runs" 20
+time_tool quillet_checksum typical.hex "$typical_runs" 20
 
 # --- report ------------------------------------------------------------------------------------
 
@@ -316,6 +336,11 @@ if os.path.exists("time.quillet_map.stress.hex.json"):
 else:
     # A Quillet from before -Map refuses the option.
     print("- stress.hex with -Map: not measured (the program refused -Map)")
+if os.path.exists("time.quillet_checksum.typical.hex.json"):
+    summed = median("quillet_checksum", "typical.hex")
+    plain = median("quillet", "typical.hex")
+    print("- typical.hex with -CH=CRC-32,FFFC,LE at most 5%% more than without: %s, %.3fx, %s" % (
+        shown_time(summed), summed / plain, verdict(summed <= 1.05 * plain)))
 EOF
 
 exit "$status"

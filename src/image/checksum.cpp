@@ -41,8 +41,9 @@ uint32_t reflect(uint32_t value, uint32_t bits) {
 
 // A CRC whose bytes go in reflected keeps its register reflected in its low bits, so that each
 // byte enters at bit 0; any other keeps it in its high bits, so that each byte enters at bit 31.
-// Either way every width runs through the same eight-bytes-at-a-time loop: slice[k] holds the
-// register's change by a byte followed by k zero bytes.
+// Either way every width runs through the same loop over kCrcSlices bytes at a time:
+// slice[k] holds the register's change by a byte followed by k zero bytes, so that the bytes of
+// a block are looked up side by side instead of one after another.
 void fillTables(const ChecksumKind& kind, CrcTables& tables) {
   const uint32_t bits = widthBits(kind);
   if (kind.reflectIn) {
@@ -54,7 +55,7 @@ void fillTables(const ChecksumKind& kind, CrcTables& tables) {
       }
       tables.slice[0][i] = r;
     }
-    for (int k = 1; k < 8; ++k) {
+    for (int k = 1; k < kCrcSlices; ++k) {
       for (uint32_t i = 0; i < 256; ++i) {
         const uint32_t previous = tables.slice[k - 1][i];
         tables.slice[k][i] = (previous >> 8) ^ tables.slice[0][previous & 0xFF];
@@ -70,7 +71,7 @@ void fillTables(const ChecksumKind& kind, CrcTables& tables) {
     }
     tables.slice[0][i] = r;
   }
-  for (int k = 1; k < 8; ++k) {
+  for (int k = 1; k < kCrcSlices; ++k) {
     for (uint32_t i = 0; i < 256; ++i) {
       const uint32_t previous = tables.slice[k - 1][i];
       tables.slice[k][i] = (previous << 8) ^ tables.slice[0][previous >> 24];
@@ -78,23 +79,18 @@ void fillTables(const ChecksumKind& kind, CrcTables& tables) {
   }
 }
 
-uint32_t littleWord(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t bigWord(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
-}
-
+// The register meets the first four bytes of a block; the bytes behind them enter as they are.
 uint32_t addReflected(uint32_t r, const CrcTables& t, const uint8_t* p, size_t count) {
-  for (; count >= 8; count -= 8, p += 8) {
-    const uint32_t one = littleWord(p) ^ r;
-    const uint32_t two = littleWord(p + 4);
-    r = t.slice[7][one & 0xFF] ^ t.slice[6][(one >> 8) & 0xFF] ^ t.slice[5][(one >> 16) & 0xFF] ^
-        t.slice[4][one >> 24] ^ t.slice[3][two & 0xFF] ^ t.slice[2][(two >> 8) & 0xFF] ^
-        t.slice[1][(two >> 16) & 0xFF] ^ t.slice[0][two >> 24];
+  constexpr int kLast = kCrcSlices - 1;
+  for (; count >= kCrcSlices; count -= kCrcSlices, p += kCrcSlices) {
+    uint32_t next = t.slice[kLast][(p[0] ^ r) & 0xFF] ^
+                    t.slice[kLast - 1][(p[1] ^ (r >> 8)) & 0xFF] ^
+                    t.slice[kLast - 2][(p[2] ^ (r >> 16)) & 0xFF] ^
+                    t.slice[kLast - 3][(p[3] ^ (r >> 24)) & 0xFF];
+    for (int j = 4; j < kCrcSlices; ++j) {
+      next ^= t.slice[kLast - j][p[j]];
+    }
+    r = next;
   }
   for (; count > 0; --count, ++p) {
     r = (r >> 8) ^ t.slice[0][(r ^ *p) & 0xFF];
@@ -103,12 +99,15 @@ uint32_t addReflected(uint32_t r, const CrcTables& t, const uint8_t* p, size_t c
 }
 
 uint32_t addStraight(uint32_t r, const CrcTables& t, const uint8_t* p, size_t count) {
-  for (; count >= 8; count -= 8, p += 8) {
-    const uint32_t one = bigWord(p) ^ r;
-    const uint32_t two = bigWord(p + 4);
-    r = t.slice[7][one >> 24] ^ t.slice[6][(one >> 16) & 0xFF] ^ t.slice[5][(one >> 8) & 0xFF] ^
-        t.slice[4][one & 0xFF] ^ t.slice[3][two >> 24] ^ t.slice[2][(two >> 16) & 0xFF] ^
-        t.slice[1][(two >> 8) & 0xFF] ^ t.slice[0][two & 0xFF];
+  constexpr int kLast = kCrcSlices - 1;
+  for (; count >= kCrcSlices; count -= kCrcSlices, p += kCrcSlices) {
+    uint32_t next =
+        t.slice[kLast][(p[0] ^ (r >> 24)) & 0xFF] ^ t.slice[kLast - 1][(p[1] ^ (r >> 16)) & 0xFF] ^
+        t.slice[kLast - 2][(p[2] ^ (r >> 8)) & 0xFF] ^ t.slice[kLast - 3][(p[3] ^ r) & 0xFF];
+    for (int j = 4; j < kCrcSlices; ++j) {
+      next ^= t.slice[kLast - j][p[j]];
+    }
+    r = next;
   }
   for (; count > 0; --count, ++p) {
     r = (r << 8) ^ t.slice[0][(r >> 24) ^ *p];

@@ -31,9 +31,12 @@ constexpr uint32_t kChecksumKindCount = 14;
 // The kind numbered number, or null for a number outside 1 to kChecksumKindCount.
 const ChecksumKind* checksumKind(uint32_t number);
 
-// The lookup tables of a CRC, eight bytes at a time; filled by startChecksum.
+// Bytes a CRC takes at a time, one lookup table each.
+constexpr int kCrcSlices = 16;
+
+// The lookup tables of a CRC; filled by startChecksum.
 struct CrcTables {
-  uint32_t slice[8][256];
+  uint32_t slice[kCrcSlices][256];
 };
 
 // A checksum being computed over bytes handed over piece by piece, in address order.

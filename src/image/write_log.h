@@ -81,6 +81,10 @@ noteStore(WriteLog& log, uint32_t start, uint32_t count, const uint8_t* bytes) {
     noteWrites(log, start, count, bytes);
     return;
   }
+  // Most stores miss the few watched addresses, which one pair of compares tells.
+  if (start >= log.watchStart + log.watchCount || start + count <= log.watchStart) {
+    return;
+  }
   for (uint32_t i = 0; i < log.watchCount; ++i) {
     if (log.watchStart + i - start < count) {
       log.watchWriter[i] = log.current;
