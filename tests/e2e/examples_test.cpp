@@ -100,4 +100,27 @@ TEST(Examples, EveryExampleGivesItsCommittedImage) {
   }
 }
 
+// The two checksum recipes of the README and the manual page, with the values they show: a
+// CRC-16 at the top of a 32 KiB ROM, and a CRC-32 printed for a whole image.
+TEST(Examples, TheChecksumRecipes) {
+  const std::string image = readExample("blink.hex.bin");
+  TempDir dir;
+  dir.write("blink.hex", readExample("blink.hex"));
+  const std::string loaded =
+      formatLine("blink.hex", kHexName) + summaryLine(5, "blink.hex", 0, 0x103);
+  expectRun(
+      runQuillet(dir, {"blink.hex", "-O=rom.bin", "-L=8000", "-F=FF", "-CH=CRC-16/XMODEM,7FFE,BE"}),
+      0,
+      loaded + "Checksum CRC-16/XMODEM of $0000-$7FFF is $FD34, stored at $7FFE big-endian.\n" +
+          outputLine("rom.bin", 0x8000, 0, 0x7FFF));
+  // The committed image holds 00 in its gap from $0030 to $00FF.
+  const std::string rom = image.substr(0, 0x30) + std::string(0xD0, '\xFF') + image.substr(0x100) +
+                          std::string(0x7FFE - image.size(), '\xFF') + "\xFD\x34";
+  EXPECT_TRUE(dir.read("rom.bin") == rom);
+  expectRun(runQuillet(dir, {"blink.hex", "-O=blink.bin", "-CH=CRC-32"}), 0,
+            loaded + "Checksum CRC-32/ISO-HDLC of $0000-$0103 is $566FCD8E.\n" +
+                outputLine("blink.bin", 260, 0, 0x103));
+  EXPECT_TRUE(dir.read("blink.bin") == image);
+}
+
 }  // namespace
