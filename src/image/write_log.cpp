@@ -56,9 +56,11 @@ void noteRun(WriteLog& log, uint32_t start, uint32_t runLength, const uint8_t* b
     for (uint32_t i = 0; i < count; ++i) {
       first[i] = current;
     }
-  } else if (fresh == 0) {
+    memcpy(held, bytes, count);
+  } else if (fresh == 0 && memcmp(held, bytes, count) == 0) {
+    // A file that repeats itself stores the bytes it stored before: nothing changes.
     for (uint32_t i = 0; i < count; ++i) {
-      rewritten[i] |= held[i] != bytes[i] ? kRewritten | kChanged : kRewritten;
+      rewritten[i] |= kRewritten;
     }
   } else {
     for (uint32_t i = 0; i < count; ++i) {
@@ -68,8 +70,8 @@ void noteRun(WriteLog& log, uint32_t start, uint32_t runLength, const uint8_t* b
         rewritten[i] |= held[i] != bytes[i] ? kRewritten | kChanged : kRewritten;
       }
     }
+    memcpy(held, bytes, count);
   }
-  memcpy(held, bytes, count);
   for (uint32_t i = 0; i < count; ++i) {
     last[i] = current;
   }
