@@ -13,8 +13,8 @@
 namespace quillet {
 namespace {
 
-using quillet_test::ModelKind;
 using quillet_test::modelChecksum;
+using quillet_test::ModelKind;
 using quillet_test::modelKinds;
 
 const uint8_t* bytesOf(const std::string& text) {
