@@ -57,6 +57,11 @@ void reportLeftOut(uint16_t low, uint16_t high, Sink& sink) {
            low, high);
 }
 
+void reportSlotOutside(AddressRange slot, AddressRange window, Sink& sink) {
+  sinkPrintf(sink, "Checksum at $%04X-$%04X lies outside the output ($%04X-$%04X).\n",
+             slot.lowAddress, slot.highAddress, window.lowAddress, window.highAddress);
+}
+
 // A word that begins with "-" or "/" starts the options, except an absolute path: a "/" word
 // whose name part (up to its first "=" or ":") holds a second "/".
 bool isOptionWord(const char* word) {
@@ -291,7 +296,14 @@ bool deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size) {
 
 bool outputWindow(const RunSettings& settings, const AddressRange loaded, const AddressRange slot,
                   AddressRange* window, Sink& sink) {
-  // The checksum's slot counts as written: it widens the range as an input's bytes would.
+  // While no input wrote a byte the slot makes no window of its own: without a Length the
+  // output is empty, and a Length of fill and checksum is a blank ROM from Startaddr or $0000.
+  const bool overNothing = !holdsData(loaded) && holdsData(slot);
+  if (overNothing && !settings.lengthFlag) {
+    reportSlotOutside(slot, AddressRange{}, sink);
+    return false;
+  }
+  // Otherwise the slot counts as written: it widens the range as an input's bytes would.
   AddressRange data = loaded;
   if (holdsData(slot)) {
     widenRange(data, slot.lowAddress, slot.highAddress);
@@ -299,8 +311,7 @@ bool outputWindow(const RunSettings& settings, const AddressRange loaded, const 
   AddressRange range = data;
   if (settings.startFlag) {
     range.lowAddress = static_cast<uint16_t>(settings.startAddress);
-  } else if (!holdsData(loaded) && holdsData(slot) && settings.lengthFlag) {
-    // No input wrote a byte: a Length of fill and checksum is a blank ROM from $0000 on.
+  } else if (overNothing) {
     range.lowAddress = 0;
   }
   if (settings.lengthFlag) {
@@ -323,8 +334,7 @@ bool outputWindow(const RunSettings& settings, const AddressRange loaded, const 
   }
   if (holdsData(slot) &&
       (slot.lowAddress < range.lowAddress || slot.highAddress > range.highAddress)) {
-    sinkPrintf(sink, "Checksum at $%04X-$%04X lies outside the output ($%04X-$%04X).\n",
-               slot.lowAddress, slot.highAddress, range.lowAddress, range.highAddress);
+    reportSlotOutside(slot, range, sink);
     return false;
   }
   const bool written = holdsData(loaded);

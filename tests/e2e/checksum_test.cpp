@@ -466,14 +466,13 @@ std::vector<RunCase> slotCases() {
                    0,
                    "empty.BIN",
                    ""});
-  cases.push_back({"a slot alone, without a Length, is the window",
+  cases.push_back({"a slot alone lies outside the empty output of a run without a Length",
                    {},
-                   {"-O=slot.bin", "-CH=SUM16,10,BE"},
-                   checksumStoredLine("SUM16", 0x10, 0x11, 0, 2, 0x10, "big-endian") +
-                       outputLine("slot.bin", 2, 0x10, 0x11),
-                   0,
+                   {"-O=slot.bin", "-CH=SUM16,10,BE", "-S=0"},
+                   checksumOutsideLine(0x10, 0x11, 0xFFFF, 0),
+                   255,
                    "slot.bin",
-                   std::string(2, '\0')});
+                   ""});
   return cases;
 }
 
