@@ -191,7 +191,9 @@ TEST_F(CommandFileTest, RefusedOptionLineEndsTheRun) {
       {"-OV x", "Unknown option"},        {"-C", "Expecting '=' or ':'"},
       {"-C=HEX DBG", "Unknown format"},   {"-L=", "Missing value"},
       {"-B=8000", "No value allowed"},    {"-V-xyz", "Unknown option"},
-      {"-S=8000h", "Bad digit"},          {"-L=60G0", "Bad digit"},
+      {"-S=8000hh", "Bad digit"},         {"-L=60G0", "Bad digit"},
+      {"-S=$", "Missing value"},          {"-L=h", "Missing value"},
+      {"-C=", "Missing value"},           {"-+", "Unknown option"},
       {"-OV=1", "No value allowed"},      {"-C=BIN", "Unknown format"},
       {"-S=10000", "Value too large"},    {"-F=FF", "Command line only"},
       {"--fill=FF", "Command line only"}, {"--no-overlap", "Unknown option"},
@@ -401,10 +403,10 @@ TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
     }
     Outcome outcome = runWords(words);
     EXPECT_EQ(outcome.status, row.completes ? 0 : 255);
-    // From the Startaddr of 0 with nothing loaded, the window is the byte at 0.
+    // Nothing loaded and no Length: the empty image, whatever Startaddr says.
     EXPECT_EQ(outcome.out,
               kBanner + row.expected +
-                  (row.completes ? outputLine(path("c1.BIN"), 1, 0x0000, 0x0000) : ""));
+                  (row.completes ? outputLine(path("c1.BIN"), 0, 0xFFFF, 0x0000) : ""));
     EXPECT_EQ(exists("c1.BIN"), row.completes);
   }
 }

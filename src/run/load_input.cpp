@@ -51,9 +51,9 @@ bool loadInput(RunContext& context, const char* inputName, BinarySpec& spec) {
   return loaded;
 }
 
-bool loadInputWord(RunContext& context, char* word) {
+bool loadInputWord(RunContext& context, char* word, InputPlace place) {
   BinarySpec spec;
-  switch (parseInputSpec(word, spec, context.sink)) {
+  switch (parseInputSpec(word, spec, place, context.sink)) {
     case InputSpecResult::kNoName:
       return true;
     case InputSpecResult::kRefused:

@@ -97,8 +97,8 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
        {"quillet", "-X", "--version"},
        optionRefusal("-X", "Unknown option")},
       {"accepted options before the refusal",
-       {"quillet", "-S=1", "-OV", "-S=$1"},
-       optionRefusal("-S=$1", "Bad digit")},
+       {"quillet", "-S=1", "-OV", "-S=$$1"},
+       optionRefusal("-S=$$1", "Bad digit")},
       {"a word after an option word is an option word",
        {"quillet", input, "-OV", input},
        optionRefusal(input, "Unknown option; inputs go before options")},
@@ -378,13 +378,30 @@ TEST(OutputWindow, StartaddrAndLength) {
        0x10,
        {0x0300, 0x030F},
        leftOutLine(0x0100, 0x01FF)},
+      // Without a Length nothing is written, wherever Startaddr is: the empty image's window.
       {"Startaddr above nothing loaded",
        {0xFFFF, 0x0000},
        true,
        0x300,
        false,
        0,
-       {0x0300, 0x0000},
+       {0xFFFF, 0x0000},
+       ""},
+      {"Startaddr 0 with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0,
+       false,
+       0,
+       {0xFFFF, 0x0000},
+       ""},
+      {"Startaddr FFFF with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0xFFFF,
+       false,
+       0,
+       {0xFFFF, 0x0000},
        ""},
       {"Startaddr below the lowest address",
        {0x0100, 0x01FF},
@@ -462,13 +479,39 @@ TEST(OutputWindow, StartaddrAndLength) {
        {0xF000, 0xFFFF},
        leftOutLine(0x0000, 0x0000)},
       {"Length 10000 from 0", {0x0100, 0x0200}, true, 0, true, 0x10000, {0x0000, 0xFFFF}, ""},
-      {"Length 1 at FFFF with nothing loaded",
+      // A window over nothing starts at Startaddr, or at 0000 without it.
+      {"Length 1 with nothing loaded", {0xFFFF, 0x0000}, false, 0, true, 1, {0x0000, 0x0000}, ""},
+      {"Length 8000 with nothing loaded",
        {0xFFFF, 0x0000},
        false,
        0,
        true,
+       0x8000,
+       {0x0000, 0x7FFF},
+       ""},
+      {"Length 0 with nothing loaded is the whole image",
+       {0xFFFF, 0x0000},
+       false,
+       0,
+       true,
+       0,
+       {0x0000, 0xFFFF},
+       ""},
+      {"Length 1 at FFFF with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0xFFFF,
+       true,
        1,
        {0xFFFF, 0xFFFF},
+       ""},
+      {"Startaddr 100 and Length 10 with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0x100,
+       true,
+       0x10,
+       {0x0100, 0x010F},
        ""},
       {"Length past FFFF",
        {0x0000, 0x0000},
@@ -488,15 +531,32 @@ TEST(OutputWindow, StartaddrAndLength) {
        {},
        windowError(0x10000, 0x0001),
        false},
-      {"Length with nothing loaded starts at FFFF",
+      {"Length past FFFF from Startaddr with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0xF000,
+       true,
+       0x2000,
+       {},
+       windowError(0x2000, 0xF000),
+       false},
+      {"Length 0 from Startaddr 100 with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0x100,
+       true,
+       0,
+       {},
+       windowError(0x10000, 0x0100),
+       false},
+      {"Length 10000 with nothing loaded",
        {0xFFFF, 0x0000},
        false,
        0,
        true,
-       0x10,
-       {},
-       windowError(0x0010, 0xFFFF),
-       false},
+       0x10000,
+       {0x0000, 0xFFFF},
+       ""},
       {"Length switched off", {0x0100, 0x01FF}, false, 0, false, 0x20000, {0x0100, 0x01FF}, ""},
   };
   for (const Row& row : rows) {
@@ -509,7 +569,8 @@ TEST(OutputWindow, StartaddrAndLength) {
     StringSink out;
     Sink sink = out.sink();
     AddressRange window{0x1234, 0x5678};
-    bool taken = outputWindow(settings, row.range, &window, sink);
+    const bool written = row.range.lowAddress <= row.range.highAddress;
+    bool taken = outputWindow(settings, row.range, written, &window, sink);
     EXPECT_EQ(taken, row.taken);
     EXPECT_EQ(out.text, row.message);
     if (taken) {
@@ -548,7 +609,7 @@ TEST(DeriveProgramName, DropsDirectoryAndExtension) {
 
 TEST(DeriveDefaultOutputName, Table) {
   const struct {
-    const char* word;
+    const char* name;
     const char* expected;
   } cases[] = {
       {"app.hex", "app.BIN"},
@@ -562,20 +623,15 @@ TEST(DeriveDefaultOutputName, Table) {
       {"dir.x/app.s19", "dir.x/app.BIN"},
       {"./app", "./app.BIN"},
       {"../app", "../app.BIN"},
-      {"@cmd.qlc", "cmd.BIN"},
-      {"@cmd", "cmd.BIN"},
-      {"@@x", "@x.BIN"},
-      {"@", ".BIN"},
+      {"@x", "@x.BIN"},
       {"", ".BIN"},
-      {"in.bin=100,20", "in.BIN"},
-      {"in=100,20", "in=100,20.BIN"},
-      {"dir.x/in=100", "dir.x/in=100.BIN"},
       {"-OV", "-OV.BIN"},
+      {"-O=out.img", "-O=out.BIN"},
   };
   for (const auto& row : cases) {
-    SCOPED_TRACE(row.word);
+    SCOPED_TRACE(row.name);
     char buffer[kWordBufferSize];
-    ASSERT_TRUE(deriveDefaultOutputName(row.word, buffer, sizeof buffer));
+    ASSERT_TRUE(deriveDefaultOutputName(viewOf(row.name), buffer, sizeof buffer));
     EXPECT_STREQ(buffer, row.expected);
   }
 }
@@ -591,21 +647,21 @@ TEST(DeriveDefaultOutputName, LimitOf4095Characters) {
       {"4092 do not fit", std::string(4092, 'n'), false, ""},
       {"extension cut first", std::string(4091, 'n') + ".hex", true,
        std::string(4091, 'n') + ".BIN"},
-      {"@ dropped first", "@" + std::string(4091, 'n'), true, std::string(4091, 'n') + ".BIN"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     std::vector<char> buffer(kWordBufferSize, '\x7F');
-    ASSERT_EQ(deriveDefaultOutputName(row.word.c_str(), buffer.data(), buffer.size()), row.result);
+    ASSERT_EQ(deriveDefaultOutputName(viewOf(row.word.c_str()), buffer.data(), buffer.size()),
+              row.result);
     if (row.result) {
       EXPECT_EQ(std::string(buffer.data()), row.expected);
     }
   }
   // The size given is what counts, terminator included.
   char small[8];
-  EXPECT_TRUE(deriveDefaultOutputName("abc", small, sizeof small));
+  EXPECT_TRUE(deriveDefaultOutputName(viewOf("abc"), small, sizeof small));
   EXPECT_STREQ(small, "abc.BIN");
-  EXPECT_FALSE(deriveDefaultOutputName("abcd", small, sizeof small));
+  EXPECT_FALSE(deriveDefaultOutputName(viewOf("abcd"), small, sizeof small));
 }
 
 }  // namespace

@@ -255,6 +255,9 @@ inline std::string rewriteLine(unsigned low, unsigned high, const std::string& n
   return "Overlap: " + addressRange(low, high) + " written more than once by " + name + ".\n";
 }
 
+// The last line of a run that NOoverlap failed, after its Overlap lines.
+inline const std::string kNoOverlapRefused = "Overlapping inputs refused (NOoverlap option).\n";
+
 // ---- the help page ----
 
 // The test targets say where the source folder is; the fuzzers need no help page.
