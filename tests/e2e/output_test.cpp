@@ -771,4 +771,32 @@ TEST(Output, InputWordsAreWholeNames) {
   expectFailure(dir, {"fw v3.s19"}, openLine("fw v3.s19"), "fw v3.BIN");
 }
 
+// A command line has no comments: what a command-file line would take as one fails the word,
+// before any file is opened, so that the input is never loaded as if the rest were not there.
+TEST(Output, CommandLineWordsHaveNoComments) {
+  struct Row {
+    std::string word;
+    std::string shown;
+    std::string name;
+  };
+  const std::vector<Row> rows = {
+      {"a.s19;x", ";x", "a.s19"},           {"a.s19 ; main program", "; main program", "a.s19"},
+      {"logo.img=100;4", ";4", "logo.img"}, {"logo.img=100,4 ;,2", ";,2", "logo.img"},
+      {"a;b.s19", ";b.s19", "a"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    TempDir dir;
+    dir.write("a.s19", aS19());
+    dir.write("a", aS19());
+    dir.write("logo.img", "WXYZ");
+    expectFailure(dir, {row.word, "-O=out.bin"}, quillet_test::parameterError(row.shown, row.name),
+                  "out.bin");
+    // The same text on a command-file line is a name and a comment.
+    dir.write("list", row.word + "\n");
+    auto result = runQuillet(dir, {"@list", "-O=out.bin", "-OV"});
+    EXPECT_EQ(result.status, 0) << result.out;
+  }
+}
+
 }  // namespace
