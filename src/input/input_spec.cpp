@@ -145,7 +145,8 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, InputPlace place, S
   const TextView name{word, word + length};
   spec.isBinary = endsWithIgnoringCase(name, ".BIN");
   if (tail < whole.end) {
-    refuseParameter(tail, whole.end, ";\r\n", name, sink);
+    // Only a command-line word goes on behind its line end, and it holds no comment.
+    refuseParameter(tail, whole.end, "\r\n", name, sink);
     return InputSpecResult::kRefused;
   }
 

@@ -216,6 +216,9 @@ TEST(ParseInputSpec, CommandLineWordsHaveNoComments) {
       {"rom.img, ;x", parameterError(";x", "rom.img")},
       // Before any other fault of the word: the ';' is read where it stands.
       {"rom=zz;1", parameterError(";1", "rom")},
+      // Behind a line end a ';' is no comment either.
+      {"a.hex\n;x", parameterError(";x", "a.hex")},
+      {"a.hex\nb;c\nd", parameterError("b;c", "a.hex")},
       {"  a;b.hex", parameterError(";b.hex", "a")},
       // Without a name the word is refused as one that names no file, wherever it comes from.
       {";comment", namesNoFileLine(";comment")},
