@@ -95,10 +95,7 @@ bool writeOutput(RunContext& context) {
                     context.sink)) {
     return false;
   }
-  // The default name was derived whenever the command line left Output off, and only then can
-  // the flag be off here: a command file cannot change what the command line set.
-  const char* name =
-      context.settings.outputFlag ? context.settings.outputName : context.defaultOutputName;
+  const char* name = outputFileName(context);
   // Replacing a source file with its own image would destroy it, with or without OVerwrite.
   if (isInputFile(context.inputFiles, name)) {
     sinkPrintf(context.sink, "Output file \"%s\" is an input of this run.\n", name);
@@ -282,6 +279,12 @@ const char* deriveProgramName(const char* path, int* length) {
   const TextView component = lastPathComponent(viewOf(path));
   *length = static_cast<int>(extensionStart(component) - component.begin);
   return component.begin;
+}
+
+const char* outputFileName(const RunContext& context) {
+  // The default name was derived whenever the command line left Output off, and only then can
+  // the flag be off at the end: a command file cannot change what the command line set.
+  return context.settings.outputFlag ? context.settings.outputName : context.defaultOutputName;
 }
 
 bool deriveDefaultOutputName(TextView name, char* buffer, size_t size) {

@@ -22,6 +22,10 @@ const char* deriveProgramName(const char* path, int* length);
 [[nodiscard]] bool outputWindow(const RunSettings& settings, AddressRange loaded, bool written,
                                 AddressRange* window, Sink& sink);
 
+// The name the output of a run gets once its inputs are read: the Output option's text while
+// the option is on, else the default output name.
+const char* outputFileName(const RunContext& context);
+
 // Writes the default output name for name into buffer: name with the extension of its last path
 // component replaced by ".BIN". Returns false when it would not fit in size bytes.
 [[nodiscard]] bool deriveDefaultOutputName(TextView name, char* buffer, size_t size);
