@@ -199,6 +199,9 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
     if (status == LineStatus::kError) {
       return reportCannotRead(name, context.sink);
     }
+    if (status == LineStatus::kUtf16) {
+      return reportUtf16Text(name, context.sink);
+    }
     if (status == LineStatus::kEnd) {
       return true;
     }

@@ -68,6 +68,11 @@ inline std::string summaryLine(unsigned lines, const std::string& name, unsigned
          " to $" + hexWord(high) + "\n";
 }
 
+// A text input or command file that starts with a UTF-16 byte-order mark.
+inline std::string utf16Line(const std::string& name) {
+  return "File \"" + name + "\" is UTF-16 text; save it as ASCII or UTF-8.\n";
+}
+
 inline std::string openLine(const std::string& name) {
   return "Cannot open input file \"" + name + "\".\n";
 }
