@@ -12,6 +12,7 @@ set(QUILLET_CORE_SOURCES
   src/input/input_spec.cpp
   src/input/record_reader.cpp
   src/input/raw_binary.cpp
+  src/run/file_names.cpp
   src/run/input_files.cpp
   src/run/load_input.cpp
   src/run/command_file.cpp

@@ -13,6 +13,7 @@
 #include "run/run_context.h"
 #include "support/faulty_disk.h"
 #include "support/in_process_run.h"
+#include "support/long_paths.h"
 #include "support/messages.h"
 #include "support/process.h"
 #include "support/string_sink.h"
@@ -20,8 +21,11 @@
 namespace quillet {
 namespace {
 
+using quillet_test::binaryLines;
+using quillet_test::chunkLine;
 using quillet_test::existsLine;
 using quillet_test::formatLine;
+using quillet_test::isAnInputLine;
 using quillet_test::kBanner;
 using quillet_test::kHexName;
 using quillet_test::leftOutLine;
@@ -32,6 +36,7 @@ using quillet_test::Outcome;
 using quillet_test::outputLine;
 using quillet_test::outputNameTooLongError;
 using quillet_test::runWords;
+using quillet_test::shorterLine;
 using quillet_test::startAboveLine;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
@@ -327,6 +332,85 @@ TEST(RunQuillet, LostMessagesKeepTheOutputFromItsName) {
   }
   EXPECT_EQ(entries, 2u) << "no temporary file is left";
 }
+
+// A binary input that is a device gives what the device gives: nothing, here.
+TEST(RunQuillet, DeviceAsBinaryInput) {
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  TempDir dir;
+  const std::string out = relative(dir.file("out.bin"));
+  Outcome whole = runWords({"quillet", device + "=100", "-O=" + out});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, kBanner + "Length $0000\n" + binaryLines(device, 0x100, 0, 0) +
+                           outputLine(out, 0, 0xFFFF, 0x0000));
+  EXPECT_EQ(dir.read("out.bin"), "");
+  std::filesystem::remove(dir.file("out.bin"));
+  Outcome sized = runWords({"quillet", device + "=100,10", "-O=" + out});
+  EXPECT_EQ(sized.status, 255);
+  EXPECT_EQ(sized.out,
+            kBanner + binaryLines(device, 0x100, 0x10, 0) + chunkLine(0x10) + shorterLine(0, 0x10));
+  EXPECT_FALSE(dir.exists("out.bin"));
+}
+
+#ifdef _WIN32
+
+// An input is never the output, whatever length of name either goes by: an output named by a
+// path past MAX_PATH that leads to a short-named input, and a long-named input named so again.
+TEST(RunQuillet, LongNamesOfAnInputAreNoOutput) {
+  TempDir dir;
+  quillet_test::LongFolder folder(dir.path(), 300);
+  ASSERT_TRUE(folder.made());
+  dir.write("a.hex", kLowHex);
+  ASSERT_TRUE(quillet_test::writeLongFile(folder.file("b.hex"), kLowHex));
+  std::string detour = dir.path();
+  for (int i = 0; i < 80; ++i) {
+    detour += "\\x\\..";
+  }
+  detour += "\\a.hex";
+  ASSERT_GT(quillet_test::fullLength(dir.path()) + detour.size() - dir.path().size(), 260u);
+  const std::string a = relative(dir.file("a.hex"));
+  Outcome shortInput = runWords({"quillet", a, "-O=" + detour, "-OV"});
+  EXPECT_EQ(shortInput.status, 255);
+  EXPECT_EQ(shortInput.out, kBanner + lowLoaded(a) + isAnInputLine(detour));
+  EXPECT_EQ(dir.read("a.hex"), kLowHex);
+
+  const std::string b = folder.file("b.hex");
+  Outcome longInput = runWords({"quillet", b, "-O=" + b, "-OV"});
+  EXPECT_EQ(longInput.status, 255);
+  EXPECT_EQ(longInput.out, kBanner + lowLoaded(b) + isAnInputLine(b));
+  EXPECT_EQ(quillet_test::readLongFile(b), kLowHex);
+  EXPECT_EQ(quillet_test::namesInLongFolder(folder.path()), std::vector<std::string>{"b.hex"});
+}
+
+// A whole run on names past MAX_PATH: a command file and an input read, the default output
+// written beside the first word and replaced.
+TEST(RunQuillet, LongNamesEndToEnd) {
+  TempDir dir;
+  quillet_test::LongFolder folder(dir.path(), 400);
+  ASSERT_TRUE(folder.made());
+  const std::string input = folder.file("a.hex");
+  const std::string commands = folder.file("build.qlc");
+  ASSERT_TRUE(quillet_test::writeLongFile(input, kLowHex));
+  ASSERT_TRUE(quillet_test::writeLongFile(commands, "-OV\r\n" + input + "\r\n"));
+  const std::string output = folder.file("build.BIN");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "a new output" : "replacing it");
+    Outcome outcome = runWords({"quillet", "@" + folder.file("build")});
+    EXPECT_EQ(outcome.status, 0);
+    // File names ignore case: ".QLC", tried first, opens build.qlc.
+    EXPECT_EQ(outcome.out, kBanner + "Processing indirect file \"" + folder.file("build.QLC") +
+                               "\".\n" + "@ file option \"-OV\".\n" + lowLoaded(input) +
+                               outputLine(output, 3, 0x0000, 0x0002));
+    EXPECT_EQ(quillet_test::readLongFile(output), std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(quillet_test::namesInLongFolder(folder.path()),
+              (std::vector<std::string>{"a.hex", "build.BIN", "build.qlc"}));
+  }
+}
+
+#endif
 
 TEST(OutputWindow, StartaddrAndLength) {
   struct Row {
