@@ -21,7 +21,7 @@ set(QUILLET_CORE_SOURCES
 )
 # The output file's calls to the system, one half per kind of system.
 if(WIN32)
-  list(APPEND QUILLET_CORE_SOURCES src/run/output_file_windows.cpp)
+  list(APPEND QUILLET_CORE_SOURCES src/run/output_file_windows.cpp src/run/wildcards.cpp)
 else()
   list(APPEND QUILLET_CORE_SOURCES src/run/output_file_posix.cpp)
 endif()

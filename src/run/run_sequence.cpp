@@ -11,6 +11,10 @@
 #include "run/output_file.h"
 #include "text/path.h"
 
+#ifdef _WIN32
+#include "run/wildcards.h"
+#endif
+
 namespace quillet {
 
 namespace {
@@ -318,6 +322,21 @@ int runQuillet(RunContext& context, int argc, char** argv) {
     case Start::kGoOn:
       break;
   }
+#ifdef _WIN32
+  // cmd hands "*.hex" to the program as typed; Windows programs expand it themselves.
+  ExpandedWords expanded;
+  if (!expandWildcards(argc, argv, inputCount, &expanded)) {
+    reportNoMemoryForInputs(context.sink);
+    return kFailure;
+  }
+  argc = expanded.count;
+  argv = expanded.words;
+  inputCount = expanded.inputCount;
+  // A folder part and a name that match may be longer than the word that named them.
+  if (!checkWordLengths(context, argc, argv)) {
+    return kFailure;
+  }
+#endif
   const bool done = prepareRun(context, inputCount, argv) &&
                     handleInputWords(context, inputCount, argv) && finishRun(context);
   return done ? kSuccess : kFailure;

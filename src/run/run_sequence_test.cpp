@@ -385,6 +385,89 @@ TEST(RunQuillet, LongNamesOfAnInputAreNoOutput) {
   EXPECT_EQ(quillet_test::namesInLongFolder(folder.path()), std::vector<std::string>{"b.hex"});
 }
 
+// cmd passes "*" and "?" on as typed: the input words that hold them stand for the files that
+// match, in the order of their names, so that the later of two overlapping inputs is known.
+TEST(RunQuillet, WildcardsInInputWords) {
+  TempDir dir;
+  // Each writes its own byte at 0x0000; the last one read is the output's.
+  const struct {
+    const char* name;
+    const char* record;
+  } files[] = {
+      {"b.hex", ":0100000002FD\n"},  {"A.hex", ":0100000001FE\n"}, {"_x.hex", ":0100000005FA\n"},
+      {"a2.hex", ":0100000003FC\n"}, {"c.s19", "S10400000AF1\n"},  {"B1.hex", ":0100000004FB\n"},
+  };
+  for (const auto& file : files) {
+    dir.write(file.name, file.record);
+  }
+  std::filesystem::create_directory(dir.file("sub.dir"));
+  const std::string folder = relative(dir.path()) + "\\";
+  auto loaded = [&](const std::string& name, const std::string& format) {
+    return formatLine(folder + name, format) + summaryLine(1, folder + name, 0, 0);
+  };
+  const std::string out = relative(dir.file("out.bin"));
+  const struct {
+    const char* row;
+    std::vector<std::string> words;
+    std::string messages;
+    int status;
+    std::string image;
+  } rows[] = {
+      {"every HEX file, by name",
+       {folder + "?*.hex", "-O=" + out, "-OV"},
+       loaded("A.hex", kHexName) + loaded("a2.hex", kHexName) + loaded("b.hex", kHexName) +
+           loaded("B1.hex", kHexName) + loaded("_x.hex", kHexName) + outputLine(out, 1, 0, 0),
+       0,
+       "\x05"},
+      {"a word without wildcards among them",
+       {folder + "c.s19", folder + "b*.hex", "-O=" + out, "-OV"},
+       loaded("c.s19", quillet_test::kS19Name) + loaded("b.hex", kHexName) +
+           loaded("B1.hex", kHexName) + outputLine(out, 1, 0, 0),
+       0,
+       "\x04"},
+      {"? is one character",
+       {folder + "?.hex", "-O=" + out, "-OV"},
+       loaded("A.hex", kHexName) + loaded("b.hex", kHexName) + outputLine(out, 1, 0, 0),
+       0,
+       "\x02"},
+      {"a folder that matches is an input like any other",
+       {folder + "s*", "-O=" + out, "-OV"},
+       openLine(folder + "sub.dir"),
+       255,
+       "old"},
+      {"no match: the word stays, and fails as a missing file",
+       {folder + "*.dbg", "-O=" + out, "-OV"},
+       openLine(folder + "*.dbg"),
+       255,
+       "old"},
+      {"an option word is never expanded",
+       {folder + "A.hex", "-O=" + folder + "?.hex", "-OV"},
+       loaded("A.hex", kHexName) + quillet_test::createLine(folder + "?.hex"),
+       255,
+       "old"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    dir.write("out.bin", "old");
+    std::vector<std::string> words = {"quillet"};
+    words.insert(words.end(), row.words.begin(), row.words.end());
+    Outcome outcome = runWords(words);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.out, kBanner + row.messages);
+    EXPECT_EQ(dir.read("out.bin"), row.image);
+  }
+}
+
+// A command file's word is its name: "@*.qlc" looks for a file of that name.
+TEST(RunQuillet, CommandFileWordsAreNotExpanded) {
+  TempDir dir;
+  dir.write("build.qlc", "-OV\n");
+  const std::string word = relative(dir.path()) + "\\*.qlc";
+  Outcome outcome = runWords({"quillet", "@" + word});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out, kBanner + quillet_test::notFoundLine(word));
+}
+
 // A whole run on names past MAX_PATH: a command file and an input read, the default output
 // written beside the first word and replaced.
 TEST(RunQuillet, LongNamesEndToEnd) {
