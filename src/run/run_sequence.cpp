@@ -46,7 +46,12 @@ constexpr char kHelpPage[] =
     " Use @infile to process the command file infile (default extension \".QLC\").\n"
     " Binary file's optional parameters:  infile=loadaddress,datalength,dataoffset\n"
     "\n"
+#ifdef _WIN32
+    // Windows has no man: the zip holds the manual page as text.
+    " See the README and quillet.txt for the full description.\n";
+#else
     " See the README and the manual page quillet(1) for the full description.\n";
+#endif
 
 // Whether the inputs wrote anything into the range.
 bool holdsData(AddressRange range) {

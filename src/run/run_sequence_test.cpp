@@ -135,6 +135,15 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
   }
 }
 
+// The golden file is the help page of this system (on Windows with quillet.txt for the manual).
+TEST(RunQuillet, HelpPage) {
+  const std::string page = quillet_test::helpPage("quillet");
+  ASSERT_FALSE(page.empty()) << quillet_test::kHelpPageFile;
+  Outcome outcome = runWords({"quillet", "-?"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, kBanner + page);
+}
+
 TEST(RunQuillet, VersionPrintsTheBannerAlone) {
   TempDir dir;
   const std::string missing = relative(dir.file("missing.hex"));
