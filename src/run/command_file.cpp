@@ -7,6 +7,7 @@
 #include "input/text_reader.h"
 #include "options/option_parser.h"
 #include "run/file.h"
+#include "run/file_names.h"
 #include "run/load_input.h"
 #include "text/path.h"
 #include "text/scan.h"
@@ -53,7 +54,7 @@ bool isFolder(FILE* file) {
 // does not open.
 FILE* openCommandFile(const char* name, char (&buffer)[kWordBufferSize + 8], const char** shown) {
   for (int attempt = 0; (*shown = nameToTry(name, attempt, buffer)) != nullptr; ++attempt) {
-    FILE* file = fopen(*shown, "rb");
+    FILE* file = openForReading(*shown);
     if (file != nullptr && !isFolder(file)) {
       return file;
     }
@@ -204,6 +205,9 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
     if (status == LineStatus::kError) {
       return reportCannotRead(name, context.sink);
     }
+    if (status == LineStatus::kUtf16) {
+      return reportUtf16Text(name, context.sink);
+    }
     if (status == LineStatus::kEnd) {
       return true;
     }
@@ -254,13 +258,13 @@ bool commandFileSetsOptions(CommandFileBuffers& buffers, const char* name, RunSe
   for (int attempt = 0; !file && (tried = nameToTry(name, attempt, buffers.name)) != nullptr;
        ++attempt) {
     struct stat status;
-    if (stat(tried, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (statName(tried, &status) != 0 || S_ISDIR(status.st_mode)) {
       continue;
     }
     if (!S_ISREG(status.st_mode)) {
       return false;
     }
-    file.reset(fopen(tried, "rb"));
+    file.reset(openForReading(tried));
   }
   if (!file) {
     // Nothing to read; the reading proper reports it.

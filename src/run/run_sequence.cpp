@@ -13,6 +13,10 @@
 #include "text/path.h"
 #include "text/text_view.h"
 
+#ifdef _WIN32
+#include "run/wildcards.h"
+#endif
+
 namespace quillet {
 
 namespace {
@@ -44,7 +48,12 @@ constexpr char kHelpPage[] =
     " Use @infile to process the command file infile (default extension \".QLC\").\n"
     " Binary file's optional parameters:  infile=loadaddress,datalength,dataoffset\n"
     "\n"
+#ifdef _WIN32
+    // Windows has no man: the zip holds the manual page as text.
+    " See the README and quillet.txt for the full description.\n";
+#else
     " See the README and the manual page quillet(1) for the full description.\n";
+#endif
 
 // Whether the inputs wrote anything into the range.
 bool holdsData(AddressRange range) {
@@ -356,6 +365,21 @@ int runQuillet(RunContext& context, int argc, char** argv) {
     case Start::kGoOn:
       break;
   }
+#ifdef _WIN32
+  // cmd hands "*.hex" to the program as typed; Windows programs expand it themselves.
+  ExpandedWords expanded;
+  if (!expandWildcards(argc, argv, inputCount, &expanded)) {
+    reportNoMemoryForInputs(context.sink);
+    return kFailure;
+  }
+  argc = expanded.count;
+  argv = expanded.words;
+  inputCount = expanded.inputCount;
+  // A folder part and a name that match may be longer than the word that named them.
+  if (!checkWordLengths(context, argc, argv)) {
+    return kFailure;
+  }
+#endif
   const bool done = prepareRun(context, argc, inputCount, argv) &&
                     handleInputWords(context, inputCount, argv) && finishRun(context);
   return done ? kSuccess : kFailure;

@@ -13,6 +13,7 @@
 #include "run/run_context.h"
 #include "support/faulty_disk.h"
 #include "support/in_process_run.h"
+#include "support/long_paths.h"
 #include "support/messages.h"
 #include "support/process.h"
 #include "support/string_sink.h"
@@ -20,8 +21,11 @@
 namespace quillet {
 namespace {
 
+using quillet_test::binaryLines;
+using quillet_test::chunkLine;
 using quillet_test::existsLine;
 using quillet_test::formatLine;
+using quillet_test::isAnInputLine;
 using quillet_test::kBanner;
 using quillet_test::kHexName;
 using quillet_test::leftOutLine;
@@ -32,6 +36,7 @@ using quillet_test::Outcome;
 using quillet_test::outputLine;
 using quillet_test::outputNameTooLongError;
 using quillet_test::runWords;
+using quillet_test::shorterLine;
 using quillet_test::startAboveLine;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
@@ -128,6 +133,15 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
     EXPECT_EQ(outcome.out, kBanner + row.message);
     EXPECT_FALSE(dir.exists("a.BIN"));
   }
+}
+
+// The golden file is the help page of this system (on Windows with quillet.txt for the manual).
+TEST(RunQuillet, HelpPage) {
+  const std::string page = quillet_test::helpPage("quillet");
+  ASSERT_FALSE(page.empty()) << quillet_test::kHelpPageFile;
+  Outcome outcome = runWords({"quillet", "-?"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, kBanner + page);
 }
 
 TEST(RunQuillet, VersionPrintsTheBannerAlone) {
@@ -327,6 +341,168 @@ TEST(RunQuillet, LostMessagesKeepTheOutputFromItsName) {
   }
   EXPECT_EQ(entries, 2u) << "no temporary file is left";
 }
+
+// A binary input that is a device gives what the device gives: nothing, here.
+TEST(RunQuillet, DeviceAsBinaryInput) {
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  TempDir dir;
+  const std::string out = relative(dir.file("out.bin"));
+  Outcome whole = runWords({"quillet", device + "=100", "-O=" + out});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, kBanner + "Length $0000\n" + binaryLines(device, 0x100, 0, 0) +
+                           outputLine(out, 0, 0xFFFF, 0x0000));
+  EXPECT_EQ(dir.read("out.bin"), "");
+  std::filesystem::remove(dir.file("out.bin"));
+  Outcome sized = runWords({"quillet", device + "=100,10", "-O=" + out});
+  EXPECT_EQ(sized.status, 255);
+  EXPECT_EQ(sized.out,
+            kBanner + binaryLines(device, 0x100, 0x10, 0) + chunkLine(0x10) + shorterLine(0, 0x10));
+  EXPECT_FALSE(dir.exists("out.bin"));
+}
+
+#ifdef _WIN32
+
+// An input is never the output, whatever length of name either goes by: an output named by a
+// path past MAX_PATH that leads to a short-named input, and a long-named input named so again.
+TEST(RunQuillet, LongNamesOfAnInputAreNoOutput) {
+  TempDir dir;
+  quillet_test::LongFolder folder(dir.path(), 300);
+  ASSERT_TRUE(folder.made());
+  dir.write("a.hex", kLowHex);
+  ASSERT_TRUE(quillet_test::writeLongFile(folder.file("b.hex"), kLowHex));
+  std::string detour = dir.path();
+  for (int i = 0; i < 80; ++i) {
+    detour += "\\x\\..";
+  }
+  detour += "\\a.hex";
+  ASSERT_GT(quillet_test::fullLength(dir.path()) + detour.size() - dir.path().size(), 260u);
+  const std::string a = relative(dir.file("a.hex"));
+  Outcome shortInput = runWords({"quillet", a, "-O=" + detour, "-OV"});
+  EXPECT_EQ(shortInput.status, 255);
+  EXPECT_EQ(shortInput.out, kBanner + lowLoaded(a) + isAnInputLine(detour));
+  EXPECT_EQ(dir.read("a.hex"), kLowHex);
+
+  const std::string b = folder.file("b.hex");
+  Outcome longInput = runWords({"quillet", b, "-O=" + b, "-OV"});
+  EXPECT_EQ(longInput.status, 255);
+  EXPECT_EQ(longInput.out, kBanner + lowLoaded(b) + isAnInputLine(b));
+  EXPECT_EQ(quillet_test::readLongFile(b), kLowHex);
+  EXPECT_EQ(quillet_test::namesInLongFolder(folder.path()), std::vector<std::string>{"b.hex"});
+}
+
+// cmd passes "*" and "?" on as typed: the input words that hold them stand for the files that
+// match, in the order of their names, so that the later of two overlapping inputs is known.
+TEST(RunQuillet, WildcardsInInputWords) {
+  TempDir dir;
+  // Each writes its own byte at 0x0000; the last one read is the output's.
+  const struct {
+    const char* name;
+    const char* record;
+  } files[] = {
+      {"b.hex", ":0100000002FD\n"},  {"A.hex", ":0100000001FE\n"}, {"_x.hex", ":0100000005FA\n"},
+      {"a2.hex", ":0100000003FC\n"}, {"c.s19", "S10400000AF1\n"},  {"B1.hex", ":0100000004FB\n"},
+  };
+  for (const auto& file : files) {
+    dir.write(file.name, file.record);
+  }
+  std::filesystem::create_directory(dir.file("sub.dir"));
+  const std::string folder = relative(dir.path()) + "\\";
+  auto loaded = [&](const std::string& name, const std::string& format) {
+    return formatLine(folder + name, format) + summaryLine(1, folder + name, 0, 0);
+  };
+  const std::string out = relative(dir.file("out.bin"));
+  const struct {
+    const char* row;
+    std::vector<std::string> words;
+    std::string messages;
+    int status;
+    std::string image;
+  } rows[] = {
+      {"every HEX file, by name",
+       {folder + "?*.hex", "-O=" + out, "-OV"},
+       loaded("A.hex", kHexName) + loaded("a2.hex", kHexName) + loaded("b.hex", kHexName) +
+           loaded("B1.hex", kHexName) + loaded("_x.hex", kHexName) + outputLine(out, 1, 0, 0),
+       0,
+       "\x05"},
+      {"a word without wildcards among them",
+       {folder + "c.s19", folder + "b*.hex", "-O=" + out, "-OV"},
+       loaded("c.s19", quillet_test::kS19Name) + loaded("b.hex", kHexName) +
+           loaded("B1.hex", kHexName) + outputLine(out, 1, 0, 0),
+       0,
+       "\x04"},
+      {"? is one character",
+       {folder + "?.hex", "-O=" + out, "-OV"},
+       loaded("A.hex", kHexName) + loaded("b.hex", kHexName) + outputLine(out, 1, 0, 0),
+       0,
+       "\x02"},
+      {"a folder that matches is an input like any other",
+       {folder + "s*", "-O=" + out, "-OV"},
+       openLine(folder + "sub.dir"),
+       255,
+       "old"},
+      {"no match: the word stays, and fails as a missing file",
+       {folder + "*.dbg", "-O=" + out, "-OV"},
+       openLine(folder + "*.dbg"),
+       255,
+       "old"},
+      {"an option word is never expanded",
+       {folder + "A.hex", "-O=" + folder + "?.hex", "-OV"},
+       loaded("A.hex", kHexName) + quillet_test::createLine(folder + "?.hex"),
+       255,
+       "old"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    dir.write("out.bin", "old");
+    std::vector<std::string> words = {"quillet"};
+    words.insert(words.end(), row.words.begin(), row.words.end());
+    Outcome outcome = runWords(words);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.out, kBanner + row.messages);
+    EXPECT_EQ(dir.read("out.bin"), row.image);
+  }
+}
+
+// A command file's word is its name: "@*.qlc" looks for a file of that name.
+TEST(RunQuillet, CommandFileWordsAreNotExpanded) {
+  TempDir dir;
+  dir.write("build.qlc", "-OV\n");
+  const std::string word = relative(dir.path()) + "\\*.qlc";
+  Outcome outcome = runWords({"quillet", "@" + word});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out, kBanner + quillet_test::notFoundLine(word));
+}
+
+// A whole run on names past MAX_PATH: a command file and an input read, the default output
+// written beside the first word and replaced.
+TEST(RunQuillet, LongNamesEndToEnd) {
+  TempDir dir;
+  quillet_test::LongFolder folder(dir.path(), 400);
+  ASSERT_TRUE(folder.made());
+  const std::string input = folder.file("a.hex");
+  const std::string commands = folder.file("build.qlc");
+  ASSERT_TRUE(quillet_test::writeLongFile(input, kLowHex));
+  ASSERT_TRUE(quillet_test::writeLongFile(commands, "-OV\r\n" + input + "\r\n"));
+  const std::string output = folder.file("build.BIN");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "a new output" : "replacing it");
+    Outcome outcome = runWords({"quillet", "@" + folder.file("build")});
+    EXPECT_EQ(outcome.status, 0);
+    // File names ignore case: ".QLC", tried first, opens build.qlc.
+    EXPECT_EQ(outcome.out, kBanner + "Processing indirect file \"" + folder.file("build.QLC") +
+                               "\".\n" + "@ file option \"-OV\".\n" + lowLoaded(input) +
+                               outputLine(output, 3, 0x0000, 0x0002));
+    EXPECT_EQ(quillet_test::readLongFile(output), std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(quillet_test::namesInLongFolder(folder.path()),
+              (std::vector<std::string>{"a.hex", "build.BIN", "build.qlc"}));
+  }
+}
+
+#endif
 
 TEST(OutputWindow, StartaddrAndLength) {
   struct Row {
