@@ -12,37 +12,38 @@ bool parseChecksumValue(TextView value, RunSettings& settings);
 }  // namespace
 
 // Rows: name, kind, flag, number, text, largest number, keywords of a text, command line only,
-// value required to switch on, parser of a text value.
+// value required to switch on, first input only, parser of a text value.
 const OptionEntry optionTable[] = {
+    // Binary makes the run's first input a binary one; a command file can say so only before it.
     {"Binary", OptionKind::kSwitch, &RunSettings::binaryFlag, nullptr, nullptr, 0, nullptr, false,
-     false, nullptr},
+     false, true},
     // Before Convert, which "-C" keeps selecting: "CH" is this row's mandatory part.
     {"CHecksum", OptionKind::kSwitchOrText, &RunSettings::checksumFlag, nullptr, nullptr, 0,
-     nullptr, false, true, parseChecksumValue},
+     nullptr, false, true, false, parseChecksumValue},
     {"Convert", OptionKind::kSwitchOrText, &RunSettings::convertFlag, &RunSettings::convertFormat,
-     &RunSettings::convertText, 0, kConvertKeywords, false, true, nullptr},
+     &RunSettings::convertText, 0, kConvertKeywords, false, true, false},
     // The image is filled before any command file is read.
     {"Fill", OptionKind::kSwitchOrHex, &RunSettings::fillFlag, &RunSettings::fillValue, nullptr,
-     0xFF, nullptr, true, true, nullptr},
+     0xFF, nullptr, true, true, false},
     {"Length", OptionKind::kSwitchOrHex, &RunSettings::lengthFlag, &RunSettings::outputLength,
-     nullptr, 0x10000, nullptr, false, true, nullptr},
+     nullptr, 0x10000, nullptr, false, true, false},
     {"Output", OptionKind::kSwitchOrText, &RunSettings::outputFlag, nullptr,
-     &RunSettings::outputName, 0, nullptr, false, true, nullptr},
+     &RunSettings::outputName, 0, nullptr, false, true, false},
     {"OVerwrite", OptionKind::kSwitch, &RunSettings::overwriteFlag, nullptr, nullptr, 0, nullptr,
-     false, false, nullptr},
+     false, false, false},
     {"Startaddr", OptionKind::kSwitchOrHex, &RunSettings::startFlag, &RunSettings::startAddress,
-     nullptr, 0xFFFF, nullptr, false, true, nullptr},
+     nullptr, 0xFFFF, nullptr, false, true, false},
     {"Verbose", OptionKind::kSwitch, &RunSettings::verboseFlag, nullptr, nullptr, 0, nullptr, false,
-     false, nullptr},
+     false, false},
     {"?", OptionKind::kSwitch, &RunSettings::helpFlag, nullptr, nullptr, 0, nullptr, false, false,
-     nullptr},
+     false},
     {"Map", OptionKind::kSwitch, &RunSettings::mapFlag, nullptr, nullptr, 0, nullptr, false, false,
-     nullptr},
+     false},
     {"NOoverlap", OptionKind::kSwitch, &RunSettings::noOverlapFlag, nullptr, nullptr, 0, nullptr,
-     false, false, nullptr},
+     false, false, false},
     {"Quiet", OptionKind::kSwitch, &RunSettings::quietFlag, nullptr, nullptr, 0, nullptr, false,
-     false, nullptr},
-    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false, nullptr},
+     false, false},
+    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false, false},
 };
 
 namespace {
@@ -93,23 +94,6 @@ bool refuse(RunSettings& settings, const char* reason) {
   return false;
 }
 
-// The number that value spells in base, at most maxValue; false with the reason set when there
-// is none.
-bool readNumber(TextView value, int base, uint32_t maxValue, RunSettings& settings,
-                uint32_t* number) {
-  if (value.size() == 0) {
-    return refuse(settings, "Missing value");
-  }
-  if (!checkDigits(value, base, settings)) {
-    return false;
-  }
-  parseNumber(value, base, number);
-  if (*number > maxValue) {
-    return refuse(settings, "Value too large");
-  }
-  return true;
-}
-
 // The names a Checksum value may give: the catalogue's, then its aliases of the same kinds.
 // Kinds are numbered as image/checksum.h numbers them; widthBytes is each kind's size.
 struct ChecksumName {
@@ -151,7 +135,8 @@ bool namesFolded(TextView word, const char* name) {
   return w == word.end;
 }
 
-// "<kind>[,<address>[,<order>]]". Nothing is stored unless the whole value is taken.
+// "<kind>[,<address>[,<order>]]"; the address is a number as every Hex value is. Nothing is
+// stored unless the whole value is taken.
 bool parseChecksumValue(TextView value, RunSettings& settings) {
   if (value.size() == 0) {
     return refuse(settings, "Missing value");
@@ -173,7 +158,7 @@ bool parseChecksumValue(TextView value, RunSettings& settings) {
   if (slot) {
     const TextView rest{comma + 1, value.end};
     const char* second = findFirstOf(rest, ",");
-    if (!readNumber(TextView{rest.begin, second}, 16, 0xFFFF, settings, &address)) {
+    if (!parseHexValue(TextView{rest.begin, second}, 0xFFFF, settings, &address)) {
       return false;
     }
     if (second < value.end) {
@@ -212,14 +197,15 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
         return row.parseValue(value, settings);
       }
       uint32_t item = 0;
+      if (value.size() == 0) {
+        return refuse(settings, "Missing value");
+      }
       if (row.valueKeywords != nullptr) {
         // A value with a list's separator in it spans items, and so is none of them.
         if (findFirstOf(value, " ~") != value.end ||
             (item = matchKeyword(value, row.valueKeywords)) == 0) {
           return refuse(settings, "Unknown format");
         }
-      } else if (value.size() == 0) {
-        return refuse(settings, "Missing value");
       }
       if (row.textTarget != nullptr) {
         settings.*(row.textTarget) = value.begin;
@@ -231,10 +217,22 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
     }
     case OptionKind::kDecimal:
     case OptionKind::kHex: {
-      int base = valueKind == OptionKind::kDecimal ? 10 : 16;
       uint32_t number = 0;
-      if (!readNumber(value, base, row.maxValue, settings, &number)) {
-        return false;
+      if (valueKind == OptionKind::kHex) {
+        if (!parseHexValue(value, row.maxValue, settings, &number)) {
+          return false;
+        }
+      } else {
+        if (value.size() == 0) {
+          return refuse(settings, "Missing value");
+        }
+        if (!checkDigits(value, 10, settings)) {
+          return false;
+        }
+        parseNumber(value, 10, &number);
+        if (number > row.maxValue) {
+          return refuse(settings, "Value too large");
+        }
       }
       if (row.numberTarget != nullptr) {
         settings.*(row.numberTarget) = number;
@@ -283,8 +281,9 @@ bool applyOptionWord(TextView word, const OptionEntry* table, RunSettings& setti
   // The end of the word ends the name part as a delimiter of its own.
   const char delimiterChar = delimiter < word.end ? *delimiter : '\0';
   // "-" or "/" alone names nothing, not the help switch: a build script that passes one by
-  // mistake must fail, not succeed without writing its output.
-  const OptionEntry* row = length <= kMaxNamePart && (length > 0 || delimiterChar != '\0')
+  // mistake must fail, not succeed without writing its output. So do "-+" and "-=x"; only "--"
+  // keeps its meaning, the help switch turned off.
+  const OptionEntry* row = length <= kMaxNamePart && (length > 0 || delimiterChar == '-')
                                ? findOptionRow(namePart, length, table)
                                : nullptr;
   if (row == nullptr) {
@@ -334,6 +333,22 @@ const OptionEntry* findOptionRow(const char* namePart, int length, const OptionE
   return nullptr;
 }
 
+bool parseHexValue(TextView value, uint32_t maxValue, RunSettings& settings, uint32_t* number) {
+  const HexNumber scanned = scanHexNumber(value);
+  // "$1 0", "$$1" and "1h2" are no numbers; "$", "h" and "" hold none.
+  if (scanned.end != value.end) {
+    return refuse(settings, "Bad digit");
+  }
+  if (!scanned.hasDigits) {
+    return refuse(settings, "Missing value");
+  }
+  if (scanned.value > maxValue) {
+    return refuse(settings, "Value too large");
+  }
+  *number = scanned.value;
+  return true;
+}
+
 bool checkDigits(TextView text, int base, RunSettings& settings) {
   for (const char* p = text.begin; p < text.end; ++p) {
     int16_t digit = digitValue(*p);
@@ -359,23 +374,28 @@ bool parseOption(const char* word, const OptionEntry* table, RunSettings& settin
   const TextView whole = viewOf(word);
   TextView plain = whole;
   // The spellings people bring from other tools: -h, -help, --help, /h, --version and the like,
-  // and a double dash in front of any option name. "--" alone keeps its own meaning.
-  if (equalsFolded(whole, "--version") || equalsFolded(whole, "-version") ||
-      equalsFolded(whole, "/version")) {
+  // and a double dash in front of any of them or of any option name. "--" alone keeps its own
+  // meaning.
+  if (whole.size() > 2 && word[0] == '-' && word[1] == '-') {
+    plain.begin = word + 1;
+  }
+  if (equalsFolded(plain, "--version") || equalsFolded(plain, "-version") ||
+      equalsFolded(plain, "/version")) {
     if (onCommandLine) {
       settings.versionFlag = true;
     }
     return true;
   }
-  if (whole.size() > 2 && word[0] == '-' && word[1] == '-' && !equalsFolded(whole, "--help")) {
-    plain.begin = word + 1;
-  }
+  // The help words are the help switch under another name, so a command file's "-h" is
+  // overridden by a command-line "--" as its "-?" is. In a command file they change nothing.
   if (equalsFolded(plain, "-h") || equalsFolded(plain, "/h") || equalsFolded(plain, "-help") ||
       equalsFolded(plain, "--help") || equalsFolded(plain, "/help")) {
-    if (onCommandLine) {
-      settings.helpFlag = true;
+    if (!onCommandLine) {
+      *taken = findOptionRow("?", 1, table);
+      return true;
     }
-    return true;
+    static const char kHelpSwitch[] = "-?";
+    plain = viewOf(kHelpSwitch);
   }
   if (!applyOptionWord(plain, table, settings, place, taken)) {
     // A word that looks like none names a file more likely than an option.

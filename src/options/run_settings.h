@@ -12,8 +12,8 @@ constexpr const char* kConvertKeywords = "S19 HEX DBG";
 // first, least significant first.
 enum class ByteOrder : uint8_t { kNone, kBigEndian, kLittleEndian };
 
-// The option flags and values of one run. A value is used only while its flag is set, except
-// fillValue, which is always used.
+// The option flags and values of one run. A value is used only while its flag is set: "-F-"
+// gives the fill byte 00 again, and "-O-" the default output name.
 struct RunSettings {
   bool binaryFlag = false;
   bool convertFlag = false;
@@ -53,6 +53,11 @@ struct RunSettings {
   // a command file cannot change those.
   uint32_t commandLineRows = 0;
 };
+
+// The byte that addresses no input wrote hold.
+inline uint8_t fillByte(const RunSettings& settings) {
+  return settings.fillFlag ? static_cast<uint8_t>(settings.fillValue) : 0;
+}
 
 }  // namespace quillet
 

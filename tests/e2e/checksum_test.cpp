@@ -404,7 +404,8 @@ std::vector<RunCase> slotCases() {
   cases.push_back({"an overlap that fails the run comes before the checksum",
                    files(),
                    {"a.s19", "b.s19", "-NO", "-CH=SUM8,100"},
-                   aLoaded + bLoaded + overlapLine(0x108, 0x10F, "a.s19", "b.s19"),
+                   aLoaded + bLoaded + overlapLine(0x108, 0x10F, "a.s19", "b.s19") +
+                       quillet_test::kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});

@@ -26,6 +26,7 @@ using quillet_test::kBanner;
 using quillet_test::kEmptyMapLine;
 using quillet_test::kHelpPageFile;
 using quillet_test::kMapHeading;
+using quillet_test::kNoOverlapRefused;
 using quillet_test::kPreviousOutput;
 using quillet_test::kS19Name;
 using quillet_test::leftOutLine;
@@ -169,7 +170,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"NOoverlap with an overlap fails after the last input",
                    allFiles(),
                    {"a.s19", "b.s19", "-NO", "-OV"},
-                   ab + abOverlap(),
+                   ab + abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -183,7 +184,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"Map and NOoverlap with an overlap",
                    allFiles(),
                    {"a.s19", "b.s19", "-M", "-NO", "-OV"},
-                   ab + abMap() + abOverlap(),
+                   ab + abMap() + abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -198,7 +199,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"NOoverlap refuses a file that rewrites its own bytes",
                    allFiles(),
                    {"bank.s19", "-NO"},
-                   bankLoaded() + rewriteLine(0x208, 0x20F, "bank.s19"),
+                   bankLoaded() + rewriteLine(0x208, 0x20F, "bank.s19") + kNoOverlapRefused,
                    255,
                    "bank.BIN",
                    ""});
@@ -241,7 +242,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"NOoverlap counts overlaps outside the window",
                    allFiles(),
                    {"a.s19", "b.s19", "-NO", "-S=120", "-L=10"},
-                   ab + abOverlap(),
+                   ab + abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -311,7 +312,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"other spellings of both",
                    allFiles(),
                    {"a.s19", "b.s19", "--map", "/noover", "-OV"},
-                   ab + abMap() + abOverlap(),
+                   ab + abMap() + abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -415,14 +416,14 @@ std::vector<RunCase> sameBytesCases() {
   cases.push_back({"vectors of which two bytes changed fail NOoverlap",
                    all,
                    {"boot.hex", "newvec.hex", "-NO"},
-                   kBanner + bootLoaded + newLoaded + mixed,
+                   kBanner + bootLoaded + newLoaded + mixed + kNoOverlapRefused,
                    255,
                    "boot.BIN",
                    ""});
   cases.push_back({"under Quiet only the changed bytes' line is the failure's message",
                    all,
                    {"boot.hex", "newvec.hex", "-NO", "-Q"},
-                   overlapLine(0xFFFE, 0xFFFF, "boot.hex", "newvec.hex"),
+                   overlapLine(0xFFFE, 0xFFFF, "boot.hex", "newvec.hex") + kNoOverlapRefused,
                    255,
                    "boot.BIN",
                    ""});
@@ -439,7 +440,7 @@ std::vector<RunCase> sameBytesCases() {
                    {"boot.hex", "newvec.hex", "app.hex", "-NO"},
                    kBanner + bootLoaded + newLoaded + appLoaded + sameVectors.substr(0, 0) +
                        sameBytesLine(0xFFFC, 0xFFFD, "boot.hex", "app.hex") +
-                       overlapLine(0xFFFE, 0xFFFF, "boot.hex", "app.hex"),
+                       overlapLine(0xFFFE, 0xFFFF, "boot.hex", "app.hex") + kNoOverlapRefused,
                    255,
                    "boot.BIN",
                    ""});
@@ -482,7 +483,7 @@ std::vector<RunCase> commandFileCases() {
   cases.push_back({"NOoverlap after the last input of a command file",
                    files("a.s19\nb.s19\n-NO ; refuse overlaps\n"),
                    {"@list", "-OV"},
-                   processing("list") + ab + accepted("-NO") + abOverlap(),
+                   processing("list") + ab + accepted("-NO") + abOverlap() + kNoOverlapRefused,
                    255,
                    "list.BIN",
                    ""});
@@ -494,18 +495,19 @@ std::vector<RunCase> commandFileCases() {
                    0,
                    "list.BIN",
                    acImage('\0')});
-  cases.push_back(
-      {"Map and NOoverlap in a command file with an overlap",
-       files("-M\na.s19\nb.s19\n-NO\n"),
-       {"@list"},
-       processing("list") + accepted("-M") + ab + accepted("-NO") + abMap() + abOverlap(),
-       255,
-       "list.BIN",
-       ""});
+  cases.push_back({"Map and NOoverlap in a command file with an overlap",
+                   files("-M\na.s19\nb.s19\n-NO\n"),
+                   {"@list"},
+                   processing("list") + accepted("-M") + ab + accepted("-NO") + abMap() +
+                       abOverlap() + kNoOverlapRefused,
+                   255,
+                   "list.BIN",
+                   ""});
   cases.push_back({"NOoverlap in a command file covers a command-line input before it",
                    files("-NO\nb.s19\n"),
                    {"a.s19", "@list"},
-                   aLoaded() + processing("list") + accepted("-NO") + bLoaded() + abOverlap(),
+                   aLoaded() + processing("list") + accepted("-NO") + bLoaded() + abOverlap() +
+                       kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -553,7 +555,7 @@ std::vector<RunCase> commandFileCases() {
                    {"@list", "-M", "-NO"},
                    processing("list") + ab + overridden("-M-") + overridden("-NO-") + kMapHeading +
                        mapLine(0x100, 0x107, "a.s19") + mapLine(0x108, 0x117, "b.s19") +
-                       overlapLine(0x108, 0x10F, "a.s19", "b.s19"),
+                       overlapLine(0x108, 0x10F, "a.s19", "b.s19") + kNoOverlapRefused,
                    255,
                    "list.BIN",
                    ""});
@@ -862,21 +864,21 @@ std::vector<RunCase> quietCases() {
   cases.push_back({"NOoverlap's overlap lines",
                    allFiles(),
                    {"a.s19", "b.s19", "bank.s19", "-Q", "-NO"},
-                   abOverlap() + rewriteLine(0x208, 0x20F, "bank.s19"),
+                   abOverlap() + rewriteLine(0x208, 0x20F, "bank.s19") + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
   cases.push_back({"NOoverlap's overlap lines without the map",
                    allFiles(),
                    {"a.s19", "b.s19", "-Q", "-M", "-NO", "-OV"},
-                   abOverlap(),
+                   abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
   cases.push_back({"NOoverlap's overlap lines from a command file",
                    files({{"list", "a.s19\nb.s19\n-NO\n"}}),
                    {"@list", "-Q"},
-                   abOverlap(),
+                   abOverlap() + kNoOverlapRefused,
                    255,
                    "list.BIN",
                    ""});
