@@ -88,9 +88,9 @@ int openFolderCall(int at, const char* path) {
 #endif
 }
 
-constexpr Disk kSystemDisk = {openCall,   writeCall, fsync,        close,    renameCall,
-                              unlinkCall, chmodCall, truncateCall, linkCall, syncFolderCall,
-                              openFolderCall};
+constexpr Disk kSystemDisk = {openCall,   writeCall,      fsync,         close,
+                              renameCall, unlinkCall,     chmodCall,     truncateCall,
+                              linkCall,   syncFolderCall, openFolderCall};
 
 // ---- what an ending signal removes ----
 
@@ -446,8 +446,7 @@ bool reachesStandardOutput(const char* name) {
   struct stat output;
   struct stat named;
   return flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(STDOUT_FILENO, &output) == 0 &&
-         stat(name, &named) == 0 && output.st_dev == named.st_dev &&
-         output.st_ino == named.st_ino;
+         stat(name, &named) == 0 && output.st_dev == named.st_dev && output.st_ino == named.st_ino;
 }
 
 bool emptyInPlace(OutputFile& file) {

@@ -164,8 +164,8 @@ bool messagesShareStandardOutput() {
   BY_HANDLE_FILE_INFORMATION b;
   return type == FILE_TYPE_DISK && GetFileInformationByHandle(output, &a) != 0 &&
          GetFileInformationByHandle(messages, &b) != 0 &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 const char* standardOutputPath() {

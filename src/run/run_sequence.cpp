@@ -86,7 +86,8 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
 }
 
 void reportMessagesOnStandardOutput(const char* name, Sink& sink) {
-  sinkPrintf(sink, "Output file \"%s\" is standard output, which also takes the messages; add -Q.\n",
+  sinkPrintf(sink,
+             "Output file \"%s\" is standard output, which also takes the messages; add -Q.\n",
              name);
 }
 

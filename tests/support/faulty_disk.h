@@ -32,8 +32,8 @@ enum class DiskCall {
 };
 
 inline std::string callName(DiskCall call) {
-  static const char* const kNames[] = {"create", "open",     "write", "sync",
-                                       "close",  "rename",   "unlink", "chmod",
+  static const char* const kNames[] = {"create",   "open",   "write",      "sync",
+                                       "close",    "rename", "unlink",     "chmod",
                                        "truncate", "link",   "syncFolder", "openFolder"};
   return kNames[static_cast<int>(call)];
 }
