@@ -6,7 +6,8 @@
 # file of the same records repeated to about 90 MB, and the same pair as S19. Checks that every
 # tool turns every input into exactly the image, then times each tool over several runs and
 # prints a Markdown table: median times, the ratio of each peer to Quillet, Quillet's
-# throughput and every tool's peak resident memory.
+# throughput and every tool's peak resident memory. Last, it times Quillet writing the image of
+# the typical file to a pipe (-O=- -Q) against the same quiet run writing it to /dev/null.
 #
 # Usage: bench/compare.sh [--quick]
 #   --quick             fewer runs, for a check of the script itself
@@ -123,6 +124,9 @@ command_for() {
     quillet) cmd=("$quillet" "$input" "-O=$output" -OV) ;;
     # The memory map names who wrote what; its cost is measured on its own.
     quillet_map) cmd=("$quillet" "$input" "-O=$output" -OV -Map) ;;
+    # The image on standard output, for a pipe; and the same quiet run to a device.
+    quillet_stdout) cmd=("$quillet" "$input" -O=- -Q) ;;
+    quillet_null) cmd=("$quillet" "$input" -O=/dev/null -OV -Q) ;;
     objcopy) cmd=(objcopy -I "$bfd_format" -O binary "$input" "$output") ;;
     # The stress files give every address 500 times over, the same value each time: SRecord
     # would warn about every byte of it, which is not the work being measured.
@@ -164,6 +168,11 @@ for input in "${inputs[@]}"; do
     status=1
   fi
 done
+# Quillet's image on standard output is the same image.
+if ! "$quillet" typical.hex -O=- -Q 2>/dev/null | cmp -s - image.bin; then
+  echo "DIFFERENT OUTPUT: quillet -O=- on typical.hex" >&2
+  status=1
+fi
 if ((status == 0)); then
   echo "Every tool wrote exactly the 64 KiB image for every input." >&2
 fi
@@ -191,12 +200,14 @@ else
   typical_runs=300 stress_runs=15 slow_runs=5
 fi
 
+# Standard output of the timed runs: /dev/null, or a pipe (TIMED_OUTPUT=pipe) that hyperfine
+# reads and drops, as a reader of the image would.
 time_tool() {  # time_tool <tool> <input> <runs> <warmups>
   local tool=$1 input=$2 runs=$3 warmup=$4
   command_for "$tool" "$input" "time.$tool.bin"
   if command -v hyperfine >/dev/null 2>&1; then
     hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "time.$tool.$input.json" \
-      "$(printf '%q ' "${cmd[@]}")" >/dev/null 2>&1
+      --output="${TIMED_OUTPUT:-null}" "$(printf '%q ' "${cmd[@]}")" >/dev/null 2>&1
   else
     # No hyperfine: the same medians from a loop on the monotonic clock.
     python3 - "$runs" "$warmup" "time.$tool.$input.json" "${cmd[@]}" <<'EOF'
@@ -205,7 +216,10 @@ runs, warmup, out, words = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.
 times = []
 for i in range(warmup + runs):
     begin = time.monotonic()
-    subprocess.run(words, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if os.environ.get("TIMED_OUTPUT") == "pipe":
+        subprocess.run(words, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    else:
+        subprocess.run(words, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if i >= warmup:
         times.append(time.monotonic() - begin)
 times.sort()
@@ -227,6 +241,9 @@ for input in "${inputs[@]}"; do
   done
 done
 time_tool quillet_map stress.hex "$stress_runs" 2
+# Both with a pipe as standard output, so that only where the image goes differs.
+TIMED_OUTPUT=pipe time_tool quillet_stdout typical.hex "$typical_runs" 20
+TIMED_OUTPUT=pipe time_tool quillet_null typical.hex "$typical_runs" 20
 
 # --- report ------------------------------------------------------------------------------------
 
@@ -316,6 +333,10 @@ if os.path.exists("time.quillet_map.stress.hex.json"):
 else:
     # A Quillet from before -Map refuses the option.
     print("- stress.hex with -Map: not measured (the program refused -Map)")
+piped = median("quillet_stdout", "typical.hex")
+null = median("quillet_null", "typical.hex")
+print("- typical.hex with -O=- -Q to a pipe within 1.1x of -O=/dev/null: %s against %s, %.2fx, %s"
+      % (shown_time(piped), shown_time(null), piped / null, verdict(piped <= 1.1 * null)))
 EOF
 
 exit "$status"

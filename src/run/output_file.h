@@ -3,7 +3,6 @@
 
 #ifndef _WIN32
 #include <limits.h>
-#include <signal.h>
 #endif
 
 #include "image/output_writer.h"
@@ -49,10 +48,6 @@ struct OutputFile {
   char temporaryName[16];
   // The permission bits the temporary file gets once complete.
   unsigned finalMode = 0;
-  // The ending signals whose handler removes the half-made file, to be given back their
-  // default action once none is left.
-  bool handling = false;
-  sigset_t handled;
 #endif
 };
 

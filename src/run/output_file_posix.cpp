@@ -147,43 +147,30 @@ void removeAndEnd(int signal) {
   raise(signal);
 }
 
-// While a half-made file exists, each ending signal that would end the process removes it
-// first; an ignored one (nohup) stays ignored.
-void handleEndingSignals(OutputFile& file) {
-  sigset_t ending;
-  endingSignals(&ending, true);
+// Before a half-made file exists, each ending signal that would end the process gets the
+// handler that removes it first; an ignored one (nohup) stays ignored. The handler stays for
+// the rest of the process: with no file to remove it does just what the default action does,
+// and giving every signal its action back would cost as much again. Called with the signals
+// held, so that an ignored one cannot meet the handler while it is in place for a moment.
+void handleEndingSignals() {
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = removeAndEnd;
   action.sa_flags = SA_RESETHAND;
   // One removal at a time; the signals of faults are never held.
   endingSignals(&action.sa_mask, false);
-  sigemptyset(&file.handled);
+  sigset_t ending;
+  endingSignals(&ending, true);
+  // The handler goes in first and out again where another action was there: one call for
+  // most signals.
   for (int signal = 1; signal < NSIG; ++signal) {
-    struct sigaction current;
-    if (sigismember(&ending, signal) != 1 || sigaction(signal, nullptr, &current) != 0 ||
-        (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) {
+    struct sigaction previous;
+    if (sigismember(&ending, signal) != 1 || sigaction(signal, &action, &previous) != 0) {
       continue;
     }
-    if (sigaction(signal, &action, nullptr) == 0) {
-      sigaddset(&file.handled, signal);
-    }
-  }
-  file.handling = true;
-}
-
-void restoreEndingSignals(OutputFile& file) {
-  if (!file.handling) {
-    return;
-  }
-  file.handling = false;
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (sigismember(&file.handled, signal) == 1) {
-      sigaction(signal, &action, nullptr);
+    const bool ours = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == removeAndEnd;
+    if (!ours && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) {
+      sigaction(signal, &previous, nullptr);
     }
   }
 }
@@ -334,11 +321,10 @@ void discard(OutputFile& file) {
   }
 }
 
-// No half-made file is left: the signals get their default action back, and the folder, which
-// the signal handler would have used, can go.
+// No half-made file is left: the signal handler has nothing more to remove, and the folder,
+// which it would have used, can go.
 void release(OutputFile& file) {
   forgetLeftover(file);
-  restoreEndingSignals(file);
   file.way = Way::kNone;
   file.folder.reset();
 }
@@ -442,11 +428,14 @@ bool namesADevice(const char*) {
 // A descriptor 1 that is open for reading only was closed when the program started (main.cpp
 // gave it /dev/null): what the name reaches then is that /dev/null, not standard output.
 bool reachesStandardOutput(const char* name) {
-  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-  struct stat output;
   struct stat named;
-  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(STDOUT_FILENO, &output) == 0 &&
-         stat(name, &named) == 0 && output.st_dev == named.st_dev && output.st_ino == named.st_ino;
+  struct stat output;
+  if (stat(name, &named) != 0 || fstat(STDOUT_FILENO, &output) != 0 ||
+      output.st_dev != named.st_dev || output.st_ino != named.st_ino) {
+    return false;
+  }
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 bool emptyInPlace(OutputFile& file) {
@@ -499,7 +488,6 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
     reportExists(name, sink);
     return false;
   }
-  handleEndingSignals(file);
   const Disk& disk = *file.disk;
   // An output that may not be written is refused, as opening it for writing would be.
   Fd existing;
@@ -509,19 +497,23 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
       return refuseCreation(file, sink);
     }
   }
-  if (!existing || !replaceRefused(file.folder.get(), status)) {
-    Fd temporary;
-    int error = 0;
-    {
-      // Made and known to the signal handler in one moment: a signal between the two would
-      // leave the file behind.
-      SignalBlocker hold;
+  const bool replacing = !existing || !replaceRefused(file.folder.get(), status);
+  Fd temporary;
+  int error = 0;
+  {
+    // The handler in place, and the file made and known to it, in one moment: a signal
+    // between the two would leave the file behind.
+    SignalBlocker hold;
+    handleEndingSignals();
+    if (replacing) {
       temporary = createTemporary(file);
       error = errno;
       if (temporary) {
         noteLeftover(Leftover::kTemporary, file.folder.get(), file.temporaryName);
       }
     }
+  }
+  if (replacing) {
     if (temporary) {
       file.way = Way::kReplace;
       file.fd = std::move(temporary);
