@@ -97,7 +97,8 @@ constexpr Disk kSystemDisk = {openCall,   writeCall,      fsync,         close,
 // The half-made file that an ending signal must remove before the process ends: a temporary
 // file, or an output written in place, by its folder and name. A signal handler can reach
 // nothing but static storage, so this record is the one mutable static object of the program.
-// The output sets it while the signals are held, so that the handler never sees half of it.
+// The output fills it while the signals are held, so that the handler never sees half of it;
+// emptying it is one store.
 struct Leftover {
   enum : int { kNothing, kTemporary, kInPlace };
   volatile sig_atomic_t kind;
