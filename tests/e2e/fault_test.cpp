@@ -337,8 +337,9 @@ TEST(LongLineTest, MessageOfTheSinkBufferSizeComesWhole) {
     ASSERT_EQ(overlap.size(), length);
     RunResult result = quillet_test::runQuillet(dir, {first, second, "-NO", "-O=out.bin"});
     EXPECT_EQ(result.status, 255);
-    EXPECT_TRUE(result.out == kBanner + loadedLines(first) + loadedLines(second) + overlap)
-        << "the last line has " << lastLine(result.out).size() << " bytes";
+    const std::string expected = kBanner + loadedLines(first) + loadedLines(second) + overlap +
+                                 quillet_test::kNoOverlapRefused;
+    EXPECT_TRUE(result.out == expected) << result.out.size() << " bytes, not " << expected.size();
     EXPECT_FALSE(dir.exists("out.bin"));
     inFolder(dir.path(), [] { std::filesystem::remove_all(std::string(200, 'd')); });
   }
