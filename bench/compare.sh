@@ -8,7 +8,8 @@
 # prints a Markdown table: median times, the ratio of each peer to Quillet, Quillet's
 # throughput and every tool's peak resident memory. Quillet is also timed with -Map on the
 # stress file and with a CRC-32 stored in the typical file's image (-CH=CRC-32,FFFC,LE), whose
-# bytes are checked too.
+# bytes are checked too. Last, it times Quillet writing the image of the typical file to a pipe
+# (-O=- -Q) against the same quiet run writing it to /dev/null.
 #
 # Usage: bench/compare.sh [--quick]
 #   --quick             fewer runs, for a check of the script itself
@@ -127,6 +128,9 @@ command_for() {
     quillet_map) cmd=("$quillet" "$input" "-O=$output" -OV -Map) ;;
     # A CRC-32 stored in the image's last four bytes, over all the others.
     quillet_checksum) cmd=("$quillet" "$input" "-O=$output" -OV -CH=CRC-32,FFFC,LE) ;;
+    # The image on standard output, for a pipe; and the same quiet run to a device.
+    quillet_stdout) cmd=("$quillet" "$input" -O=- -Q) ;;
+    quillet_null) cmd=("$quillet" "$input" -O=/dev/null -OV -Q) ;;
     objcopy) cmd=(objcopy -I "$bfd_format" -O binary "$input" "$output") ;;
     # The stress files give every address 500 times over, the same value each time: SRecord
     # would warn about every byte of it, which is not the work being measured.
@@ -180,6 +184,11 @@ sys.exit(open("out.checksum.bin", "rb").read() != image[:0xFFFC] + crc)'; then
   echo "DIFFERENT OUTPUT: quillet -CH=CRC-32,FFFC,LE on typical.hex" >&2
   status=1
 fi
+# Quillet's image on standard output is the same image.
+if ! "$quillet" typical.hex -O=- -Q 2>/dev/null | cmp -s - image.bin; then
+  echo "DIFFERENT OUTPUT: quillet -O=- on typical.hex" >&2
+  status=1
+fi
 if ((status == 0)); then
   echo "Every tool wrote exactly the 64 KiB image for every input, and the CRC-32 run its image" \
     "with the CRC of the rest in its last four bytes." >&2
@@ -208,12 +217,14 @@ else
   typical_runs=300 stress_runs=15 slow_runs=5
 fi
 
+# Standard output of the timed runs: /dev/null, or a pipe (TIMED_OUTPUT=pipe) that hyperfine
+# reads and drops, as a reader of the image would.
 time_tool() {  # time_tool <tool> <input> <runs> <warmups>
   local tool=$1 input=$2 runs=$3 warmup=$4
   command_for "$tool" "$input" "time.$tool.bin"
   if command -v hyperfine >/dev/null 2>&1; then
     hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "time.$tool.$input.json" \
-      "$(printf '%q ' "${cmd[@]}")" >/dev/null 2>&1
+      --output="${TIMED_OUTPUT:-null}" "$(printf '%q ' "${cmd[@]}")" >/dev/null 2>&1
   else
     # No hyperfine: the same medians from a loop on the monotonic clock.
     python3 - "$runs" "$warmup" "time.$tool.$input.json" "${cmd[@]}" <<'EOF'
@@ -222,7 +233,10 @@ runs, warmup, out, words = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.
 times = []
 for i in range(warmup + runs):
     begin = time.monotonic()
-    subprocess.run(words, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if os.environ.get("TIMED_OUTPUT") == "pipe":
+        subprocess.run(words, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    else:
+        subprocess.run(words, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if i >= warmup:
         times.append(time.monotonic() - begin)
 times.sort()
@@ -247,6 +261,9 @@ time_tool quillet_map stress.hex "$stress_runs" 2
 # Timed right after the run without it, so that both see the machine alike.
 time_tool quillet typical.hex "$typical_runs" 20
 time_tool quillet_checksum typical.hex "$typical_runs" 20
+# Both with a pipe as standard output, so that only where the image goes differs.
+TIMED_OUTPUT=pipe time_tool quillet_stdout typical.hex "$typical_runs" 20
+TIMED_OUTPUT=pipe time_tool quillet_null typical.hex "$typical_runs" 20
 
 # --- report ------------------------------------------------------------------------------------
 
@@ -341,6 +358,10 @@ if os.path.exists("time.quillet_checksum.typical.hex.json"):
     plain = median("quillet", "typical.hex")
     print("- typical.hex with -CH=CRC-32,FFFC,LE at most 5%% more than without: %s, %.3fx, %s" % (
         shown_time(summed), summed / plain, verdict(summed <= 1.05 * plain)))
+piped = median("quillet_stdout", "typical.hex")
+null = median("quillet_null", "typical.hex")
+print("- typical.hex with -O=- -Q to a pipe within 1.1x of -O=/dev/null: %s against %s, %.2fx, %s"
+      % (shown_time(piped), shown_time(null), piped / null, verdict(piped <= 1.1 * null)))
 EOF
 
 exit "$status"

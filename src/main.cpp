@@ -19,13 +19,30 @@ namespace {
 
 constexpr int kFailure = 255;
 
-void writeToStdout(void*, const char* data, size_t length) {
-  fwrite(data, 1, length, stdout);
+// Where the messages go: standard output, or standard error once the image has standard
+// output to itself.
+struct MessageStream {
+  FILE* stream = stdout;
+  // Whether a message went to standard output.
+  bool printed = false;
+};
+
+void writeMessage(void* context, const char* data, size_t length) {
+  MessageStream& messages = *static_cast<MessageStream*>(context);
+  messages.printed = messages.printed || messages.stream == stdout;
+  fwrite(data, 1, length, messages.stream);
 }
 
 // ferror keeps a write that failed earlier, when a full buffer went out.
-bool flushStdout(void*) {
-  return fflush(stdout) == 0 && ferror(stdout) == 0;
+bool flushMessages(void* context) {
+  FILE* stream = static_cast<MessageStream*>(context)->stream;
+  return fflush(stream) == 0 && ferror(stream) == 0;
+}
+
+bool leaveStandardOutput(void* context) {
+  MessageStream& messages = *static_cast<MessageStream*>(context);
+  messages.stream = stderr;
+  return !messages.printed;
 }
 
 #ifndef _WIN32
@@ -71,8 +88,10 @@ int main(int argc, char** argv) {
   // in place, rather than kill the process in the middle of it.
   signal(SIGXFSZ, SIG_IGN);
 #endif
-  quillet::Sink sink{writeToStdout, nullptr};
-  sink.flush = flushStdout;
+  MessageStream messages;
+  quillet::Sink sink{writeMessage, &messages};
+  sink.flush = flushMessages;
+  sink.leaveStandardOutput = leaveStandardOutput;
   // The context holds every buffer of the run (about 100 KiB); the heap keeps it off small
   // default stacks. Without it the run has no memory, as without its image.
   void* storage = malloc(sizeof(quillet::RunContext));
@@ -84,7 +103,7 @@ int main(int argc, char** argv) {
   quillet::RunContext* context = new (storage) quillet::RunContext(sink);
   int status = quillet::runQuillet(*context, argc, argv);
   // A message lost to the end fails the run, even the last line about a published output:
-  // whoever reads standard output did not get what the run said.
+  // whoever reads the messages did not get what the run said.
   if (!quillet::sinkFlush(context->sink)) {
     status = kFailure;
   }

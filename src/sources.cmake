@@ -25,5 +25,5 @@ set(QUILLET_CORE_SOURCES
 if(WIN32)
   list(APPEND QUILLET_CORE_SOURCES src/run/output_file_windows.cpp src/run/wildcards.cpp)
 else()
-  list(APPEND QUILLET_CORE_SOURCES src/run/output_file_posix.cpp)
+  list(APPEND QUILLET_CORE_SOURCES src/run/output_file_posix.cpp src/run/signal_blocker.cpp)
 endif()

@@ -31,6 +31,9 @@ struct Disk {
   int (*link)(int folder, const char* from, const char* to);
   // Puts the folder's entries on the disk, so that a rename in it holds over a power loss.
   int (*syncFolder)(int folder);
+  // Opens the folder path (relative to at) to look names up and make files in; a descriptor
+  // that may have no right to read the folder's listing.
+  int (*openFolder)(int at, const char* path);
 #endif
 };
 

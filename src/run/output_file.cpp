@@ -106,10 +106,21 @@ int writeBytes(void* context, const uint8_t* bytes, size_t length) {
 
 }  // namespace
 
+bool namesStandardOutput(const char* name) {
+  return name != nullptr && (strcmp(name, "-") == 0 || output_parts::reachesStandardOutput(name));
+}
+
 bool startWriting(OutputFile& file, Sink& sink, ByteOutput* bytes) {
-  // A replaced output is only published once complete; the messages are flushed then.
-  if (file.way == OutputFile::Way::kDirect && !sinkFlush(sink)) {
+  // A replaced output is only published once complete; the messages are flushed then. Any
+  // other loses its old bytes, or passes the new ones on, from the first byte on.
+  if (file.way != OutputFile::Way::kReplace && !sinkFlush(sink)) {
     return false;
+  }
+  if (file.way == OutputFile::Way::kInPlace && !file.emptied) {
+    if (!output_parts::emptyInPlace(file)) {
+      output_parts::reportCannotCreate(file.name, sink);
+      return false;
+    }
   }
   *bytes = ByteOutput{writeBytes, &file};
   return true;

@@ -3,7 +3,6 @@
 
 #ifndef _WIN32
 #include <limits.h>
-#include <signal.h>
 #endif
 
 #include "image/output_writer.h"
@@ -16,7 +15,8 @@ namespace quillet {
 // The output file of a run from its creation to its end. A regular file (or the one that its
 // symbolic links lead to) is written under a temporary name in its folder and takes its own
 // name only when complete, so an existing one stays as it was until then; anything else, such
-// as a device, is written directly. Every call that changes a file goes through disk.
+// as a device or a link to an open descriptor, is written directly, and standard output gets
+// the image on descriptor 1. Every call that changes a file goes through disk.
 struct OutputFile {
   explicit OutputFile(const Disk& calls = realDisk()) : disk(&calls) {}
   OutputFile(const OutputFile&) = delete;
@@ -28,9 +28,11 @@ struct OutputFile {
   const char* name = nullptr;
 
   // The rest is the module's own.
-  enum class Way { kNone, kDirect, kReplace, kInPlace };
+  enum class Way { kNone, kDirect, kStandardOutput, kReplace, kInPlace };
   Way way = Way::kNone;
   bool overwrite = false;
+  // Set once an output written in place has given up its old image.
+  bool emptied = false;
   Fd fd;
 #ifdef _WIN32
   char temporaryName[4096 + 16];
@@ -46,27 +48,39 @@ struct OutputFile {
   char temporaryName[16];
   // The permission bits the temporary file gets once complete.
   unsigned finalMode = 0;
-  // The signal mask to restore once no half-made file is left.
-  bool signalsHeld = false;
-  sigset_t savedMask;
 #endif
 };
 
-// The existence test (skipped when overwrite is set) and the creation of the file called name;
-// prints "Output file ... already exists" or "Cannot create output file ..." and returns false.
-// On success the signals that end a process may stay held until finishOutputFile.
+// Whether name stands for standard output: "-", or a name that reaches the file, pipe or
+// device that descriptor 1 is open on for writing.
+bool namesStandardOutput(const char* name);
+
+// Whether descriptors 1 and 2 reach the same file or pipe (a terminal or another device
+// aside), so that the image on standard output would be mixed with the messages.
+bool messagesShareStandardOutput();
+
+// A name that reaches the file descriptor 1 is open on, for looking at it ("/dev/stdout"), or
+// null where the system has none.
+const char* standardOutputPath();
+
+// The existence test (skipped when overwrite is set, and for standard output) and the creation
+// of the file called name; prints "Output file ... already exists" or "Cannot create output
+// file ..." and returns false. Until finishOutputFile, a signal that ends the process removes
+// the half-made file first.
 [[nodiscard]] bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& sink);
 
 // Where the writer puts the image's bytes, in bytes. False, printing nothing, when a message
 // printed so far was lost and the output is one that gets its bytes as they are written (a
-// device, a FIFO): no byte may reach it then.
+// device, a FIFO, standard output) or an existing file written in place: no byte may reach it
+// then, and the file written in place keeps its old image. Such a file is emptied only here;
+// false after "Cannot create output file ..." when that fails.
 [[nodiscard]] bool startWriting(OutputFile& file, Sink& sink, ByteOutput* bytes);
 
 // Completes the output once the writer is done: written says whether every byte went out.
 // Before the output takes its name the sink is flushed, and a message lost by then fails the
 // output. True when the output holds the whole image under its name; otherwise any failure met
 // here is printed, and no partial file is left unless the failure came only once the output
-// had its name. Signals held meanwhile take effect here.
+// had its name. The ending signals are held only while the output takes its name.
 [[nodiscard]] bool finishOutputFile(OutputFile& file, bool written, Sink& sink);
 
 }  // namespace quillet

@@ -23,6 +23,14 @@ bool outputExists(const char* name);
 // system's half has its own.
 bool namesADevice(const char* name);
 
+// Whether name, which is not "-", reaches what descriptor 1 is open on for writing; each
+// system's half has its own.
+bool reachesStandardOutput(const char* name);
+
+// Empties an existing output that is written in place, right before its first byte, and sets
+// file.emptied; false when it cannot be. Each system's half has its own.
+bool emptyInPlace(OutputFile& file);
+
 // The existence test (skipped under overwrite) and an absent name, which names no file; notes
 // name and overwrite in file. False after the message.
 bool mayCreate(OutputFile& file, const char* name, bool overwrite, Sink& sink);

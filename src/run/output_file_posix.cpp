@@ -10,11 +10,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
+
 #include <utility>
 
 #include "image/output_writer.h"
 #include "run/output_file.h"
 #include "run/output_file_parts.h"
+#include "run/signal_blocker.h"
 
 namespace quillet {
 
@@ -71,94 +76,9 @@ int syncFolderCall(int folder) {
   return fsync(readable.get());
 }
 
-constexpr Disk kSystemDisk = {openCall,   writeCall, fsync,        close,    renameCall,
-                              unlinkCall, chmodCall, truncateCall, linkCall, syncFolderCall};
-
-// ---- signals ----
-
-// Every signal that ends a process by default and can be caught. While a temporary file, or
-// an output written in place, exists they are held, so that the file can go before they take
-// effect.
-constexpr int kEndingSignals[] = {
-    SIGHUP,
-    SIGINT,
-    SIGQUIT,
-    SIGILL,
-    SIGTRAP,
-    SIGABRT,
-    SIGBUS,
-    SIGFPE,
-    SIGUSR1,
-    SIGSEGV,
-    SIGUSR2,
-    SIGPIPE,
-    SIGALRM,
-    SIGTERM,
-    SIGXCPU,
-    SIGXFSZ,
-    SIGVTALRM,
-    SIGPROF,
-    SIGSYS,
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-#ifdef __linux__
-    // Signals that end a process on Linux, though not on every system.
-    SIGSTKFLT,
-    SIGPOLL,
-    SIGPWR,
-#endif
-};
-
-void addEndingSignals(sigset_t* set) {
-  sigemptyset(set);
-  for (int signal : kEndingSignals) {
-    sigaddset(set, signal);
-  }
-#ifdef SIGRTMIN
-  // The real-time signals end a process by default too; SIGRTMIN lies past those that the C
-  // library keeps for itself.
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    sigaddset(set, signal);
-  }
-#endif
-}
-
-void holdSignals(OutputFile& file) {
-  sigset_t held;
-  addEndingSignals(&held);
-  sigprocmask(SIG_BLOCK, &held, &file.savedMask);
-  file.signalsHeld = true;
-}
-
-// A held signal that is not ignored: the process is to end.
-bool endRequested() {
-  sigset_t pending;
-  sigset_t ending;
-  if (sigpending(&pending) != 0) {
-    return false;
-  }
-  addEndingSignals(&ending);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (sigismember(&ending, signal) == 1 && sigismember(&pending, signal) == 1) {
-      struct sigaction action;
-      if (sigaction(signal, nullptr, &action) != 0 || (action.sa_flags & SA_SIGINFO) != 0 ||
-          action.sa_handler != SIG_IGN) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-// ---- finding the file that the name leads to ----
-
-// Symbolic links followed before the name counts as one that cannot be followed.
-constexpr int kMaxLinks = 40;
-
 // A folder to look names up in, opened without any right on its listing: search permission
 // is all that writing a file in it needs.
-int openFolder(int at, const char* path) {
+int openFolderCall(int at, const char* path) {
 #if defined(O_PATH)
   return openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
 #elif defined(O_SEARCH)
@@ -168,12 +88,126 @@ int openFolder(int at, const char* path) {
 #endif
 }
 
-enum class Target { kRegular, kAbsent, kOther };
+constexpr Disk kSystemDisk = {openCall,   writeCall,      fsync,         close,
+                              renameCall, unlinkCall,     chmodCall,     truncateCall,
+                              linkCall,   syncFolderCall, openFolderCall};
+
+// ---- what an ending signal removes ----
+
+// The half-made file that an ending signal must remove before the process ends: a temporary
+// file, or an output written in place, by its folder and name. A signal handler can reach
+// nothing but static storage, so this record is the one mutable static object of the program.
+// The output fills it while the signals are held, so that the handler never sees half of it;
+// emptying it is one store.
+struct Leftover {
+  enum : int { kNothing, kTemporary, kInPlace };
+  volatile sig_atomic_t kind;
+  volatile int folder;
+  const char* volatile name;
+};
+
+Leftover& leftover() {
+  static Leftover record = {Leftover::kNothing, -1, nullptr};
+  return record;
+}
+
+void noteLeftover(int kind, int folder, const char* name) {
+  Leftover& left = leftover();
+  left.folder = folder;
+  left.name = name;
+  left.kind = kind;
+}
+
+// The file's half-made file is none to remove any more: it is complete, or gone.
+void forgetLeftover(const OutputFile& file) {
+  Leftover& left = leftover();
+  if (left.name == file.temporaryName || left.name == file.fileName) {
+    left.kind = Leftover::kNothing;
+  }
+}
+
+// What discard does, in the calls that a signal handler may make.
+void removeLeftover() {
+  Leftover& left = leftover();
+  const sig_atomic_t kind = left.kind;
+  left.kind = Leftover::kNothing;
+  if (kind == Leftover::kTemporary) {
+    unlinkat(left.folder, left.name, 0);
+  } else if (kind == Leftover::kInPlace && unlinkat(left.folder, left.name, 0) != 0) {
+    const int emptied = openat(left.folder, left.name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (emptied >= 0) {
+      close(emptied);
+    }
+  }
+}
+
+// SA_RESETHAND has given the signal its default action back; raised again, it takes that
+// action as soon as the handler returns, and ends the process as it would have at first.
+void removeAndEnd(int signal) {
+  removeLeftover();
+  raise(signal);
+}
+
+// Before a half-made file exists, each ending signal that would end the process gets the
+// handler that removes it first; an ignored one (nohup) stays ignored. The handler stays for
+// the rest of the process: with no file to remove it does just what the default action does,
+// and giving every signal its action back would cost as much again. Called with the signals
+// held, so that an ignored one cannot meet the handler while it is in place for a moment.
+void handleEndingSignals() {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = removeAndEnd;
+  action.sa_flags = SA_RESETHAND;
+  // One removal at a time; the signals of faults are never held.
+  endingSignals(&action.sa_mask, false);
+  sigset_t ending;
+  endingSignals(&ending, true);
+  // The handler goes in first and out again where another action was there: one call for
+  // most signals.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction previous;
+    if (sigismember(&ending, signal) != 1 || sigaction(signal, &action, &previous) != 0) {
+      continue;
+    }
+    const bool ours = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == removeAndEnd;
+    if (!ours && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) {
+      sigaction(signal, &previous, nullptr);
+    }
+  }
+}
+
+// ---- finding the file that the name leads to ----
+
+// Symbolic links followed before the name counts as one that cannot be followed.
+constexpr int kMaxLinks = 40;
+
+// The links of /proc/self/fd and /dev/fd lead to what a descriptor has open, which may be no
+// file of any folder (a pipe, a deleted file), or one that a rename would take away from the
+// descriptor's holder: an output named through one is written through that name.
+bool holdsDescriptors(int folder) {
+#ifdef __linux__
+  // PROC_SUPER_MAGIC; /dev/fd is a link into /proc/self.
+  constexpr unsigned long kProcFileSystem = 0x9fa0;
+  struct statfs system;
+  return fstatfs(folder, &system) == 0 &&
+         static_cast<unsigned long>(system.f_type) == kProcFileSystem;
+#else
+  struct stat descriptors;
+  struct stat status;
+  return stat("/dev/fd", &descriptors) == 0 && fstat(folder, &status) == 0 &&
+         descriptors.st_dev == status.st_dev && descriptors.st_ino == status.st_ino;
+#endif
+}
+
+enum class Target { kRegular, kAbsent, kOther, kUnreachable };
 
 // Follows name through its symbolic links to the file that opening it would reach, and keeps
 // that file's folder and last name in file. kOther for anything but a regular or an absent
-// file, and for a name that cannot be followed (a missing folder, a loop, a link of /proc):
-// those are written, or refused, through the name itself as they always were.
+// file, and for a name that cannot be followed (a loop, a link to an open descriptor, a folder
+// that may not be searched): those are written, or refused, through the name itself.
+// kUnreachable when a folder on the way cannot be opened for another reason (it does not
+// exist, no descriptor or memory is left): no file can be made there, and the name must not be
+// truncated and written instead.
 Target findTarget(const char* name, OutputFile& file, struct stat* status) {
   struct stat reached;
   bool reachable = stat(name, &reached) == 0;
@@ -196,15 +230,19 @@ Target findTarget(const char* name, OutputFile& file, struct stat* status) {
     }
     memcpy(file.fileName, last, lastLength + 1);
     const int at = folder ? folder.get() : AT_FDCWD;
+    const Disk& disk = *file.disk;
     if (slash == nullptr) {
-      folder = Fd(openFolder(at, "."));
+      folder = Fd(disk.openFolder(at, "."));
     } else if (slash == path) {
-      folder = Fd(openFolder(at, "/"));
+      folder = Fd(disk.openFolder(at, "/"));
     } else {
       *slash = '\0';
-      folder = Fd(openFolder(at, path));
+      folder = Fd(disk.openFolder(at, path));
     }
     if (!folder) {
+      return errno == EACCES || errno == EPERM ? Target::kOther : Target::kUnreachable;
+    }
+    if (holdsDescriptors(folder.get())) {
       return Target::kOther;
     }
     if (fstatat(folder.get(), file.fileName, status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -271,26 +309,25 @@ Fd createTemporary(OutputFile& file) {
 }
 
 // Leaves no partial file: the temporary file goes, and an output written in place goes too,
-// or, where its folder keeps it, is emptied: a cut-off image is worse than none.
+// or, where its folder keeps it, is emptied: a cut-off image is worse than none. An output to
+// be written in place that was not emptied yet holds its old image, and stays as it is.
 void discard(OutputFile& file) {
   const Disk& disk = *file.disk;
   if (file.way == Way::kReplace) {
     disk.unlink(file.folder.get(), file.temporaryName);
-  } else if (file.way == Way::kInPlace && disk.unlink(file.folder.get(), file.fileName) != 0) {
+  } else if (file.way == Way::kInPlace && file.emptied &&
+             disk.unlink(file.folder.get(), file.fileName) != 0) {
     Fd emptied(
         disk.open(file.folder.get(), file.fileName, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0));
   }
 }
 
-// The folder stays open exactly as long as the signals are held. Letting them through ends the
-// process here if one of them came meanwhile, so no half-made file may be left by then.
+// No half-made file is left: the signal handler has nothing more to remove, and the folder,
+// which it would have used, can go.
 void release(OutputFile& file) {
+  forgetLeftover(file);
   file.way = Way::kNone;
   file.folder.reset();
-  if (file.signalsHeld) {
-    file.signalsHeld = false;
-    sigprocmask(SIG_SETMASK, &file.savedMask, nullptr);
-  }
 }
 
 bool refuseCreation(OutputFile& file, Sink& sink) {
@@ -389,14 +426,60 @@ bool namesADevice(const char*) {
   return false;
 }
 
+// A descriptor 1 that is open for reading only was closed when the program started (main.cpp
+// gave it /dev/null): what the name reaches then is that /dev/null, not standard output.
+bool reachesStandardOutput(const char* name) {
+  struct stat named;
+  struct stat output;
+  if (stat(name, &named) != 0 || fstat(STDOUT_FILENO, &output) != 0 ||
+      output.st_dev != named.st_dev || output.st_ino != named.st_ino) {
+    return false;
+  }
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+bool emptyInPlace(OutputFile& file) {
+  // The old image goes, and the file becomes one for a signal to remove, in one moment.
+  SignalBlocker hold;
+  if (file.disk->truncate(file.fd.get()) != 0) {
+    return false;
+  }
+  file.emptied = true;
+  noteLeftover(Leftover::kInPlace, file.folder.get(), file.fileName);
+  return true;
+}
+
 }  // namespace output_parts
 
+bool messagesShareStandardOutput() {
+  struct stat output;
+  struct stat messages;
+  return fstat(STDOUT_FILENO, &output) == 0 && fstat(STDERR_FILENO, &messages) == 0 &&
+         !S_ISCHR(output.st_mode) && output.st_dev == messages.st_dev &&
+         output.st_ino == messages.st_ino;
+}
+
+const char* standardOutputPath() {
+  return "/dev/stdout";
+}
+
 bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& sink) {
+  if (namesStandardOutput(name)) {
+    file.name = name;
+    file.overwrite = overwrite;
+    file.way = Way::kStandardOutput;
+    file.fd = Fd(STDOUT_FILENO);
+    return true;
+  }
   if (!output_parts::mayCreate(file, name, overwrite, sink)) {
     return false;
   }
   struct stat status;
   const Target target = findTarget(name, file, &status);
+  if (target == Target::kUnreachable) {
+    return refuseCreation(file, sink);
+  }
   if (target == Target::kOther) {
     return openDirect(file, sink);
   }
@@ -406,7 +489,6 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
     reportExists(name, sink);
     return false;
   }
-  holdSignals(file);
   const Disk& disk = *file.disk;
   // An output that may not be written is refused, as opening it for writing would be.
   Fd existing;
@@ -416,9 +498,23 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
       return refuseCreation(file, sink);
     }
   }
-  if (!existing || !replaceRefused(file.folder.get(), status)) {
-    Fd temporary = createTemporary(file);
-    const int error = errno;
+  const bool replacing = !existing || !replaceRefused(file.folder.get(), status);
+  Fd temporary;
+  int error = 0;
+  {
+    // The handler in place, and the file made and known to it, in one moment: a signal
+    // between the two would leave the file behind.
+    SignalBlocker hold;
+    handleEndingSignals();
+    if (replacing) {
+      temporary = createTemporary(file);
+      error = errno;
+      if (temporary) {
+        noteLeftover(Leftover::kTemporary, file.folder.get(), file.temporaryName);
+      }
+    }
+  }
+  if (replacing) {
     if (temporary) {
       file.way = Way::kReplace;
       file.fd = std::move(temporary);
@@ -431,11 +527,10 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
       return refuseCreation(file, sink);
     }
   }
-  // A folder that takes no new file still lets a writable output be written in place.
-  if (disk.truncate(existing.get()) != 0) {
-    return refuseCreation(file, sink);
-  }
+  // A folder that takes no new file still lets a writable output be written in place; its old
+  // image goes only once the messages before it are out (startWriting).
   file.way = Way::kInPlace;
+  file.emptied = false;
   file.fd = std::move(existing);
   return true;
 }
@@ -445,6 +540,12 @@ bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
     return false;
   }
   bool complete = written;
+  if (file.way == Way::kStandardOutput) {
+    // Descriptor 1 stays open: it is the program's, not the output's.
+    file.fd.release();
+    file.way = Way::kNone;
+    return complete;
+  }
   if (file.way == Way::kDirect) {
     complete = output_parts::syncAndClose(file, complete, false, sink);
     file.way = Way::kNone;
@@ -463,13 +564,24 @@ bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
   if (complete && !sinkFlush(sink)) {
     complete = false;
   }
-  // The last moment at which a signal can still leave the old output in place.
-  if (complete && endRequested()) {
-    complete = false;
-  }
-  if (complete && file.way == Way::kReplace) {
-    const int error = publish(file);
-    if (error == EEXIST && !file.overwrite) {
+  if (complete) {
+    bool ended = false;
+    int error = 0;
+    {
+      // From the last look for a signal to the rename: a signal that comes meanwhile takes
+      // effect once the output has its name.
+      SignalBlocker hold;
+      ended = endRequested();
+      if (!ended && file.way == Way::kReplace) {
+        error = publish(file);
+      }
+      if (!ended && error == 0) {
+        forgetLeftover(file);
+      }
+    }
+    if (ended) {
+      complete = false;
+    } else if (error == EEXIST && !file.overwrite) {
       reportExists(file.name, sink);
       complete = false;
     } else if (error != 0) {
@@ -477,19 +589,22 @@ bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
       complete = false;
     }
     if (complete) {
-      complete = syncFolder(file, sink);
+      if (file.way == Way::kReplace) {
+        complete = syncFolder(file, sink);
+      }
       release(file);
       return complete;
     }
   }
-  if (!complete) {
-    discard(file);
-  }
+  discard(file);
   release(file);
   return complete;
 }
 
 OutputFile::~OutputFile() {
+  if (way == Way::kStandardOutput) {
+    fd.release();
+  }
   if (fd) {
     fd.reset();
     if (way != Way::kDirect) {

@@ -318,18 +318,29 @@ std::vector<DiskFault> diskFaults() {
        "", Left::kImage},
       {"a folder that may not be opened to sync it", DiskCall::kSyncFolder, EACCES, 1, true, true,
        true, true, "", Left::kImage},
-      // Written in place: the old image is gone by the time anything fails.
+      // Written in place: the old image goes right before the first byte, and stays when it
+      // cannot.
       {"truncate of an output to be written in place",
        DiskCall::kTruncate,
        EIO,
        1,
        true,
        true,
-       false,
+       true,
        false,
        "cannot",
        Left::kAsBefore,
        {{DiskCall::kCreate, EACCES}}},
+      // A folder that will not open for another reason than permission leaves the old output
+      // as it is: it is not truncated and written instead.
+      {"open of the folder, no descriptor left", DiskCall::kOpenFolder, EMFILE, 1, true, true,
+       false, false, "cannot", Left::kAsBefore},
+      {"open of the folder, no descriptor in the system", DiskCall::kOpenFolder, ENFILE, 1, true,
+       true, false, false, "cannot", Left::kAsBefore},
+      {"open of the folder, no memory", DiskCall::kOpenFolder, ENOMEM, 1, true, true, false, false,
+       "cannot", Left::kAsBefore},
+      {"open of the folder of a new output", DiskCall::kOpenFolder, EMFILE, 1, false, false, false,
+       false, "cannot", Left::kAsBefore},
   };
   rows.insert(rows.end(), posix.begin(), posix.end());
 #endif
@@ -413,6 +424,30 @@ TEST(OutputFile, WriteErrorInPlaceLeavesNoPartialImage) {
   EXPECT_FALSE(outcome.finished);
   EXPECT_EQ(outcome.messages, writeError(EIO));
   EXPECT_TRUE(entriesIn(dir.path()).empty()) << "the output written in place goes";
+}
+
+// A write may take fewer bytes than it was given (a pipe, a disk nearly full, a signal): the
+// rest follows, and the output holds every byte.
+TEST(OutputFile, ShortWritesStillWriteEveryByte) {
+  std::string image(2000, '\0');
+  for (size_t i = 0; i < image.size(); ++i) {
+    image[i] = static_cast<char>(i * 7 + i / 256);
+  }
+  for (size_t limit : {size_t{1}, size_t{7}, size_t{1500}, size_t{1999}}) {
+    SCOPED_TRACE("at most " + std::to_string(limit) + " bytes a write");
+    TempDir dir;
+    dir.write("out.bin", kOld);
+    FaultyDisk faulty;
+    faulty.writeLimit = limit;
+    Making making;
+    making.disk = &faulty.disk();
+    Outcome outcome = writeOutput(dir.file("out.bin"), true, image, making);
+    EXPECT_TRUE(outcome.finished) << outcome.messages;
+    EXPECT_EQ(outcome.messages, "");
+    EXPECT_TRUE(dir.read("out.bin") == image) << dir.read("out.bin").size() << " bytes";
+    EXPECT_EQ(static_cast<size_t>(faulty.count(DiskCall::kWrite)),
+              (image.size() + limit - 1) / limit);
+  }
 }
 
 // A device is written as the bytes come; its close may still report what went wrong.
@@ -697,6 +732,190 @@ unsigned modeOf(const std::string& path) {
   return statusOf(path).st_mode & 07777;
 }
 
+// An output written in place loses its old image only once the messages before its first byte
+// are out: when they are lost, it stays as it was, and so do its other hard links.
+TEST(OutputFile, LostMessagesLeaveAnOutputToBeWrittenInPlaceAsItWas) {
+  TempDir dir;
+  dir.write("out.bin", kOld);
+  fs::create_hard_link(dir.file("out.bin"), dir.file("other.bin"));
+  const ino_t inode = statusOf(dir.file("out.bin")).st_ino;
+  FaultyDisk faulty;
+  faulty.failOnce(DiskCall::kCreate, EACCES);
+  Making making;
+  making.disk = &faulty.disk();
+  making.messagesLost = true;
+  Outcome outcome = writeOutput(dir.file("out.bin"), true, kImage, making);
+  EXPECT_TRUE(outcome.created);
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(outcome.messages, "");
+  EXPECT_EQ(faulty.count(DiskCall::kTruncate), 0);
+  EXPECT_EQ(faulty.count(DiskCall::kWrite), 0);
+  EXPECT_EQ(entriesIn(dir.path()), (std::vector<std::string>{"other.bin", "out.bin"}));
+  EXPECT_EQ(dir.read("out.bin"), kOld);
+  EXPECT_EQ(dir.read("other.bin"), kOld);
+  EXPECT_EQ(statusOf(dir.file("out.bin")).st_ino, inode);
+}
+
+// A link to an open descriptor names what the descriptor has open: it is written through the
+// name, the same file, and never replaced by a new one.
+TEST(OutputFile, LinksToOpenDescriptorsAreWrittenThroughTheirName) {
+  if (!fs::exists("/proc/self/fd") || !fs::exists("/dev/fd")) {
+    GTEST_SKIP() << "no /proc/self/fd or /dev/fd";
+  }
+  for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    for (bool overwrite : {true, false}) {
+      SCOPED_TRACE(prefix + (overwrite ? "" : ", without overwrite"));
+      TempDir dir;
+      dir.write("held.bin", kOld);
+      fs::create_hard_link(dir.file("held.bin"), dir.file("other.bin"));
+      const ino_t inode = statusOf(dir.file("held.bin")).st_ino;
+      const int held = open(dir.file("held.bin").c_str(), O_RDWR);
+      ASSERT_GE(held, 0);
+      const std::string name = prefix + std::to_string(held);
+      FaultyDisk faulty;
+      Making making;
+      making.disk = &faulty.disk();
+      Outcome outcome = writeOutput(name, overwrite, kImage, making);
+      close(held);
+      EXPECT_EQ(outcome.created, overwrite);
+      EXPECT_EQ(outcome.finished, overwrite);
+      EXPECT_EQ(outcome.messages, overwrite ? "" : existsLine(name));
+      EXPECT_EQ(faulty.count(DiskCall::kCreate) + faulty.count(DiskCall::kRename), 0);
+      EXPECT_EQ(entriesIn(dir.path()), (std::vector<std::string>{"held.bin", "other.bin"}));
+      EXPECT_EQ(dir.read("held.bin"), overwrite ? kImage : kOld);
+      EXPECT_EQ(dir.read("other.bin"), overwrite ? kImage : kOld) << "the same file";
+      EXPECT_EQ(statusOf(dir.file("held.bin")).st_ino, inode);
+    }
+  }
+}
+
+// Descriptors 1 and 2 on other files for as long as the object lives; gtest must not print
+// meanwhile.
+class StandardDescriptorsOn {
+ public:
+  StandardDescriptorsOn(int output, int messages) : output_(dup(1)), messages_(dup(2)) {
+    fflush(nullptr);
+    dup2(output, 1);
+    dup2(messages, 2);
+  }
+  ~StandardDescriptorsOn() {
+    fflush(nullptr);
+    dup2(output_, 1);
+    dup2(messages_, 2);
+    close(output_);
+    close(messages_);
+  }
+  StandardDescriptorsOn(const StandardDescriptorsOn&) = delete;
+  StandardDescriptorsOn& operator=(const StandardDescriptorsOn&) = delete;
+
+ private:
+  int output_;
+  int messages_;
+};
+
+// Standard output, by "-" or by any name that reaches what descriptor 1 has open, gets the
+// image on descriptor 1 itself: no temporary file, no existence test, and descriptor 1 stays
+// open for the rest of the run.
+TEST(OutputFile, StandardOutputGetsTheImageOnDescriptorOne) {
+  TempDir dir;
+  dir.write("taken.bin", kOld);
+  const ino_t inode = statusOf(dir.file("taken.bin")).st_ino;
+  // As a shell's "> taken.bin" opens it.
+  const int taken = open(dir.file("taken.bin").c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(taken, 0);
+  std::vector<std::string> names = {"-", dir.file("taken.bin")};
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    if (fs::exists(name)) {
+      names.push_back(name);
+    }
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(ftruncate(taken, 0), 0);
+    ASSERT_EQ(lseek(taken, 0, SEEK_SET), 0);
+    FaultyDisk faulty;
+    Making making;
+    making.disk = &faulty.disk();
+    Outcome outcome;
+    bool standard = false;
+    bool stillOpen = false;
+    {
+      StandardDescriptorsOn redirected(taken, taken);
+      standard = namesStandardOutput(name.c_str());
+      outcome = writeOutput(name, false, kImage, making);
+      stillOpen = fcntl(1, F_GETFD) != -1;
+    }
+    EXPECT_TRUE(standard);
+    EXPECT_TRUE(outcome.created);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.messages, "");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(faulty.callNames(), std::vector<std::string>{"write"}) << "one write, nothing else";
+    EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"taken.bin"});
+    EXPECT_EQ(dir.read("taken.bin"), kImage);
+    EXPECT_EQ(statusOf(dir.file("taken.bin")).st_ino, inode);
+  }
+  // The name of another file, or a standard output open for reading only (as main.cpp leaves
+  // one that was closed), is no standard output.
+  const int readOnly = open(dir.file("taken.bin").c_str(), O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  dir.write("other.bin", kOld);
+  bool otherFile = true;
+  bool readOnlyFile = true;
+  {
+    StandardDescriptorsOn redirected(taken, taken);
+    otherFile = namesStandardOutput(dir.file("other.bin").c_str());
+  }
+  {
+    StandardDescriptorsOn redirected(readOnly, taken);
+    readOnlyFile = namesStandardOutput(dir.file("taken.bin").c_str());
+  }
+  EXPECT_FALSE(otherFile);
+  EXPECT_FALSE(readOnlyFile);
+  close(readOnly);
+  close(taken);
+}
+
+// The messages would be mixed into the image only where descriptors 1 and 2 reach the same
+// file or pipe; a terminal or /dev/null for both mixes nothing that a reader keeps.
+TEST(OutputFile, MessagesShareStandardOutputInOneFileOrPipe) {
+  TempDir dir;
+  const int a = open(dir.file("a").c_str(), O_WRONLY | O_CREAT, 0600);
+  const int aAgain = open(dir.file("a").c_str(), O_WRONLY);
+  const int b = open(dir.file("b").c_str(), O_WRONLY | O_CREAT, 0600);
+  const int null = open("/dev/null", O_WRONLY);
+  int pipeA[2];
+  int pipeB[2];
+  ASSERT_EQ(pipe(pipeA), 0);
+  ASSERT_EQ(pipe(pipeB), 0);
+  const struct {
+    const char* row;
+    int output;
+    int messages;
+    bool shared;
+  } rows[] = {
+      {"one file for both", a, a, true},
+      {"the same file opened twice", a, aAgain, true},
+      {"two files", a, b, false},
+      {"one pipe for both", pipeA[1], pipeA[1], true},
+      {"two pipes", pipeA[1], pipeB[1], false},
+      {"a pipe and a file", pipeA[1], a, false},
+      {"/dev/null for both", null, null, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    bool shared = !row.shared;
+    {
+      StandardDescriptorsOn redirected(row.output, row.messages);
+      shared = messagesShareStandardOutput();
+    }
+    EXPECT_EQ(shared, row.shared);
+  }
+  for (int fd : {a, aAgain, b, null, pipeA[0], pipeA[1], pipeB[0], pipeB[1]}) {
+    close(fd);
+  }
+}
+
 // The umask for as long as the object lives.
 class Umask {
  public:
@@ -750,17 +969,17 @@ TEST(OutputFile, CallsInTheirOrder) {
       {"a new output",
        false,
        false,
-       {"create", "write", "chmod", "sync", "close", "rename", "syncFolder"},
+       {"openFolder", "create", "write", "chmod", "sync", "close", "rename", "syncFolder"},
        false},
       {"a new output under overwrite",
        false,
        true,
-       {"create", "write", "chmod", "sync", "close", "rename", "syncFolder"},
+       {"openFolder", "create", "write", "chmod", "sync", "close", "rename", "syncFolder"},
        true},
       {"an output replaced",
        true,
        true,
-       {"open", "create", "write", "chmod", "sync", "close", "rename", "syncFolder"},
+       {"openFolder", "open", "create", "write", "chmod", "sync", "close", "rename", "syncFolder"},
        true},
   };
   for (const auto& row : rows) {
@@ -962,10 +1181,6 @@ size_t heldSignals() {
   return held;
 }
 
-bool signalsHeld() {
-  return heldSignals() == endingSignals().size();
-}
-
 bool noSignalHeld() {
   return heldSignals() == 0;
 }
@@ -1001,27 +1216,131 @@ TEST(OutputFile, DevicesAndPipesAreWrittenDirectly) {
   EXPECT_EQ(linkText(dir.file("null")), "/dev/null");
 }
 
-TEST(OutputFile, SignalsAreHeldOnlyWhileAFileIsHalfMade) {
-  freeEndingSignals();
-  for (bool existing : {false, true}) {
-    for (bool written : {true, false}) {
-      SCOPED_TRACE(std::string(existing ? "replacing" : "new") + (written ? "" : ", failing"));
-      TempDir dir;
-      if (existing) {
-        dir.write("out.bin", kOld);
-      }
-      const std::string name = dir.file("out.bin");
-      StringSink out;
-      Sink sink = out.sink();
-      {
-        OutputFile file;
-        ASSERT_TRUE(createOutputFile(file, name.c_str(), true, sink));
-        EXPECT_TRUE(signalsHeld());
-        EXPECT_EQ(finishOutputFile(file, written, sink), written);
-        EXPECT_TRUE(noSignalHeld());
-      }
-      EXPECT_TRUE(noSignalHeld());
+// The signals of a fault of the process itself, which are never held.
+bool reportsAFault(int signal) {
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL ||
+         signal == SIGTRAP || signal == SIGABRT || signal == SIGSYS;
+}
+
+// "held" when every ending signal but those of faults is held, "free" when none is, and what
+// is held otherwise.
+std::string holdState() {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  size_t held = 0;
+  size_t holdable = 0;
+  std::string odd;
+  for (int signal : endingSignals()) {
+    const bool isHeld = sigismember(&mask, signal) == 1;
+    holdable += reportsAFault(signal) ? 0 : 1;
+    held += isHeld && !reportsAFault(signal) ? 1 : 0;
+    if (isHeld && reportsAFault(signal)) {
+      odd += std::string(" ") + strsignal(signal);
     }
+  }
+  std::string state = held == 0 ? "free" : held == holdable ? "held" : "partly held";
+  if (!odd.empty()) {
+    state += ", fault signals held:" + odd;
+  }
+  return state;
+}
+
+// The messages of a run, and the state of the signals at each flush.
+struct WatchedSink {
+  std::string text;
+  std::vector<std::string>* states;
+
+  Sink sink() {
+    Sink sink{&WatchedSink::append, this};
+    sink.flush = &WatchedSink::flush;
+    return sink;
+  }
+  static void append(void* context, const char* data, size_t length) {
+    static_cast<WatchedSink*>(context)->text.append(data, length);
+  }
+  static bool flush(void* context) {
+    WatchedSink& self = *static_cast<WatchedSink*>(context);
+    self.states->push_back("flush: " + holdState());
+    return true;
+  }
+};
+
+// The ending signals are held only while the output takes its name (and while a file to remove
+// is made); the image is written, synced and the messages flushed with every signal free to end
+// the run (a handler removes the half-made file first). The signals of faults are never held.
+TEST(OutputFile, SignalsAreHeldOnlyWhileTheOutputTakesItsName) {
+  freeEndingSignals();
+  const std::string kHalfMade = "free";
+  const std::string kHeld = "held";
+  const struct {
+    const char* row;
+    bool existing;
+    bool inPlace;  // the folder refuses the temporary file
+    bool written;
+    std::vector<std::string> states;
+  } rows[] = {
+      {"a new output",
+       false,
+       false,
+       true,
+       {"openFolder: free", "create: " + kHeld, "write: " + kHalfMade, "chmod: " + kHalfMade,
+        "sync: " + kHalfMade, "close: " + kHalfMade, "flush: " + kHalfMade, "rename: " + kHeld,
+        "syncFolder: " + kHalfMade}},
+      {"an output replaced",
+       true,
+       false,
+       true,
+       {"openFolder: free", "open: " + kHalfMade, "create: " + kHeld, "write: " + kHalfMade,
+        "chmod: " + kHalfMade, "sync: " + kHalfMade, "close: " + kHalfMade, "flush: " + kHalfMade,
+        "rename: " + kHeld, "syncFolder: " + kHalfMade}},
+      {"a write error",
+       true,
+       false,
+       false,
+       {"openFolder: free", "open: " + kHalfMade, "create: " + kHeld, "write: " + kHalfMade,
+        "close: " + kHalfMade, "unlink: " + kHalfMade}},
+      // The old image goes once the messages are out.
+      {"an output written in place",
+       true,
+       true,
+       true,
+       {"openFolder: free", "open: " + kHalfMade, "create: " + kHeld, "flush: " + kHalfMade,
+        "truncate: " + kHeld, "write: " + kHalfMade, "sync: " + kHalfMade, "close: " + kHalfMade,
+        "flush: " + kHalfMade}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    TempDir dir;
+    if (row.existing) {
+      dir.write("out.bin", kOld);
+    }
+    const std::string name = dir.file("out.bin");
+    std::vector<std::string> states;
+    FaultyDisk faulty;
+    if (row.inPlace) {
+      faulty.failOnce(DiskCall::kCreate, EACCES);
+    }
+    if (!row.written) {
+      faulty.failOnce(DiskCall::kWrite, EIO);
+    }
+    faulty.before = [&states](DiskCall call, int) {
+      states.push_back(quillet_test::callName(call) + ": " + holdState());
+    };
+    WatchedSink out{"", &states};
+    Sink sink = out.sink();
+    {
+      OutputFile file(faulty.disk());
+      ASSERT_TRUE(createOutputFile(file, name.c_str(), true, sink));
+      ByteOutput bytes;
+      ASSERT_TRUE(startWriting(file, sink, &bytes));
+      const bool written =
+          bytes.write(bytes.context, reinterpret_cast<const uint8_t*>(kImage.data()),
+                      kImage.size()) == 0;
+      EXPECT_EQ(finishOutputFile(file, written, sink), row.written) << out.text;
+      EXPECT_EQ(holdState(), "free");
+    }
+    EXPECT_EQ(states, row.states);
+    EXPECT_EQ(holdState(), "free");
   }
   {
     SCOPED_TRACE("never finished");
@@ -1032,14 +1351,93 @@ TEST(OutputFile, SignalsAreHeldOnlyWhileAFileIsHalfMade) {
     {
       OutputFile file;
       ASSERT_TRUE(createOutputFile(file, name.c_str(), true, sink));
+      EXPECT_EQ(holdState(), kHalfMade);
     }
-    EXPECT_TRUE(noSignalHeld());
+    EXPECT_EQ(holdState(), "free");
+    EXPECT_TRUE(entriesIn(dir.path()).empty());
   }
   {
     SCOPED_TRACE("refused");
     TempDir dir;
     EXPECT_FALSE(writeOutput(dir.file("missing/out.bin"), true, kImage).created);
-    EXPECT_TRUE(noSignalHeld());
+    EXPECT_EQ(holdState(), "free");
+  }
+}
+
+// A run that waits on a slow disk ends at once on SIGINT or SIGTERM, and leaves the folder as
+// it was: the signal is not held while the image is written or synced.
+TEST(OutputFile, SignalEndsARunThatWaitsOnTheDisk) {
+  freeEndingSignals();
+  for (int signal : {SIGINT, SIGTERM}) {
+    for (DiskCall waiting : {DiskCall::kWrite, DiskCall::kSync}) {
+      for (bool existing : {false, true}) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + " while the " +
+                     quillet_test::callName(waiting) + " waits" +
+                     (existing ? ", replacing" : ", new"));
+        TempDir dir;
+        if (existing) {
+          dir.write("out.bin", kOld);
+        }
+        const std::vector<std::string> before = entriesIn(dir.path());
+        const std::string name = dir.file("out.bin");
+        int started[2];
+        int never[2];
+        ASSERT_EQ(pipe(started), 0);
+        ASSERT_EQ(pipe(never), 0);
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+          close(started[0]);
+          close(never[1]);
+          FaultyDisk faulty;
+          faulty.before = [&](DiskCall call, int) {
+            if (call == waiting) {
+              char byte = 1;
+              char none;
+              // A disk that never answers: the read waits for a writer that writes nothing.
+              if (write(started[1], &byte, 1) != 1 || read(never[0], &none, 1) >= 0) {
+                _exit(3);
+              }
+            }
+          };
+          StringSink out;
+          Sink sink = out.sink();
+          OutputFile file(faulty.disk());
+          if (!createOutputFile(file, name.c_str(), true, sink) ||
+              !writeBytes(file, kImage, sink)) {
+            _exit(2);
+          }
+          _exit(finishOutputFile(file, true, sink) ? 0 : 1);
+        }
+        close(started[1]);
+        close(never[0]);
+        char byte = 0;
+        ASSERT_EQ(read(started[0], &byte, 1), 1) << "the child never reached the disk";
+        ASSERT_EQ(kill(pid, signal), 0);
+        // The child must end by itself; the writer end of the pipe it waits on stays open.
+        int status = 0;
+        pid_t ended = 0;
+        for (int wait = 0; wait < 10000 && ended == 0; ++wait) {
+          ended = waitpid(pid, &status, WNOHANG);
+          if (ended == 0) {
+            usleep(1000);
+          }
+        }
+        if (ended == 0) {
+          kill(pid, SIGKILL);
+          waitpid(pid, &status, 0);
+          ADD_FAILURE() << "the signal did not end the run";
+        } else {
+          EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        }
+        close(started[0]);
+        close(never[1]);
+        EXPECT_EQ(entriesIn(dir.path()), before);
+        if (existing) {
+          EXPECT_EQ(dir.read("out.bin"), kOld);
+        }
+      }
+    }
   }
 }
 
@@ -1172,17 +1570,24 @@ TEST(OutputFile, UnwritableFoldersAndOutputs) {
     std::string left;  // the output's bytes after the run
     bool sameFile;     // the output is still the file it was (written in place, or untouched)
     bool rootOnly;     // needs an output that belongs to another user
+    bool asRoot;       // root runs, and the output belongs to user 65534
   } rows[] = {
-      {"read-only folder, no output", 0555, -1, true, false, false, "", false, false},
+      {"read-only folder, no output", 0555, -1, true, false, false, "", false, false, false},
       {"read-only folder, writable output is written in place", 0555, 0666, true, true, true,
-       kImage, true, false},
+       kImage, true, false, false},
       {"read-only folder, write error empties the output written in place", 0555, 0666, false, true,
-       false, "", true, false},
-      {"read-only folder, read-only output", 0555, 0444, true, false, false, kOld, true, false},
+       false, "", true, false, false},
+      {"read-only folder, read-only output", 0555, 0444, true, false, false, kOld, true, false,
+       false},
       {"writable folder, read-only output is not replaced", 0777, 0444, true, false, false, kOld,
-       true, false},
+       true, false, false},
       {"sticky folder, another user's writable output is written in place", 01777, 0666, true, true,
-       true, kImage, true, true},
+       true, kImage, true, true, false},
+      // Root may rename over any file, so it needs no write in place.
+      {"sticky folder, root replaces another user's output through the temporary file", 01777, 0644,
+       true, true, true, kImage, false, true, true},
+      {"sticky folder, root's write error leaves another user's output", 01777, 0644, false, true,
+       false, kOld, true, true, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.row);
@@ -1197,6 +1602,9 @@ TEST(OutputFile, UnwritableFoldersAndOutputs) {
     if (row.outputMode >= 0) {
       dir.write("f/out.bin", kOld);
       ASSERT_EQ(chmod(name.c_str(), static_cast<mode_t>(row.outputMode)), 0);
+      if (row.asRoot) {
+        ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+      }
     }
     ASSERT_EQ(chmod(folder.c_str(), row.folderMode), 0);
     const ino_t inode = row.outputMode >= 0 ? statusOf(name).st_ino : 0;
@@ -1213,7 +1621,7 @@ TEST(OutputFile, UnwritableFoldersAndOutputs) {
           }
           return finishOutputFile(file, written, sink) ? 3 : 1;
         },
-        true);
+        !row.asRoot);
     ASSERT_NE(end.exitStatus, 120) << "cannot become user 65534";
     EXPECT_EQ(end.exitStatus, (row.created ? 1 : 0) | (row.finished ? 2 : 0));
     EXPECT_EQ(end.messages, row.created ? "" : createLine(name));

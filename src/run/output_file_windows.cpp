@@ -164,9 +164,59 @@ bool namesADevice(const char* name) {
   return isDevice(name);
 }
 
+// Only "-" names standard output here.
+bool reachesStandardOutput(const char*) {
+  return false;
+}
+
+// Opened with _O_TRUNC: emptied already.
+bool emptyInPlace(OutputFile& file) {
+  file.emptied = true;
+  return true;
+}
+
 }  // namespace output_parts
 
+// A disk file by its volume and index; two pipes cannot be told apart, and are taken for one,
+// since mixing the messages into the image is the worse mistake.
+bool messagesShareStandardOutput() {
+  HANDLE output = reinterpret_cast<HANDLE>(_get_osfhandle(1));
+  HANDLE messages = reinterpret_cast<HANDLE>(_get_osfhandle(2));
+  if (output == INVALID_HANDLE_VALUE || messages == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const DWORD type = GetFileType(output);
+  if (output == messages) {
+    return type != FILE_TYPE_CHAR;
+  }
+  if (type != GetFileType(messages)) {
+    return false;
+  }
+  if (type == FILE_TYPE_PIPE) {
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  return type == FILE_TYPE_DISK && GetFileInformationByHandle(output, &a) != 0 &&
+         GetFileInformationByHandle(messages, &b) != 0 &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+const char* standardOutputPath() {
+  return nullptr;
+}
+
 bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& sink) {
+  if (namesStandardOutput(name)) {
+    // Bytes as they are: text mode would turn every 0x0A into 0x0D 0x0A.
+    _setmode(1, _O_BINARY);
+    file.name = name;
+    file.overwrite = overwrite;
+    file.way = Way::kStandardOutput;
+    file.fd = Fd(1);
+    return true;
+  }
   if (!output_parts::mayCreate(file, name, overwrite, sink)) {
     return false;
   }
@@ -201,6 +251,7 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
     file.fd = Fd(file.disk->open(-1, name, _O_WRONLY | _O_TRUNC | _O_BINARY, 0));
     if (file.fd) {
       file.way = Way::kInPlace;
+      file.emptied = true;
       return true;
     }
   }
@@ -211,6 +262,12 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
 bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
   if (file.way == Way::kNone) {
     return false;
+  }
+  if (file.way == Way::kStandardOutput) {
+    // Descriptor 1 stays open: it is the program's, not the output's.
+    file.fd.release();
+    file.way = Way::kNone;
+    return written;
   }
   const bool direct = file.way == Way::kDirect;
   bool complete = output_parts::syncAndClose(file, written, !direct, sink);
@@ -240,6 +297,9 @@ bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
 }
 
 OutputFile::~OutputFile() {
+  if (way == Way::kStandardOutput) {
+    fd.release();
+  }
   if (fd) {
     fd.reset();
     discard(*this);

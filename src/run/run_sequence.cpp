@@ -103,6 +103,12 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
   return true;
 }
 
+void reportMessagesOnStandardOutput(const char* name, Sink& sink) {
+  sinkPrintf(sink,
+             "Output file \"%s\" is standard output, which also takes the messages; add -Q.\n",
+             name);
+}
+
 // Creates the output, has the window of the image written to it and completes it. Only an
 // output that is complete under its name is reported.
 bool writeOutput(RunContext& context) {
@@ -113,8 +119,16 @@ bool writeOutput(RunContext& context) {
   }
   applyChecksum(context.settings, context.image, context.log, window, slot, context.sink);
   const char* name = outputFileName(context);
-  // Replacing a source file with its own image would destroy it, with or without OVerwrite.
-  if (isInputFile(context.inputFiles, name)) {
+  const bool standardOutput = namesStandardOutput(name);
+  // Named by a command file, standard output is known to take the image only now: the
+  // messages printed so far must not be in front of it.
+  if (standardOutput && !sinkLeaveStandardOutput(context.sink)) {
+    reportMessagesOnStandardOutput(name, context.sink);
+    return false;
+  }
+  // Replacing a source file with its own image would destroy it, with or without OVerwrite;
+  // standard output may be open on one too ("-O=- >> app.hex"), whatever its name.
+  if (isInputFile(context.inputFiles, standardOutput ? standardOutputPath() : name)) {
     sinkPrintf(context.sink, "Output file \"%s\" is an input of this run.\n", name);
     return false;
   }
@@ -207,6 +221,42 @@ LogNeeds writeLogNeeds(RunContext& context, int inputCount, char** argv) {
 // How the first stage of a run ends: with the run going on, or with its exit status.
 enum class Start { kGoOn, kSucceeded, kFailed };
 
+// What the default output name is made from: the name alone of the first input word that names a
+// file ("rom=100" gives "rom", "@build" "build"), so that neither parameters nor a blank word
+// make it. A run without one takes the first option word, or word 1.
+TextView defaultNameSource(int argc, char** argv, int inputCount) {
+  for (int i = 1; i <= inputCount; ++i) {
+    if (argv[i][0] == '@') {
+      return viewOf(argv[i] + 1);
+    }
+    const TextView name = inputWordName(viewOf(argv[i]));
+    if (name.size() > 0) {
+      return name;
+    }
+  }
+  return viewOf(inputCount + 1 < argc ? argv[inputCount + 1] : argv[1]);
+}
+
+// The output's name where the command line settles it: its Output option, which a command
+// file cannot change, or the default name when no command file could still give another.
+// Null when only the command files will tell.
+const char* settledOutputName(RunContext& context, int argc, int inputCount, char** argv) {
+  if (context.settings.outputFlag) {
+    return context.settings.outputName;
+  }
+  for (int i = 1; i <= inputCount; ++i) {
+    if (argv[i][0] == '@') {
+      return nullptr;
+    }
+  }
+  if (inputCount == 0 ||
+      !deriveDefaultOutputName(defaultNameSource(argc, argv, inputCount), context.defaultOutputName,
+                               sizeof context.defaultOutputName)) {
+    return nullptr;
+  }
+  return context.defaultOutputName;
+}
+
 // The words: options parsed, banner, help page or version. *inputCount is the number of input
 // words, which come first.
 Start readCommandLine(RunContext& context, int argc, char** argv, int* inputCount) {
@@ -221,6 +271,13 @@ Start readCommandLine(RunContext& context, int argc, char** argv, int* inputCoun
   const int refused = parseOptionWords(settings, *inputCount + 1, argc, argv);
   const bool versionOnly = refused < 0 && settings.versionFlag && !settings.helpFlag;
   context.sink.quiet = settings.quietFlag;
+  // An image on standard output has it to itself: every message goes to standard error, the
+  // banner first.
+  const char* settled = settledOutputName(context, argc, *inputCount, argv);
+  const bool standardOutput = namesStandardOutput(settled);
+  if (standardOutput) {
+    static_cast<void>(sinkLeaveStandardOutput(context.sink));
+  }
   if (!settings.quietFlag || versionOnly) {
     sinkPrintf(context.sink, "%.*s - %s", context.programNameLength, context.programName,
                kBannerText);
@@ -241,23 +298,12 @@ Start readCommandLine(RunContext& context, int argc, char** argv, int* inputCoun
     sinkPrintf(context.sink, kHelpPage, context.programNameLength, context.programName);
     return Start::kSucceeded;
   }
-  return Start::kGoOn;
-}
-
-// What the default output name is made from: the name alone of the first input word that names a
-// file ("rom=100" gives "rom", "@build" "build"), so that neither parameters nor a blank word
-// make it. A run without one takes the first option word, or word 1.
-TextView defaultNameSource(int argc, char** argv, int inputCount) {
-  for (int i = 1; i <= inputCount; ++i) {
-    if (argv[i][0] == '@') {
-      return viewOf(argv[i] + 1);
-    }
-    const TextView name = inputWordName(viewOf(argv[i]));
-    if (name.size() > 0) {
-      return name;
-    }
+  // Standard error that reaches the same file or pipe would mix the messages into the image.
+  if (standardOutput && !settings.quietFlag && messagesShareStandardOutput()) {
+    reportMessagesOnStandardOutput(settled, context.sink);
+    return Start::kFailed;
   }
-  return viewOf(inputCount + 1 < argc ? argv[inputCount + 1] : argv[1]);
+  return Start::kGoOn;
 }
 
 // Everything the inputs are read into: the filled image, the write log when a map or the overlap

@@ -102,6 +102,10 @@ void sinkDoneReading(Sink& sink, Reading level) {
   }
 }
 
+bool sinkLeaveStandardOutput(Sink& sink) {
+  return sink.leaveStandardOutput == nullptr || sink.leaveStandardOutput(sink.context);
+}
+
 bool sinkFlush(Sink& sink) {
   if (sink.flush != nullptr && !sink.flush(sink.context)) {
     sink.lost = true;

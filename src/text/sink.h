@@ -18,7 +18,8 @@ struct HeldLines {
   size_t length[kLevels] = {0, 0};
 };
 
-// Where every message of a run goes: standard output in the program, a string in tests.
+// Where every message of a run goes: standard output in the program (standard error once the
+// image takes standard output), a string in tests.
 struct Sink {
   void (*write)(void* context, const char* data, size_t length);
   void* context;
@@ -31,6 +32,10 @@ struct Sink {
   bool (*flush)(void* context) = nullptr;
   // Set once a flush has found a message lost; it stays set.
   bool lost = false;
+  // Sends every later message to standard error, for the image to have standard output to
+  // itself; false when a message of the run went to standard output before. Null for a sink
+  // that does not write to standard output.
+  bool (*leaveStandardOutput)(void* context) = nullptr;
 };
 
 // Formats like printf and hands the whole result to the sink in one piece. Results of up to
@@ -65,6 +70,10 @@ void sinkReading(Sink& sink, Reading level, const char* format, ...)
 
 // The reading at level (and within it) is over: its held lines go.
 void sinkDoneReading(Sink& sink, Reading level);
+
+// From now on every message goes to standard error. False when a message of the run already
+// went to standard output, where the image would follow it.
+[[nodiscard]] bool sinkLeaveStandardOutput(Sink& sink);
 
 // Pushes out every message handed over so far. False when any message of the run was lost,
 // now or at an earlier flush.

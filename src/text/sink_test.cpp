@@ -55,6 +55,23 @@ TEST(SinkPrintf, LongResultArrivesWholeInOnePiece) {
   }
 }
 
+// The stack buffer holds 8191 characters and the terminator: a message of exactly its size, or
+// one byte either side, comes whole and without the terminator.
+TEST(SinkPrintf, MessageOfTheBufferSizeArrivesWhole) {
+  const std::string kTail = " - banner\n";
+  for (size_t length : {8190, 8191, 8192, 8193, 8194}) {
+    SCOPED_TRACE("a message of " + std::to_string(length) + " bytes");
+    PieceSink collector;
+    Sink sink = collector.sink();
+    std::string name(length - kTail.size(), 'n');
+    name.back() = 'e';
+    sinkPrintf(sink, "%s%s", name.c_str(), kTail.c_str());
+    ASSERT_EQ(collector.pieces.size(), 1u);
+    EXPECT_EQ(collector.pieces[0].size(), length);
+    EXPECT_TRUE(collector.pieces[0] == name + kTail) << "the text differs";
+  }
+}
+
 TEST(SinkPrintf, EmptyResultDeliversNothing) {
   PieceSink collector;
   Sink sink = collector.sink();

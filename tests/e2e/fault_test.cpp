@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -291,6 +293,56 @@ TEST(LongLineTest, LongCommandFileLineEndsTheRun) {
   TempDir dir;
   dir.write("list.qlc", std::string(100000, 'n') + "\n");
   expectFailure(dir, {"@list.qlc"}, processing("list.qlc") + longLineError("list.qlc"), "list.BIN");
+}
+
+// A name of length characters, in folders of 200-character names: a path that any system opens
+// from the folder it is relative to, though the whole path from / may be too long to open.
+std::string longPath(size_t length, const std::string& file) {
+  std::string path;
+  while (path.size() + file.size() + 201 <= length) {
+    path += std::string(200, 'd') + "/";
+  }
+  path += std::string(length - path.size() - file.size(), 'f') + file;
+  return path;
+}
+
+// Runs body in folder, so that paths relative to it may be longer than the whole ones.
+void inFolder(const std::string& folder, const std::function<void()>& body) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  body();
+  std::filesystem::current_path(before);
+}
+
+// The longest message that the sink formats on its stack is one byte shorter than its buffer;
+// an Overlap line that names two long inputs reaches the buffer's size exactly, and one byte
+// either side, and comes whole.
+TEST(LongLineTest, MessageOfTheSinkBufferSizeComesWhole) {
+  constexpr size_t kBufferSize = 8192;
+  const size_t around = quillet_test::overlapLine(0x0100, 0x0102, "", "").size();
+  for (size_t length : {kBufferSize - 1, kBufferSize, kBufferSize + 1}) {
+    SCOPED_TRACE("an Overlap line of " + std::to_string(length) + " bytes");
+    const size_t names = length - around;
+    const std::string first = longPath(names / 2, "a.s19");
+    const std::string second = longPath(names - names / 2, "b.s19");
+    TempDir dir;
+    inFolder(dir.path(), [&] {
+      for (const auto& [name, bytes] :
+           {std::pair{first, kRecord}, std::pair{second, s1(0x0100, "XYZ") + "\n"}}) {
+        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+        std::ofstream(name, std::ios::binary) << bytes;
+      }
+    });
+    const std::string overlap = quillet_test::overlapLine(0x0100, 0x0102, first, second);
+    ASSERT_EQ(overlap.size(), length);
+    RunResult result = quillet_test::runQuillet(dir, {first, second, "-NO", "-O=out.bin"});
+    EXPECT_EQ(result.status, 255);
+    const std::string expected = kBanner + loadedLines(first) + loadedLines(second) + overlap +
+                                 quillet_test::kNoOverlapRefused;
+    EXPECT_TRUE(result.out == expected) << result.out.size() << " bytes, not " << expected.size();
+    EXPECT_FALSE(dir.exists("out.bin"));
+    inFolder(dir.path(), [] { std::filesystem::remove_all(std::string(200, 'd')); });
+  }
 }
 
 TEST(LongLineTest, HundredThousandCharacterWordIsRefused) {

@@ -421,6 +421,21 @@ std::vector<OutputFaultRow> outputFaultRows() {
        loaded() + quillet_test::createLine("missing/out.img"),
        255,
        {}},
+      // A link to a name in a missing folder names no file, which cannot be created.
+      {"LinkIntoAMissingFolder",
+       Runner::kPlain,
+       {file("a.s19", kInput), linkTo("out.img", "missing/made.img")},
+       {"a.s19", "-O=out.img"},
+       loaded() + quillet_test::createLine("out.img"),
+       255,
+       {}},
+      {"LinkIntoAMissingFolderWithOverwrite",
+       Runner::kPlain,
+       {file("a.s19", kInput), linkTo("out.img", "missing/made.img")},
+       {"a.s19", "-O=out.img", "-OV"},
+       loaded() + quillet_test::createLine("out.img"),
+       255,
+       {}},
       {"OutputInAMissingFolderWithOverwrite",
        Runner::kPlain,
        {file("a.s19", kInput)},
@@ -499,6 +514,38 @@ std::vector<OutputFaultRow> outputFaultRows() {
        255,
        {inPlace(file("ro/out.img", "", 0666))}},
   };
+}
+
+// An output written in place loses its old image only once every message before it is out:
+// with standard output full, a read-only folder's output stays as it was, and so do its other
+// hard links.
+TEST(OutputInPlace, LostMessagesLeaveTheOldOutput) {
+  if (!fs::is_character_file("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full on this system";
+  }
+  if (!permissionBitsBind()) {
+    GTEST_SKIP() << "no user whom permission bits bind (root needs /usr/bin/setpriv)";
+  }
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  fs::create_directory(dir.file("ro"));
+  dir.write("whole.bin", kWhole);
+  dir.write("ro/out.img", kPrevious);
+  chmod(dir.file("ro/out.img").c_str(), 0666);
+  fs::create_hard_link(dir.file("ro/out.img"), dir.file("ro/other.img"));
+  chmod(dir.file("ro").c_str(), 0555);
+  const std::map<std::string, Found> before = contents(dir);
+  std::vector<std::string> words =
+      startWords(Runner::kUnprivileged, {"whole.bin", "-O=ro/out.img", "-OV"});
+  const auto program = std::find(words.begin(), words.end(), std::string(QUILLET_EXE));
+  words.insert(program, {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"});
+  const std::string first = words.front();
+  words.erase(words.begin());
+  RunResult result = quillet_test::runProgram(first, words, dir.path());
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(lines(contents(dir), {}), lines(before, {}));
+  chmod(dir.file("ro").c_str(), 0755);
 }
 
 INSTANTIATE_TEST_SUITE_P(, OutputFaultTest, ::testing::ValuesIn(outputFaultRows()),

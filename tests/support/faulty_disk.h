@@ -27,12 +27,14 @@ enum class DiskCall {
   kChmod,
   kTruncate,
   kLink,
-  kSyncFolder
+  kSyncFolder,
+  kOpenFolder
 };
 
 inline std::string callName(DiskCall call) {
-  static const char* const kNames[] = {"create", "open",  "write",    "sync", "close",     "rename",
-                                       "unlink", "chmod", "truncate", "link", "syncFolder"};
+  static const char* const kNames[] = {"create",   "open",   "write",      "sync",
+                                       "close",    "rename", "unlink",     "chmod",
+                                       "truncate", "link",   "syncFolder", "openFolder"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -48,6 +50,10 @@ class FaultyDisk {
 
   // The nth call (from 1) of the kind fails with error.
   void failOnce(DiskCall call, int error, int nth = 1) { plans_.push_back({call, error, nth}); }
+
+  // Each write takes at most this many bytes and says so, as writes to a pipe or a nearly
+  // full disk may; 0 for no limit.
+  size_t writeLimit = 0;
 
   const quillet::Disk& disk() const { return table_; }
 
@@ -120,6 +126,10 @@ class FaultyDisk {
                : real().open(folder, name, flags, mode);
   }
   static long write(int fd, const void* bytes, size_t length) {
+    const size_t limit = active()->writeLimit;
+    if (limit != 0 && length > limit) {
+      length = limit;
+    }
     return fails(DiskCall::kWrite, fd) ? -1 : real().write(fd, bytes, length);
   }
   static int sync(int fd) { return fails(DiskCall::kSync, fd) ? -1 : real().sync(fd); }
@@ -154,6 +164,9 @@ class FaultyDisk {
   static int syncFolder(int folder) {
     return fails(DiskCall::kSyncFolder, folder) ? -1 : real().syncFolder(folder);
   }
+  static int openFolder(int at, const char* path) {
+    return fails(DiskCall::kOpenFolder, -1) ? -1 : real().openFolder(at, path);
+  }
 #endif
 
   std::vector<Plan> plans_;
@@ -161,8 +174,8 @@ class FaultyDisk {
 #ifdef _WIN32
   quillet::Disk table_ = {open, write, sync, close, rename, unlink};
 #else
-  quillet::Disk table_ = {open,   write, sync,     close, rename,
-                          unlink, chmod, truncate, link,  syncFolder};
+  quillet::Disk table_ = {open,  write,    sync, close,      rename,    unlink,
+                          chmod, truncate, link, syncFolder, openFolder};
 #endif
 };
 

@@ -221,6 +221,12 @@ inline std::string isAnInputLine(const std::string& name) {
   return "Output file \"" + name + "\" is an input of this run.\n";
 }
 
+// Standard output would take the image and the messages: with -Q it takes the image alone.
+inline std::string sharedStandardOutputLine(const std::string& name) {
+  return "Output file \"" + name +
+         "\" is standard output, which also takes the messages; add -Q.\n";
+}
+
 inline std::string createLine(const std::string& name) {
   return "Cannot create output file \"" + name + "\".\n";
 }
