@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds Quillet and its unit tests for 64-bit Windows with MinGW-w64, checks that the
-# executables run alone, and runs them under wine where wine is installed. Builds the zip for
-# Windows users with CPack, checks what it holds, and runs the program unpacked from it on the
-# shipped examples.
+# executables run alone and that quillet.exe holds its manifest and version, and runs them under
+# wine where wine is installed. Builds the zip for Windows users with CPack, checks what it
+# holds, and runs the program unpacked from it on the shipped examples, a long output name, a
+# wildcard and command files with byte-order marks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,11 +36,25 @@ for exe in "$program" "$tests"; do
 done
 echo "windows: $program and $tests built"
 
-# The zip: one folder holding the program, the licence, the README and the manual page as
-# plain text, and nothing else.
+# The manifest (UTF-8 code page, long paths) and the version resource, from project().
+version=$(sed -n 's/^project(quillet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+for setting in '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>' \
+  '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>'; do
+  grep -qF "$setting" "$program" || fail "$program has no manifest that says $setting"
+done
+resources=$(strings -el "$program")
+for field in FileVersion ProductVersion; do
+  [[ $(grep -A1 -x "$field" <<< "$resources" | tail -1) == "$version" ]] \
+    || fail "$program has no $field $version in its version resource"
+done
+grep -qx 'Quillet: S19, Intel HEX and DBG to binary image converter' <<< "$resources" \
+  || fail "$program has no description in its version resource"
+echo "windows: $program holds its manifest and version $version"
+
+# The zip: one folder holding the program, the licence, the README, the manual page as plain
+# text and the examples, and nothing else; every text file with CR LF line ends.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-version=$(sed -n 's/^project(quillet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 rm -f "$build"/quillet-*.zip
 (cd "$build" && cpack -G ZIP > /dev/null)
 zip=$build/quillet-$version-win64.zip
@@ -47,19 +62,42 @@ zip=$build/quillet-$version-win64.zip
 unzip -q "$zip" -d "$work/unpacked"
 folder=$work/unpacked/quillet-$version-win64
 files=$(cd "$work/unpacked" && find . ! -type d | sort)
-expected="./quillet-$version-win64/LICENSE
-./quillet-$version-win64/README.md
-./quillet-$version-win64/quillet.exe
-./quillet-$version-win64/quillet.txt"
+expected=$( (printf '%s\n' LICENSE.txt README.md quillet.exe quillet.txt
+  cd examples && find . -type f | sed 's|^\./|examples/|') | sort | sed "s|^|./quillet-$version-win64/|")
 [[ $files == "$expected" ]] || fail "unexpected contents of $zip:"$'\n'"$files"
-cmp -s "$folder/LICENSE" LICENSE || fail "LICENSE in the zip is not LICENSE"
-cmp -s "$folder/README.md" README.md || fail "README.md in the zip is not README.md"
-# Plain text: printable ASCII and line ends only, no escape sequences or overstrikes.
-if LC_ALL=C grep -q '[^[:print:]]' "$folder/quillet.txt"; then
+# Text files: every line ends in CR LF, and the text is the source's.
+crlf() {
+  local file=$1 source=$2
+  if LC_ALL=C grep -qv $'\r$' "$file"; then
+    fail "$(basename "$file") in the zip has lines without CR LF"
+  fi
+  if [[ -n $source ]]; then
+    cmp -s <(tr -d '\r' < "$file") <(tr -d '\r' < "$source") \
+      || fail "$(basename "$file") in the zip is not $source"
+  fi
+}
+crlf "$folder/LICENSE.txt" LICENSE
+crlf "$folder/README.md" README.md
+crlf "$folder/quillet.txt" ""
+for example in examples/*; do
+  case $example in
+    *.md | *.s19 | *.hex | *.dbg | *.qlc) crlf "$folder/$example" "$example" ;;
+    *) cmp -s "$folder/$example" "$example" || fail "$example in the zip is not $example" ;;
+  esac
+done
+# Plain text: printable ASCII and line ends only, no escape sequences or overstrikes; and the
+# manual page's sections, the one on Windows among them.
+manual=$(tr -d '\r' < "$folder/quillet.txt")
+if LC_ALL=C grep -q '[^[:print:]]' <<< "$manual"; then
   fail "quillet.txt holds other characters than printable ASCII"
 fi
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS"; do
-  grep -qx "$section" "$folder/quillet.txt" || fail "quillet.txt has no section $section"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" WINDOWS; do
+  grep -qx "$section" <<< "$manual" || fail "quillet.txt has no section $section"
+done
+windows=$(sed -n '/^WINDOWS$/,$p' <<< "$manual" | tr -s ' \n' '  ')
+for topic in "Ctrl+C" "UTF-8" "MAX_PATH" "Wildcards" "ReplaceFile" "access control list" \
+  'WRITE error "Permission denied".'; do
+  [[ $windows == *"$topic"* ]] || fail "the manual's WINDOWS section does not mention $topic"
 done
 echo "windows: $(basename "$zip") holds $(wc -l <<< "$files") files"
 
@@ -142,8 +180,11 @@ out=$(cd "$work" && "$wine" "$exe" missing.s19 | tr -d '\r') || status=$?
 status=0
 out=$(cd "$work" && "$wine" "$exe" -? | tr -d '\r') || status=$?
 [[ $status == 0 ]] || fail "the help page gave exit status $status"
+# On Windows its last line names quillet.txt, the manual page as the zip holds it.
 expected="quillet - Quillet v2.00, S19, Intel HEX and DBG to binary image converter
-$(cat tests/golden/help_page.txt)"
+$(sed 's/the manual page quillet(1)/quillet.txt/' tests/golden/help_page.txt)"
+[[ $expected == *" See the README and quillet.txt for the full description." ]] \
+  || fail "tests/golden/help_page.txt does not end as the Windows help page is made from it"
 [[ $out == "$expected" ]] || fail "unexpected help page of quillet.exe:"$'\n'"$out"
 echo "windows: quillet.exe runs under wine"
 
@@ -162,3 +203,53 @@ rm "$work/examples/build.img"
 cmp -s "$work/examples/build.img" examples/build.img \
   || fail "quillet.exe from the zip does not turn examples/build.qlc into build.img"
 echo "windows: quillet.exe from $(basename "$zip") converts the examples under wine"
+
+# Names past MAX_PATH: an output whose full path is far longer, written new and then replaced,
+# with nothing left beside it.
+deep=long
+for _ in 1 2 3; do
+  deep=$deep/$(printf 'd%.0s' {1..100})
+done
+mkdir -p "$work/examples/$deep"
+longName=${deep//\//\\}\\blink.bin
+for run in new replaced; do
+  (cd "$work/examples" && "$wine" "$unpacked" blink.s19 "-O=$longName" -OV > /dev/null) \
+    || fail "quillet.exe from the zip failed on a long output name ($run)"
+  cmp -s "$work/examples/$deep/blink.bin" examples/blink.s19.bin \
+    || fail "the long output name does not hold the image of blink.s19 ($run)"
+  [[ $(ls -A "$work/examples/$deep") == blink.bin ]] \
+    || fail "a long output name left other files:"$'\n'"$(ls -A "$work/examples/$deep")"
+done
+
+# A wildcard, which cmd hands over as typed: the matches in the order of their names, so that
+# the later input's byte is the output's.
+mkdir "$work/wild"
+printf ':0100000011EE\r\n' > "$work/wild/b.hex"
+printf ':0100000022DD\r\n' > "$work/wild/C.hex"
+printf ':0100000033CC\r\n' > "$work/wild/a.hex"
+status=0
+out=$(cd "$work/wild" && "$wine" "$unpacked" '?.hex' -O=wild.bin | tr -d '\r') || status=$?
+[[ $status == 0 ]] || fail "a wildcard gave exit status $status:"$'\n'"$out"
+[[ $(grep -o '^File "[^"]*"' <<< "$out" | tr '\n' ' ') == 'File "a.hex" File "b.hex" File "C.hex" ' ]] \
+  || fail "a wildcard did not read a.hex, b.hex and C.hex in that order:"$'\n'"$out"
+[[ $(od -An -tx1 "$work/wild/wild.bin" | tr -d ' \n') == 22 ]] \
+  || fail "the last match of a wildcard did not win"
+status=0
+out=$(cd "$work/wild" && "$wine" "$unpacked" '*.s19' -O=none.bin | tr -d '\r') || status=$?
+[[ $status == 255 && $out == *'Cannot open input file "*.s19".' ]] \
+  || fail "a wildcard that matches nothing did not fail as a missing file:"$'\n'"$out"
+
+# Command files as Windows editors save them: Notepad's UTF-8 mark is passed over, the UTF-16
+# of PowerShell 5's ">" is refused by name.
+printf '\xEF\xBB\xBF; saved by Notepad\r\n-O=bom.img\r\n-OV\r\nblink.hex\r\n' \
+  > "$work/examples/bom.qlc"
+(cd "$work/examples" && "$wine" "$unpacked" @bom > /dev/null) \
+  || fail "quillet.exe from the zip failed on a command file with a UTF-8 mark"
+cmp -s "$work/examples/bom.img" examples/blink.hex.bin \
+  || fail "the command file with a UTF-8 mark does not give the image of blink.hex"
+printf '\xFF\xFE-\0O\0V\0\r\0\n\0' > "$work/examples/wide.qlc"
+status=0
+out=$(cd "$work/examples" && "$wine" "$unpacked" @wide.qlc | tr -d '\r') || status=$?
+[[ $status == 255 && $out == *'File "wide.qlc" is UTF-16 text; save it as ASCII or UTF-8.' ]] \
+  || fail "a UTF-16 command file was not refused:"$'\n'"$out"
+echo "windows: quillet.exe from $(basename "$zip") writes a long output name, expands a wildcard and reads marked command files"

@@ -6,11 +6,36 @@
 # Debian's rules (and lintian) want manual pages and changelogs compressed with gzip -9n,
 # which leaves no name or time stamp in the file, so the package is the same on every build.
 # On Windows, one folder, as the zip holds it:
-#   quillet.exe, LICENSE, README.md, quillet.txt (the manual page as plain text)
+#   quillet.exe, LICENSE.txt, README.md, quillet.txt (the manual page as plain text) and
+#   examples\, every text file with CR LF line ends, as Windows editors and type show them.
 
 if(WIN32)
   install(TARGETS quillet RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  set(QUILLET_ZIP_TEXT ${PROJECT_BINARY_DIR}/zip-text)
+  file(MAKE_DIRECTORY ${QUILLET_ZIP_TEXT}/examples)
+  # Installs source into destination as name, with CR LF line ends.
+  function(quillet_install_text source destination name)
+    set(converted ${QUILLET_ZIP_TEXT}/${destination}/${name})
+    add_custom_command(OUTPUT ${converted}
+                       COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${converted}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
+                       DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
+                       VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY QUILLET_ZIP_FILES ${converted})
+    install(FILES ${converted} DESTINATION ${destination})
+  endfunction()
+  quillet_install_text(${PROJECT_SOURCE_DIR}/LICENSE . LICENSE.txt)
+  quillet_install_text(${PROJECT_SOURCE_DIR}/README.md . README.md)
+  # The examples that the README's quick start converts: text files as text, images as bytes.
+  file(GLOB examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*)
+  foreach(example IN LISTS examples)
+    get_filename_component(name ${example} NAME)
+    if(name MATCHES "\\.(md|s19|hex|dbg|qlc)$")
+      quillet_install_text(${example} examples ${name})
+    else()
+      install(FILES ${example} DESTINATION examples)
+    endif()
+  endforeach()
   # Windows has no man: the page goes along as text that any editor or console shows, ASCII
   # without the overstrikes and escape sequences of a terminal, and unhyphenated, so that no
   # option is split at a line end.
@@ -18,19 +43,20 @@ if(WIN32)
   if(NOT QUILLET_GROFF)
     message(WARNING "groff not found: the Windows package will lack the manual page"
                     " (Debian: apt-get install groff)")
-    return()
+  else()
+    set(text ${PROJECT_BINARY_DIR}/quillet-lf.txt)
+    add_custom_command(OUTPUT ${text}
+                       COMMAND ${CMAKE_COMMAND} -DGROFF=${QUILLET_GROFF}
+                               -DPAGE=${PROJECT_SOURCE_DIR}/doc/quillet.1 -DOUTPUT=${text}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
+                       DEPENDS ${PROJECT_SOURCE_DIR}/doc/quillet.1
+                               ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
+                       COMMENT "Rendering the manual page as text"
+                       VERBATIM)
+    quillet_install_text(${text} . quillet.txt)
   endif()
-  set(text ${PROJECT_BINARY_DIR}/quillet.txt)
-  add_custom_command(OUTPUT ${text}
-                     COMMAND ${CMAKE_COMMAND} -DGROFF=${QUILLET_GROFF}
-                             -DPAGE=${PROJECT_SOURCE_DIR}/doc/quillet.1 -DOUTPUT=${text}
-                             -P ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
-                     DEPENDS ${PROJECT_SOURCE_DIR}/doc/quillet.1
-                             ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
-                     COMMENT "Rendering the manual page as text"
-                     VERBATIM)
-  add_custom_target(quillet_manual_text ALL DEPENDS ${text})
-  install(FILES ${text} DESTINATION .)
+  get_property(files GLOBAL PROPERTY QUILLET_ZIP_FILES)
+  add_custom_target(quillet_zip_text ALL DEPENDS ${files})
   return()
 endif()
 

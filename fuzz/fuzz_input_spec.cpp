@@ -1,6 +1,7 @@
-// parseInputSpec on arbitrary words. Each word is parsed twice: at the end of an exactly sized
-// heap block, where a read past its terminator is caught, and in a 4096-byte buffer whose bytes
-// behind the terminator hold "=1,2,3", which must change nothing.
+// parseInputSpec on arbitrary words. Each word is parsed as a command-file line twice: at the end
+// of an exactly sized heap block, where a read past its terminator is caught, and in a 4096-byte
+// buffer whose bytes behind the terminator hold "=1,2,3", which must change nothing. Then once
+// more as a command-line word, which must come out the same unless a ';' stands in its line.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -34,13 +35,13 @@ struct Parsed {
   abort();
 }
 
-Parsed parse(char* buffer, size_t length) {
+Parsed parse(char* buffer, size_t length, InputPlace place = InputPlace::kCommandFile) {
   Parsed parsed;
   StringSink output;
   Sink sink = output.sink();
   // A value left from the word before must never be taken for this one's.
   parsed.spec.inBinMAxAddr = 0x1234;
-  parsed.result = parseInputSpec(buffer, parsed.spec, sink);
+  parsed.result = parseInputSpec(buffer, parsed.spec, place, sink);
   parsed.word.assign(buffer, length + 1);
   parsed.output = output.text;
   return parsed;
@@ -77,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Parsed loose = parse(roomy, length);
   free(roomy);
 
+  char* commandLine = static_cast<char*>(malloc(length + 1));
+  memcpy(commandLine, word.c_str(), length + 1);
+  Parsed onCommandLine = parse(commandLine, length, InputPlace::kCommandLine);
+  free(commandLine);
+
   if (tight.result != loose.result || !sameSpec(tight.spec, loose.spec) ||
       tight.word != loose.word || tight.output != loose.output) {
     fail("bytes behind the terminator changed the outcome", word, tight);
@@ -103,6 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --nameEnd;
   }
   const std::string name = word.substr(nameStart, nameEnd - nameStart);
+  const size_t lineEnd = std::min(word.find_first_of("\r\n"), word.size());
+  const size_t comment = word.find(';');
+  if (!name.empty() && comment < lineEnd) {
+    std::string shown = word.substr(comment, lineEnd - comment);
+    shown.erase(shown.find_last_not_of(" \t") + 1);
+    const std::string expected = "Invalid parameter \"" + shown + "\" (file \"" + name + "\").\n";
+    if (onCommandLine.result != InputSpecResult::kRefused || onCommandLine.output != expected) {
+      fail("a command-line word with a ';' was not refused from there", word, onCommandLine);
+    }
+  } else if (onCommandLine.result != tight.result || !sameSpec(onCommandLine.spec, tight.spec) ||
+             onCommandLine.word != tight.word || onCommandLine.output != tight.output) {
+    fail("a command-line word without a ';' came out otherwise than a line", word, onCommandLine);
+  }
   if (name.empty()) {
     const bool blank = word.find_first_not_of(" \t\r\n") == std::string::npos;
     const bool refused = p.result == InputSpecResult::kRefused &&

@@ -245,8 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void* storage = malloc(sizeof(RunContext));
   RunContext* context = new (storage) RunContext(output.sink());
   int status = runQuillet(*context, static_cast<int>(argv.size()) - 1, argv.data());
-  std::string outputName =
-      context->settings.outputName != nullptr ? context->settings.outputName : "";
+  const char* named = outputFileName(*context);
+  std::string outputName = named != nullptr ? named : "";
   context->~RunContext();
   free(storage);
 

@@ -12,6 +12,7 @@ set(QUILLET_CORE_SOURCES
   src/input/input_spec.cpp
   src/input/record_reader.cpp
   src/input/raw_binary.cpp
+  src/run/file_names.cpp
   src/run/input_files.cpp
   src/run/load_input.cpp
   src/run/command_file.cpp
@@ -20,7 +21,7 @@ set(QUILLET_CORE_SOURCES
 )
 # The output file's calls to the system, one half per kind of system.
 if(WIN32)
-  list(APPEND QUILLET_CORE_SOURCES src/run/output_file_windows.cpp)
+  list(APPEND QUILLET_CORE_SOURCES src/run/output_file_windows.cpp src/run/wildcards.cpp)
 else()
   list(APPEND QUILLET_CORE_SOURCES src/run/output_file_posix.cpp)
 endif()

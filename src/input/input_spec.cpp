@@ -11,17 +11,17 @@ namespace {
 
 // Refuses the text from start on, up to the first character of stops or end, as messages show
 // a parameter: without its trailing blanks.
-bool refuseParameter(const char* start, const char* end, const char* stops, const char* name,
+bool refuseParameter(const char* start, const char* end, const char* stops, TextView name,
                      Sink& sink) {
   const char* shownEnd = trimBlanks(TextView{start, findFirstOf(TextView{start, end}, stops)});
-  sinkPrintf(sink, "Invalid parameter \"%.*s\" (file \"%s\").\n",
-             static_cast<int>(shownEnd - start), start, name);
+  sinkPrintf(sink, "Invalid parameter \"%.*s\" (file \"%.*s\").\n",
+             static_cast<int>(shownEnd - start), start, static_cast<int>(name.size()), name.begin);
   return false;
 }
 
 // Reads the load address, length and offset fields that follow the opening '=', up to end (the
 // word's line end). Fields after the third may only be empty.
-bool readParameters(TextView parameters, const char* name, BinarySpec& spec, Sink& sink) {
+bool readParameters(TextView parameters, TextView name, BinarySpec& spec, Sink& sink) {
   static const uint32_t kMaxima[] = {0xFFFF, 0x10000, 0xFFFF};
   uint32_t values[3] = {0, 0, 0};
   const char* cursor = parameters.begin;
@@ -62,14 +62,13 @@ HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
   HexField field{0, nullptr, true, false};
   cursor = skipBlanks(TextView{cursor, end});
   field.start = cursor;
-  if (cursor < end && *cursor == '$') {
-    ++cursor;
+  const HexNumber number = scanHexNumber(TextView{cursor, end});
+  field.value = number.value;
+  // "$", "h" and "$h" hold no number; a field of nothing is 0.
+  if (!number.hasDigits && number.end != cursor) {
+    field.valid = false;
   }
-  cursor = parseNumber(TextView{cursor, end}, 16, &field.value);
-  if (cursor < end && (*cursor == 'h' || *cursor == 'H')) {
-    ++cursor;
-  }
-  cursor = skipBlanks(TextView{cursor, end});
+  cursor = skipBlanks(TextView{number.end, end});
   if (cursor < end && *cursor == ';') {
     field.endsParameters = true;
   } else if (cursor < end && *cursor != ',') {
@@ -82,7 +81,34 @@ HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
   return field;
 }
 
-InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
+namespace {
+
+// Where the parts of an input word lie: the name, what ends it, and the end of its line.
+struct WordParts {
+  const char* lineEnd;
+  const char* nameStart;
+  const char* nameEnd;
+  const char* delimiter;
+};
+
+WordParts splitWord(TextView whole) {
+  WordParts parts;
+  // A word is one line: it ends at its line end, behind which only separators may follow.
+  parts.lineEnd = findFirstOf(whole, "\r\n");
+  parts.nameStart = skipBlanks(TextView{whole.begin, parts.lineEnd});
+  parts.delimiter = findFirstOf(TextView{parts.nameStart, parts.lineEnd}, "=,;");
+  parts.nameEnd = trimBlanks(TextView{parts.nameStart, parts.delimiter});
+  return parts;
+}
+
+}  // namespace
+
+TextView inputWordName(TextView word) {
+  const WordParts parts = splitWord(word);
+  return TextView{parts.nameStart, parts.nameEnd};
+}
+
+InputSpecResult parseInputSpec(char* word, BinarySpec& spec, InputPlace place, Sink& sink) {
   spec.isBinary = false;
   spec.hasParameters = false;
   spec.loadAddress = 0;
@@ -90,29 +116,37 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
   spec.dataOffset = 0;
 
   const TextView whole = viewOf(word);
-  // A word is one line: it ends at its line end, behind which only separators may follow.
-  const char* lineEnd = findFirstOf(whole, "\r\n");
+  const WordParts parts = splitWord(whole);
+  const char* lineEnd = parts.lineEnd;
+  const char* delimiter = parts.delimiter;
   const char* tail = skipSeparators(TextView{lineEnd, whole.end});
-  const char* nameStart = skipBlanks(TextView{word, lineEnd});
-  const char* delimiter = findFirstOf(TextView{nameStart, lineEnd}, "=,;");
-  char* nameEnd = word + (trimBlanks(TextView{nameStart, delimiter}) - word);
-  if (nameEnd == nameStart) {
-    if (nameStart == lineEnd && tail == whole.end) {
+  if (parts.nameEnd == parts.nameStart) {
+    if (parts.nameStart == lineEnd && tail == whole.end) {
       return InputSpecResult::kNoName;
     }
     sinkPrintf(sink, "Input \"%.*s\" names no file.\n", static_cast<int>(lineEnd - word), word);
     return InputSpecResult::kRefused;
   }
+  // A command line has no comments: a shell passes "logo.img=2000;100" as one word only when it
+  // was quoted, and loading it at 2000 as if the rest were a comment would be a wrong image.
+  if (place == InputPlace::kCommandLine) {
+    const char* comment = findFirstOf(TextView{delimiter, lineEnd}, ";");
+    if (comment < lineEnd) {
+      refuseParameter(comment, lineEnd, "", TextView{parts.nameStart, parts.nameEnd}, sink);
+      return InputSpecResult::kRefused;
+    }
+  }
   const char delimiterChar = delimiter < lineEnd ? *delimiter : '\0';
   const char* after = delimiter < lineEnd ? delimiter + 1 : lineEnd;
   // The name is cut out in place, to the word's start: everything read later lies behind it.
-  const size_t length = static_cast<size_t>(nameEnd - nameStart);
-  memmove(word, nameStart, length);
+  const size_t length = static_cast<size_t>(parts.nameEnd - parts.nameStart);
+  memmove(word, parts.nameStart, length);
   word[length] = '\0';
-  const char* name = word;
-  spec.isBinary = endsWithIgnoringCase(TextView{name, name + length}, ".BIN");
+  const TextView name{word, word + length};
+  spec.isBinary = endsWithIgnoringCase(name, ".BIN");
   if (tail < whole.end) {
-    refuseParameter(tail, whole.end, ";\r\n", name, sink);
+    // Only a command-line word goes on behind its line end, and it holds no comment.
+    refuseParameter(tail, whole.end, "\r\n", name, sink);
     return InputSpecResult::kRefused;
   }
 
@@ -138,7 +172,7 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink) {
     return InputSpecResult::kRefused;
   }
   if (spec.dataLength != 0 && spec.loadAddress + spec.dataLength > 0x10000) {
-    reportWrapAround(static_cast<uint64_t>(spec.dataLength), name, sink);
+    reportWrapAround(static_cast<uint64_t>(spec.dataLength), name.begin, sink);
     return InputSpecResult::kRefused;
   }
   return InputSpecResult::kAccepted;

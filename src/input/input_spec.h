@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "text/sink.h"
+#include "text/text_view.h"
 
 namespace quillet {
 
@@ -26,10 +27,18 @@ enum class InputSpecResult {
   kRefused,   // the word was refused; the message has been printed
 };
 
+// Where an input word comes from: a ';' starts a comment on a command-file line only.
+enum class InputPlace { kCommandLine, kCommandFile };
+
 // Cuts the file name out of word (one command-line word, or a command-file line from its first
 // character that is no separator) and moves it to the word's start, terminated; fills spec.
 // Refusals print "Input ... names no file", "Invalid parameter ..." or the wrap-around line.
-[[nodiscard]] InputSpecResult parseInputSpec(char* word, BinarySpec& spec, Sink& sink);
+[[nodiscard]] InputSpecResult parseInputSpec(char* word, BinarySpec& spec, InputPlace place,
+                                             Sink& sink);
+
+// The file name that parseInputSpec cuts out of word, as a view into it; empty when the word
+// names no file.
+TextView inputWordName(TextView word);
 
 // Prints "Length $<length> (file <name>), would cause buffer wrap around.": a binary input whose
 // data would not fit below the end of the image.

@@ -100,7 +100,13 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
       {"rom.img=8000,20 ;,30", kAccepted, true, true, 0x8000, 0x20, 0, "", "rom.img"},
       {"rom.img=8000,20h;x", kAccepted, true, true, 0x8000, 0x20, 0, "", "rom.img"},
       {"rom.img=00008000,000020", kAccepted, true, true, 0x8000, 0x20, 0, "", "rom.img"},
-      {"rom.img=$,h", kAccepted, true, true, 0, 0, 0, "", "rom.img"},
+      // A '$' or an 'h' holds no number without its digits; nothing at all is 0.
+      {"rom=$,h", kRefused, true, true, 0, 0, 0, parameterError("$", "rom"), "rom"},
+      {"rom=1,h", kRefused, true, true, 0, 0, 0, parameterError("h", "rom"), "rom"},
+      {"rom=1,2,$h", kRefused, true, true, 0, 0, 0, parameterError("$h", "rom"), "rom"},
+      {"rom=$ ,2", kRefused, true, true, 0, 0, 0, parameterError("$", "rom"), "rom"},
+      {"rom=H;x", kRefused, true, true, 0, 0, 0, parameterError("H", "rom"), "rom"},
+      {"rom=,,", kAccepted, true, true, 0, 0, 0, "", "rom"},
       // An empty fourth field, or blanks there, is no parameter; anything else is refused.
       {"cfg.img=3000,100,10,", kAccepted, true, true, 0x3000, 0x100, 0x10, "", "cfg.img"},
       {"cfg.img=3000,100,10, \t ;c", kAccepted, true, true, 0x3000, 0x100, 0x10, "", "cfg.img"},
@@ -178,7 +184,7 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
     spec.dataLength = 0x2222;
     spec.dataOffset = 0x3333;
     spec.inBinMAxAddr = 0x4444;
-    EXPECT_EQ(parseInputSpec(&word[0], spec, sink), row.result);
+    EXPECT_EQ(parseInputSpec(&word[0], spec, InputPlace::kCommandFile, sink), row.result);
     EXPECT_EQ(spec.isBinary, row.isBinary);
     EXPECT_EQ(spec.hasParameters, row.hasParameters);
     if (row.result != kRefused || row.printed.find("wrap") != std::string::npos) {
@@ -191,6 +197,55 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
     EXPECT_EQ(std::string(word.c_str()), row.name);
     if (row.result == kNoName || row.printed.find("names no") != std::string::npos) {
       EXPECT_EQ(word, given) << "a word that names no file is left unchanged";
+    }
+  }
+}
+
+// A command line has no comments: a ';' and what follows it fail the word, which a command-file
+// line would take with its comment.
+TEST(ParseInputSpec, CommandLineWordsHaveNoComments) {
+  const struct {
+    const char* word;
+    std::string printed;  // on the command line; "" where it is taken as in a command file
+  } rows[] = {
+      {"logo.img=2000;100", parameterError(";100", "logo.img")},
+      {"a.hex;x", parameterError(";x", "a.hex")},
+      {"a.hex ; main program", parameterError("; main program", "a.hex")},
+      {"app.bin;", parameterError(";", "app.bin")},
+      {"rom=8000,20 ;,30 ", parameterError(";,30", "rom")},
+      {"rom.img, ;x", parameterError(";x", "rom.img")},
+      // Before any other fault of the word: the ';' is read where it stands.
+      {"rom=zz;1", parameterError(";1", "rom")},
+      // Behind a line end a ';' is no comment either.
+      {"a.hex\n;x", parameterError(";x", "a.hex")},
+      {"a.hex\nb;c\nd", parameterError("b;c", "a.hex")},
+      {"  a;b.hex", parameterError(";b.hex", "a")},
+      // Without a name the word is refused as one that names no file, wherever it comes from.
+      {";comment", namesNoFileLine(";comment")},
+      {"a.hex", ""},
+      {"rom=8000h,20", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.word);
+    StringSink fromFile;
+    Sink fileSink = fromFile.sink();
+    BinarySpec fileSpec;
+    std::string fileWord = row.word;
+    const InputSpecResult fileResult =
+        parseInputSpec(&fileWord[0], fileSpec, InputPlace::kCommandFile, fileSink);
+
+    StringSink out;
+    Sink sink = out.sink();
+    BinarySpec spec;
+    std::string word = row.word;
+    const InputSpecResult result = parseInputSpec(&word[0], spec, InputPlace::kCommandLine, sink);
+    if (row.printed.empty()) {
+      EXPECT_EQ(result, fileResult);
+      EXPECT_EQ(out.text, fromFile.text);
+      EXPECT_EQ(word, fileWord);
+    } else {
+      EXPECT_EQ(result, kRefused);
+      EXPECT_EQ(out.text, row.printed);
     }
   }
 }
@@ -214,7 +269,7 @@ TEST(ParseInputSpec, NothingBeyondTheTerminatorIsRead) {
     StringSink out;
     Sink sink = out.sink();
     BinarySpec spec;
-    EXPECT_EQ(parseInputSpec(buffer, spec, sink), kAccepted);
+    EXPECT_EQ(parseInputSpec(buffer, spec, InputPlace::kCommandFile, sink), kAccepted);
     EXPECT_FALSE(spec.hasParameters);
     EXPECT_EQ(spec.loadAddress, 0);
     EXPECT_EQ(spec.dataLength, 0);
@@ -228,10 +283,42 @@ TEST(ParseInputSpec, NothingBeyondTheTerminatorIsRead) {
   StringSink out;
   Sink sink = out.sink();
   BinarySpec spec;
-  EXPECT_EQ(parseInputSpec(spaced, spec, sink), kAccepted);
+  EXPECT_EQ(parseInputSpec(spaced, spec, InputPlace::kCommandFile, sink), kAccepted);
   EXPECT_FALSE(spec.isBinary);
   EXPECT_EQ(spec.dataLength, 0);
   EXPECT_EQ(out.text, "");
+}
+
+TEST(InputWordName, TheNameThatParseInputSpecCutsOut) {
+  const struct {
+    const char* word;
+    const char* name;
+  } rows[] = {
+      {"rom=100", "rom"},
+      {" a.hex \t", "a.hex"},
+      {"fw v2.bin ,=5", "fw v2.bin"},
+      {"a.hex;x", "a.hex"},
+      {"a.hex\nb", "a.hex"},
+      {"dir.x/in=100", "dir.x/in"},
+      {"=100", ""},
+      {"", ""},
+      {" \t", ""},
+      {";comment", ""},
+      {"\nb.hex", ""},
+      {"rom.img, 1", "rom.img"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(shown(row.word));
+    const TextView name = inputWordName(viewOf(row.word));
+    EXPECT_EQ(std::string(name.begin, name.end), row.name);
+    std::string word = row.word;
+    StringSink out;
+    Sink sink = out.sink();
+    BinarySpec spec;
+    if (parseInputSpec(&word[0], spec, InputPlace::kCommandFile, sink) == kAccepted) {
+      EXPECT_STREQ(word.c_str(), row.name);
+    }
+  }
 }
 
 TEST(ReadHexField, ValueAndWhereTheCursorStops) {
@@ -263,7 +350,10 @@ TEST(ReadHexField, ValueAndWhereTheCursorStops) {
       {"10;c,d", 0xFFFF, 0x10, true, true, 0, 2},
       {"10 x;c,d", 0xFFFF, 0x10, false, false, 0, 3},
       {"", 0xFFFF, 0, true, false, 0, 0},
-      {"$", 0xFFFF, 0, true, false, 0, 1},
+      {"$", 0xFFFF, 0, false, false, 0, 1},
+      {"h,", 0xFFFF, 0, false, false, 0, 1},
+      {"$h;", 0xFFFF, 0, false, true, 0, 2},
+      {"$10h,", 0xFFFF, 0x10, true, false, 0, 4},
       {"=5,", 0xFFFF, 0, false, false, 0, 0},
       {",", 0xFFFF, 0, true, false, 0, 0},
       {" ,", 0xFFFF, 0, true, false, 1, 1},

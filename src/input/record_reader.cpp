@@ -751,6 +751,10 @@ bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
   if (status == LineStatus::kError) {
     return reportCannotRead(inputName, sink);
   }
+  if (status == LineStatus::kUtf16) {
+    // Every record would fail at its first byte; the reason is in the file's first two.
+    return reportUtf16Text(inputName, sink);
+  }
   if (status == LineStatus::kRead) {
     FormatId format = choice.forced ? choice.format : formatByContent(first.view);
     if (chosen != nullptr) {

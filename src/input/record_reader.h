@@ -40,7 +40,8 @@ struct AddressArea {
 // when there is one) and widening range by what it wrote. Chooses the format at line 0 (*chosen,
 // which the fuzzers compare across block sizes), printing the format line, and prints the
 // summary line at the end. Returns false after a format, checksum, digit, address or read error,
-// whose message it has printed; range is then left as it was.
+// or for UTF-16 text (its message in place of the format line), whose message it has printed;
+// range is then left as it was.
 [[nodiscard]] bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
                                ImageBuffer& image, WriteLog* log, AddressRange& range,
                                AddressArea& area, char (&lineBuffer)[kLineBufferSize], Sink& sink,

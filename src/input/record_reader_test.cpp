@@ -48,6 +48,7 @@ using quillet_test::sRecord;
 using quillet_test::sRecordWithCount;
 using quillet_test::sRecordWithField;
 using quillet_test::summaryLine;
+using quillet_test::utf16Line;
 using quillet_test::widerError;
 using quillet_test::withCharacter;
 using quillet_test::withChecksum;
@@ -495,6 +496,78 @@ TEST(ReadHexFile, FirstLineChoosesTheFormat) {
     if (!row.want.ok) {
       EXPECT_FALSE(outcome.area.known);
     }
+  }
+}
+
+// Windows editors put a byte-order mark before the first line. A UTF-8 one is passed over, so
+// the format is chosen from what follows and the line is still line 0; a UTF-16 text fails
+// before any format is chosen, whatever Convert says.
+TEST(ReadHexFile, ByteOrderMarks) {
+  const std::string utf8 = "\xEF\xBB\xBF";
+  const std::string s19File = s1(0x0200, bytes({1, 2, 3})) + "\r\nS9030000FC\r\n";
+  const Stores stores = {{0x0200, bytes({1, 2, 3})}};
+  struct Row {
+    const char* name;
+    std::string text;
+    FormatChoice choice;
+    FormatId chosen;
+    Expect want;
+  } rows[] = {
+      {"UTF-8 mark before S19", utf8 + s19File, {}, FormatId::kS19, loads("in", kS19, 2, stores)},
+      {"UTF-8 mark before HEX",
+       utf8 + ihex(0x0200, bytes({1, 2, 3})) + "\n" + kHexEnd + "\n",
+       {},
+       FormatId::kHex,
+       loads("in", kHex, 2, stores)},
+      {"UTF-8 mark before DBG",
+       utf8 + dbgLine(0, 0x300, patternBytes(16, 5)) + "\n",
+       {},
+       FormatId::kDbg,
+       loads("in", kDbg, 1, {{0x0200, patternBytes(16, 5)}})},
+      {"UTF-8 mark, forced format",
+       utf8 + s19File,
+       {true, FormatId::kS19},
+       FormatId::kS19,
+       loads("in", kS19, 2, stores)},
+      {"an error behind the mark is at line 0",
+       utf8 + "SX0000\n",
+       {},
+       FormatId::kS19,
+       fails(formatLine("in", kS19) + formatError("S19", 0))},
+      {"UTF-8 mark before a blank line",
+       utf8 + "\n" + s19File,
+       {},
+       FormatId::kInvalid,
+       fails(invalidFormatLine("in"))},
+      {"UTF-8 mark alone", utf8, {}, kNotChosen, loads("in", kS19, 0, {})},
+      {"UTF-16 little-endian",
+       std::string("\xFF\xFES\0001\0", 6),
+       {},
+       kNotChosen,
+       fails(utf16Line("in"))},
+      {"UTF-16 big-endian",
+       std::string("\xFE\xFF\0:\0000", 6),
+       {},
+       kNotChosen,
+       fails(utf16Line("in"))},
+      {"UTF-16, forced format",
+       std::string("\xFF\xFE:\0", 4),
+       {true, FormatId::kHex},
+       kNotChosen,
+       fails(utf16Line("in"))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Conditions setup;
+    setup.choice = row.choice;
+    Expect want = row.want;
+    if (row.text == utf8) {
+      // An empty text: no format line, and the summary of nothing.
+      want.messages = summaryLine(0, "in", 0xFFFF, 0x0000);
+    }
+    Outcome outcome = readFile(row.text, setup);
+    check(outcome, want, setup);
+    EXPECT_EQ(static_cast<int>(outcome.chosen), static_cast<int>(row.chosen));
   }
 }
 

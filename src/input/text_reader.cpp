@@ -44,6 +44,52 @@ uint8_t* dropCarriageReturns(uint8_t* in, uint8_t* end) {
   return out;
 }
 
+// The byte-order mark that a first byte begins, with its length; null for none.
+const uint8_t* markStartedBy(uint8_t first, size_t* length) {
+  static const uint8_t kUtf8[] = {0xEF, 0xBB, 0xBF};
+  static const uint8_t kUtf16Little[] = {0xFF, 0xFE};
+  static const uint8_t kUtf16Big[] = {0xFE, 0xFF};
+  switch (first) {
+    case 0xEF:
+      *length = sizeof kUtf8;
+      return kUtf8;
+    case 0xFF:
+      *length = sizeof kUtf16Little;
+      return kUtf16Little;
+    case 0xFE:
+      *length = sizeof kUtf16Big;
+      return kUtf16Big;
+    default:
+      return nullptr;
+  }
+}
+
+// Takes the bytes of the block that go on a byte-order mark begun at the start of the text, up
+// to the first that does not; returns how many it took. A block may end inside the mark, which
+// then goes on in the next one. Windows editors write a UTF-8 mark ahead of plain ASCII; the
+// bytes of a mark are none that the text rules drop or stop at.
+size_t passMark(TextReader& reader, size_t got) {
+  size_t taken = 0;
+  while (taken < got) {
+    const uint8_t byte = reader.block[taken];
+    size_t length = 0;
+    const uint8_t* mark = markStartedBy(reader.headSize == 0 ? byte : reader.head[0], &length);
+    if (mark == nullptr || mark[reader.headSize] != byte) {
+      reader.markKnown = true;
+      return taken;
+    }
+    ++taken;
+    if (reader.headSize + 1u == length) {
+      reader.markKnown = true;
+      reader.utf16 = length == 2;
+      reader.headSize = 0;
+      return taken;
+    }
+    reader.head[reader.headSize++] = byte;
+  }
+  return taken;
+}
+
 // Reads one block and puts it into text form in place: everything from a Ctrl-Z on goes,
 // and so does every carriage return. Whole-block scans keep the per-line work to one memchr.
 void refill(TextReader& reader) {
@@ -52,12 +98,14 @@ void refill(TextReader& reader) {
   size_t got = readBytes(*reader.source, reader.block, reader.blockSize);
   if (got == 0) {
     reader.atEnd = true;
+    reader.markKnown = true;
     return;
   }
   if (got < reader.blockSize && !reader.source->failed) {
     // A short read is the end of the input; the next call need not ask again.
     reader.atEnd = true;
   }
+  const size_t start = reader.markKnown ? 0 : passMark(reader, got);
   const void* stop = memchr(reader.block, kCtrlZ, got);
   if (stop != nullptr) {
     got = static_cast<size_t>(static_cast<const uint8_t*>(stop) - reader.block);
@@ -69,6 +117,31 @@ void refill(TextReader& reader) {
     got = static_cast<size_t>(dropCarriageReturns(first, reader.block + got) - reader.block);
   }
   reader.end = got;
+  // The mark's bytes hold no carriage return or Ctrl-Z, so they still lie before start.
+  reader.begin = start < got ? start : got;
+  if (reader.atEnd) {
+    reader.markKnown = true;
+  }
+}
+
+// Reads until the start of the text tells whether it is a byte-order mark: at most three bytes,
+// which a block of fewer takes more than one read for.
+void findMark(TextReader& reader) {
+  while (!reader.markKnown) {
+    refill(reader);
+    if (reader.source->failed) {
+      reader.markKnown = true;
+    }
+  }
+}
+
+// Moves the bytes held at the start, which proved to be no mark, to the line being made.
+size_t takeHead(TextReader& reader, char* buffer, size_t limit) {
+  const size_t taken = reader.headSize < limit ? reader.headSize : limit;
+  memcpy(buffer, reader.head, taken);
+  memmove(reader.head, reader.head + taken, reader.headSize - taken);
+  reader.headSize = static_cast<uint8_t>(reader.headSize - taken);
+  return taken;
 }
 
 }  // namespace
@@ -83,7 +156,20 @@ TextReader textReader(ByteSource& source, uint8_t* block, size_t blockSize) {
 
 LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, TextView* line) {
   const size_t limit = bufferSize - 1;
+  if (!reader.markKnown) {
+    findMark(reader);
+  }
+  if (reader.utf16) {
+    return LineStatus::kUtf16;
+  }
   size_t copied = 0;
+  if (reader.headSize != 0) {
+    copied = takeHead(reader, buffer, limit);
+    if (copied == limit) {
+      *line = TextView{buffer, buffer + copied};
+      return LineStatus::kRead;
+    }
+  }
   for (;;) {
     if (reader.begin == reader.end) {
       if (reader.source->failed && !reader.stopped) {
@@ -122,6 +208,11 @@ LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, TextVie
       return LineStatus::kRead;
     }
   }
+}
+
+bool reportUtf16Text(const char* name, Sink& sink) {
+  sinkPrintf(sink, "File \"%s\" is UTF-16 text; save it as ASCII or UTF-8.\n", name);
+  return false;
 }
 
 }  // namespace quillet

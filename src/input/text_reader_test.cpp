@@ -194,6 +194,86 @@ TEST(TextReader, MatchesTheTextRulesForAnyBlockAndBufferSize) {
   }
 }
 
+// A byte-order mark is looked for in the text's first bytes however the blocks cut them: a
+// UTF-8 one goes, a UTF-16 one leaves no line, and the first bytes of one that goes on as
+// something else are text.
+TEST(TextReader, ByteOrderMarksAtTheStart) {
+  struct Row {
+    const char* name;
+    std::string data;
+    std::vector<std::string> lines;
+    LineStatus last;
+  } rows[] = {
+      {"UTF-8 mark before a line", "\xEF\xBB\xBFS1\r\nS9\n", {"S1\n", "S9\n"}, LineStatus::kEnd},
+      {"UTF-8 mark alone", "\xEF\xBB\xBF", {}, LineStatus::kEnd},
+      {"UTF-8 mark, then a line feed", "\xEF\xBB\xBF\n:00\n", {"\n", ":00\n"}, LineStatus::kEnd},
+      {"UTF-8 mark, then Ctrl-Z", "\xEF\xBB\xBF\x1A:00\n", {}, LineStatus::kEnd},
+      {"UTF-8 mark, then a carriage return", "\xEF\xBB\xBF\r:00\n", {":00\n"}, LineStatus::kEnd},
+      {"two UTF-8 marks: the second is text",
+       "\xEF\xBB\xBF\xEF\xBB\xBF:\n",
+       {"\xEF\xBB\xBF:\n"},
+       LineStatus::kEnd},
+      {"UTF-8 mark on the second line is text",
+       "a\n\xEF\xBB\xBF\n",
+       {"a\n", "\xEF\xBB\xBF\n"},
+       LineStatus::kEnd},
+      {"two bytes of the UTF-8 mark", "\xEF\xBB:\n", {"\xEF\xBB:\n"}, LineStatus::kEnd},
+      {"two bytes of it at the end", "\xEF\xBB", {"\xEF\xBB"}, LineStatus::kEnd},
+      {"one byte of it, then a line feed", "\xEF\n", {"\xEF\n"}, LineStatus::kEnd},
+      {"one byte of it, then a carriage return", "\xEF\r\n", {"\xEF\n"}, LineStatus::kEnd},
+      {"one byte of it, then Ctrl-Z", "\xEF\x1A", {"\xEF"}, LineStatus::kEnd},
+      {"UTF-16 little-endian", std::string("\xFF\xFES\0001\0\n\0", 8), {}, LineStatus::kUtf16},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0S\0001\0\n", 8), {}, LineStatus::kUtf16},
+      {"UTF-16 mark alone", "\xFF\xFE", {}, LineStatus::kUtf16},
+      {"half a UTF-16 mark", "\xFF\n", {"\xFF\n"}, LineStatus::kEnd},
+      {"FE then FE", "\xFE\xFE\n", {"\xFE\xFE\n"}, LineStatus::kEnd},
+  };
+  for (const Row& row : rows) {
+    for (size_t bufferSize : {size_t{2}, size_t{3}, size_t{4096}}) {
+      for (size_t blockSize : kBlockSizes) {
+        SCOPED_TRACE(std::string(row.name) + ", buffer " + std::to_string(bufferSize) +
+                     ", block size " + std::to_string(blockSize));
+        Reading reading = readAll(row.data, blockSize, bufferSize);
+        std::vector<std::string> want;
+        for (const std::string& line : row.lines) {
+          for (size_t at = 0; at < line.size(); at += bufferSize - 1) {
+            want.push_back(line.substr(at, bufferSize - 1));
+          }
+        }
+        if (bufferSize == 4096) {
+          EXPECT_EQ(reading.lines, row.lines);
+        }
+        EXPECT_EQ(reading.lines, want);
+        EXPECT_EQ(reading.last, row.last);
+      }
+    }
+  }
+}
+
+// A mark at the start takes no room from the first line: it may still hold 4094 characters
+// and its line feed.
+TEST(TextReader, UTF8MarkTakesNoRoomFromTheFirstLine) {
+  const std::string a4094(4094, 'a');
+  for (size_t blockSize : {size_t{1}, size_t{2}, size_t{4096}, size_t{65536}}) {
+    SCOPED_TRACE("block size " + std::to_string(blockSize));
+    Reading reading = readAll("\xEF\xBB\xBF" + a4094 + "\nb\n", blockSize, 4096);
+    EXPECT_EQ(reading.lines, (std::vector<std::string>{a4094 + "\n", "b\n"}));
+  }
+}
+
+// A read error while the mark is looked for is a read error like any other.
+TEST(TextReader, ReadErrorInsideTheMark) {
+  for (size_t failAt : {size_t{0}, size_t{1}, size_t{2}}) {
+    for (size_t blockSize : kBlockSizes) {
+      SCOPED_TRACE("fail at " + std::to_string(failAt) + ", block size " +
+                   std::to_string(blockSize));
+      Reading reading = readAll("\xEF\xBB\xBFS1\n", blockSize, 4096, failAt);
+      EXPECT_TRUE(reading.lines.empty());
+      EXPECT_EQ(reading.last, LineStatus::kError);
+    }
+  }
+}
+
 TEST(TextReader, ReadErrorDropsThePartialLineAndReports) {
   const std::string data = "first\nsecond\r\nthird\n";
   struct Row {

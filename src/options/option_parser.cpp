@@ -8,32 +8,35 @@
 namespace quillet {
 
 // Rows: name, kind, flag, number, text, largest number, keywords of a text, command line only,
-// value required to switch on.
+// value required to switch on, first input only.
 const OptionEntry optionTable[] = {
+    // Binary makes the run's first input a binary one; a command file can say so only before it.
     {"Binary", OptionKind::kSwitch, &RunSettings::binaryFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
+     false, true},
     {"Convert", OptionKind::kSwitchOrText, &RunSettings::convertFlag, &RunSettings::convertFormat,
-     &RunSettings::convertText, 0, kConvertKeywords, false, true},
+     &RunSettings::convertText, 0, kConvertKeywords, false, true, false},
     // The image is filled before any command file is read.
     {"Fill", OptionKind::kSwitchOrHex, &RunSettings::fillFlag, &RunSettings::fillValue, nullptr,
-     0xFF, nullptr, true, true},
+     0xFF, nullptr, true, true, false},
     {"Length", OptionKind::kSwitchOrHex, &RunSettings::lengthFlag, &RunSettings::outputLength,
-     nullptr, 0x10000, nullptr, false, true},
+     nullptr, 0x10000, nullptr, false, true, false},
     {"Output", OptionKind::kSwitchOrText, &RunSettings::outputFlag, nullptr,
-     &RunSettings::outputName, 0, nullptr, false, true},
+     &RunSettings::outputName, 0, nullptr, false, true, false},
     {"OVerwrite", OptionKind::kSwitch, &RunSettings::overwriteFlag, nullptr, nullptr, 0, nullptr,
-     false, false},
+     false, false, false},
     {"Startaddr", OptionKind::kSwitchOrHex, &RunSettings::startFlag, &RunSettings::startAddress,
-     nullptr, 0xFFFF, nullptr, false, true},
+     nullptr, 0xFFFF, nullptr, false, true, false},
     {"Verbose", OptionKind::kSwitch, &RunSettings::verboseFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
-    {"?", OptionKind::kSwitch, &RunSettings::helpFlag, nullptr, nullptr, 0, nullptr, false, false},
-    {"Map", OptionKind::kSwitch, &RunSettings::mapFlag, nullptr, nullptr, 0, nullptr, false, false},
-    {"NOoverlap", OptionKind::kSwitch, &RunSettings::noOverlapFlag, nullptr, nullptr, 0, nullptr,
      false, false},
-    {"Quiet", OptionKind::kSwitch, &RunSettings::quietFlag, nullptr, nullptr, 0, nullptr, false,
+    {"?", OptionKind::kSwitch, &RunSettings::helpFlag, nullptr, nullptr, 0, nullptr, false, false,
      false},
-    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false},
+    {"Map", OptionKind::kSwitch, &RunSettings::mapFlag, nullptr, nullptr, 0, nullptr, false, false,
+     false},
+    {"NOoverlap", OptionKind::kSwitch, &RunSettings::noOverlapFlag, nullptr, nullptr, 0, nullptr,
+     false, false, false},
+    {"Quiet", OptionKind::kSwitch, &RunSettings::quietFlag, nullptr, nullptr, 0, nullptr, false,
+     false, false},
+    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false, false},
 };
 
 namespace {
@@ -93,14 +96,15 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
       return refuse(settings, "No value allowed");
     case OptionKind::kText: {
       uint32_t item = 0;
+      if (value.size() == 0) {
+        return refuse(settings, "Missing value");
+      }
       if (row.valueKeywords != nullptr) {
         // A value with a list's separator in it spans items, and so is none of them.
         if (findFirstOf(value, " ~") != value.end ||
             (item = matchKeyword(value, row.valueKeywords)) == 0) {
           return refuse(settings, "Unknown format");
         }
-      } else if (value.size() == 0) {
-        return refuse(settings, "Missing value");
       }
       if (row.textTarget != nullptr) {
         settings.*(row.textTarget) = value.begin;
@@ -112,17 +116,22 @@ bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
     }
     case OptionKind::kDecimal:
     case OptionKind::kHex: {
-      int base = valueKind == OptionKind::kDecimal ? 10 : 16;
-      if (value.size() == 0) {
-        return refuse(settings, "Missing value");
-      }
-      if (!checkDigits(value, base, settings)) {
-        return false;
-      }
       uint32_t number = 0;
-      parseNumber(value, base, &number);
-      if (number > row.maxValue) {
-        return refuse(settings, "Value too large");
+      if (valueKind == OptionKind::kHex) {
+        if (!parseHexValue(value, row.maxValue, settings, &number)) {
+          return false;
+        }
+      } else {
+        if (value.size() == 0) {
+          return refuse(settings, "Missing value");
+        }
+        if (!checkDigits(value, 10, settings)) {
+          return false;
+        }
+        parseNumber(value, 10, &number);
+        if (number > row.maxValue) {
+          return refuse(settings, "Value too large");
+        }
       }
       if (row.numberTarget != nullptr) {
         settings.*(row.numberTarget) = number;
@@ -171,8 +180,9 @@ bool applyOptionWord(TextView word, const OptionEntry* table, RunSettings& setti
   // The end of the word ends the name part as a delimiter of its own.
   const char delimiterChar = delimiter < word.end ? *delimiter : '\0';
   // "-" or "/" alone names nothing, not the help switch: a build script that passes one by
-  // mistake must fail, not succeed without writing its output.
-  const OptionEntry* row = length <= kMaxNamePart && (length > 0 || delimiterChar != '\0')
+  // mistake must fail, not succeed without writing its output. So do "-+" and "-=x"; only "--"
+  // keeps its meaning, the help switch turned off.
+  const OptionEntry* row = length <= kMaxNamePart && (length > 0 || delimiterChar == '-')
                                ? findOptionRow(namePart, length, table)
                                : nullptr;
   if (row == nullptr) {
@@ -222,6 +232,22 @@ const OptionEntry* findOptionRow(const char* namePart, int length, const OptionE
   return nullptr;
 }
 
+bool parseHexValue(TextView value, uint32_t maxValue, RunSettings& settings, uint32_t* number) {
+  const HexNumber scanned = scanHexNumber(value);
+  // "$1 0", "$$1" and "1h2" are no numbers; "$", "h" and "" hold none.
+  if (scanned.end != value.end) {
+    return refuse(settings, "Bad digit");
+  }
+  if (!scanned.hasDigits) {
+    return refuse(settings, "Missing value");
+  }
+  if (scanned.value > maxValue) {
+    return refuse(settings, "Value too large");
+  }
+  *number = scanned.value;
+  return true;
+}
+
 bool checkDigits(TextView text, int base, RunSettings& settings) {
   for (const char* p = text.begin; p < text.end; ++p) {
     int16_t digit = digitValue(*p);
@@ -247,23 +273,28 @@ bool parseOption(const char* word, const OptionEntry* table, RunSettings& settin
   const TextView whole = viewOf(word);
   TextView plain = whole;
   // The spellings people bring from other tools: -h, -help, --help, /h, --version and the like,
-  // and a double dash in front of any option name. "--" alone keeps its own meaning.
-  if (equalsFolded(whole, "--version") || equalsFolded(whole, "-version") ||
-      equalsFolded(whole, "/version")) {
+  // and a double dash in front of any of them or of any option name. "--" alone keeps its own
+  // meaning.
+  if (whole.size() > 2 && word[0] == '-' && word[1] == '-') {
+    plain.begin = word + 1;
+  }
+  if (equalsFolded(plain, "--version") || equalsFolded(plain, "-version") ||
+      equalsFolded(plain, "/version")) {
     if (onCommandLine) {
       settings.versionFlag = true;
     }
     return true;
   }
-  if (whole.size() > 2 && word[0] == '-' && word[1] == '-' && !equalsFolded(whole, "--help")) {
-    plain.begin = word + 1;
-  }
+  // The help words are the help switch under another name, so a command file's "-h" is
+  // overridden by a command-line "--" as its "-?" is. In a command file they change nothing.
   if (equalsFolded(plain, "-h") || equalsFolded(plain, "/h") || equalsFolded(plain, "-help") ||
       equalsFolded(plain, "--help") || equalsFolded(plain, "/help")) {
-    if (onCommandLine) {
-      settings.helpFlag = true;
+    if (!onCommandLine) {
+      *taken = findOptionRow("?", 1, table);
+      return true;
     }
-    return true;
+    static const char kHelpSwitch[] = "-?";
+    plain = viewOf(kHelpSwitch);
   }
   if (!applyOptionWord(plain, table, settings, place, taken)) {
     // A word that looks like none names a file more likely than an option.

@@ -42,6 +42,8 @@ struct OptionEntry {
   bool commandLineOnly;
   // A switch kind that may be switched off, but on only with a value.
   bool valueRequired;
+  // Counts for the run's first input only: a command file's line after it is refused.
+  bool firstInputOnly = false;
 };
 
 // The program's options, ended by a row of kind NoValue.
@@ -53,8 +55,8 @@ enum class OptionPlace { kCommandLine, kCommandFile };
 // Applies one option word to settings through table. Returns false when it is refused, with the
 // reason in settings.optionErrorText. A text value is stored as a pointer into word, so word
 // must outlive the run. The word is never changed. *row, when given, is the row the word was
-// taken for (null for the help and version words); a command-line row is noted in
-// settings.commandLineRows.
+// taken for (null for the version words; the help words are the "?" row); a command-line row is
+// noted in settings.commandLineRows.
 [[nodiscard]] bool parseOption(const char* word, const OptionEntry* table, RunSettings& settings,
                                OptionPlace place = OptionPlace::kCommandLine,
                                const OptionEntry** row = nullptr);
@@ -66,6 +68,12 @@ bool setOnCommandLine(const RunSettings& settings, const OptionEntry* table,
 // The first row of table whose name the name part (length characters, any case) selects, or
 // null when none does.
 const OptionEntry* findOptionRow(const char* namePart, int length, const OptionEntry* table);
+
+// Reads a hexadecimal option value into *number: one optional '$', the digits, one optional 'h'
+// or 'H'. False, with settings.optionErrorText set, for a value that holds no digit ("Missing
+// value"), anything more ("Bad digit") or a number above maxValue ("Value too large").
+[[nodiscard]] bool parseHexValue(TextView value, uint32_t maxValue, RunSettings& settings,
+                                 uint32_t* number);
 
 // True when every character of text is a digit below base; else false with "Bad digit" set.
 [[nodiscard]] bool checkDigits(TextView text, int base, RunSettings& settings);

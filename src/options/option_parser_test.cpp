@@ -236,7 +236,13 @@ TEST(ParseOption, OptionTable) {
        "",
        kAbsent,
        kAbsent},
-      {"S=$100 refused", {"-S=$100"}, {kRefused}, {{kStartFlag, 1}}, "Bad digit", kAbsent, kAbsent},
+      {"S=$100",
+       {"-S=$100"},
+       {kTaken},
+       {{kStartFlag, 1}, {kStartAddress, 0x100}},
+       "",
+       kAbsent,
+       kAbsent},
       {"S=0x100 refused keeps the earlier value",
        {"-S=100", "-S=0x100"},
        {kTaken, kRefused},
@@ -431,7 +437,15 @@ TEST(ParseOption, OptionTable) {
        "Unknown option; inputs go before options",
        kAbsent,
        kAbsent},
-      {"dash plus is help", {"-+"}, {kTaken}, {{kHelpFlag, 1}}, "", kAbsent, kAbsent},
+      {"dash plus is refused", {"-+"}, {kRefused}, {}, "Unknown option", kAbsent, kAbsent},
+      {"slash plus is refused", {"/+"}, {kRefused}, {}, "Unknown option", kAbsent, kAbsent},
+      {"dash plus after -? leaves help on",
+       {"-?", "-+"},
+       {kTaken, kRefused},
+       {{kHelpFlag, 1}},
+       "Unknown option",
+       kAbsent,
+       kAbsent},
       {"?", {"-?"}, {kTaken}, {{kHelpFlag, 1}}, "", kAbsent, kAbsent},
       {"? without a lead", {"?"}, {kTaken}, {{kHelpFlag, 1}}, "", kAbsent, kAbsent},
       {"?+", {"-?+"}, {kTaken}, {{kHelpFlag, 1}}, "", kAbsent, kAbsent},
@@ -444,13 +458,9 @@ TEST(ParseOption, OptionTable) {
        "",
        kAbsent,
        kAbsent},
-      {"-=x refused, help stays set",
-       {"-=x"},
-       {kRefused},
-       {{kHelpFlag, 1}},
-       "No value allowed",
-       kAbsent,
-       kAbsent},
+      {"-=x names nothing", {"-=x"}, {kRefused}, {}, "Unknown option", kAbsent, kAbsent},
+      {"-: names nothing", {"-:"}, {kRefused}, {}, "Unknown option", kAbsent, kAbsent},
+      {"/=x names nothing", {"/=x"}, {kRefused}, {}, "Unknown option", kAbsent, kAbsent},
       {"Out- is Output switched off",
        {"-O=x", "-Out-"},
        {kTaken, kTaken},
@@ -1030,7 +1040,8 @@ TEST(ParseOption, ValuesMustFitAndNameAFormat) {
        at(0, 3),
        kAbsent},
       {"C=BIN", {"-C=BIN"}, {kRefused}, {{kConvertFlag, 1}}, unknown, kAbsent, kAbsent},
-      {"C= empty", {"-C="}, {kRefused}, {{kConvertFlag, 1}}, unknown, kAbsent, kAbsent},
+      {"C= empty", {"-C="}, {kRefused}, {{kConvertFlag, 1}}, "Missing value", kAbsent, kAbsent},
+      {"C: empty", {"-C:"}, {kRefused}, {{kConvertFlag, 1}}, "Missing value", kAbsent, kAbsent},
       {"C=S1 part of a name",
        {"-C=S1"},
        {kRefused},
@@ -1052,6 +1063,103 @@ TEST(ParseOption, ValuesMustFitAndNameAFormat) {
   };
   for (const OptionCase& row : cases) {
     expectCase(row, optionTable);
+  }
+}
+
+// Hexadecimal values are written as binary fields are: one optional '$', one optional 'h'.
+TEST(ParseOption, HexValuesWithDollarAndSuffix) {
+  const char* missing = "Missing value";
+  const char* badDigit = "Bad digit";
+  const OptionCase cases[] = {
+      {"S=$8000",
+       {"-S=$8000"},
+       {kTaken},
+       {{kStartFlag, 1}, {kStartAddress, 0x8000}},
+       "",
+       kAbsent,
+       kAbsent},
+      {"L=4000h",
+       {"-L=4000h"},
+       {kTaken},
+       {{kLengthFlag, 1}, {kOutputLength, 0x4000}},
+       "",
+       kAbsent,
+       kAbsent},
+      {"F=$FFh", {"-F=$FFh"}, {kTaken}, {{kFillFlag, 1}, {kFillValue, 0xFF}}, "", kAbsent, kAbsent},
+      {"S:$1H", {"-S:$1H"}, {kTaken}, {{kStartFlag, 1}, {kStartAddress, 1}}, "", kAbsent, kAbsent},
+      {"L=$10000h is the whole image",
+       {"-L=$10000h"},
+       {kTaken},
+       {{kLengthFlag, 1}, {kOutputLength, 0x10000}},
+       "",
+       kAbsent,
+       kAbsent},
+      // The marks hold no number without their digits.
+      {"S=$", {"-S=$"}, {kRefused}, {{kStartFlag, 1}}, missing, kAbsent, kAbsent},
+      {"S=h", {"-S=h"}, {kRefused}, {{kStartFlag, 1}}, missing, kAbsent, kAbsent},
+      {"L=$h", {"-L=$h"}, {kRefused}, {{kLengthFlag, 1}}, missing, kAbsent, kAbsent},
+      {"F=H", {"-F=H"}, {kRefused}, {{kFillFlag, 1}}, missing, kAbsent, kAbsent},
+      {"refused S=$ keeps the earlier value",
+       {"-S=100", "-S=$"},
+       {kTaken, kRefused},
+       {{kStartFlag, 1}, {kStartAddress, 0x100}},
+       missing,
+       kAbsent,
+       kAbsent},
+      // One mark of each, in its place; nothing else.
+      {"S=$$1", {"-S=$$1"}, {kRefused}, {{kStartFlag, 1}}, badDigit, kAbsent, kAbsent},
+      {"S=1hh", {"-S=1hh"}, {kRefused}, {{kStartFlag, 1}}, badDigit, kAbsent, kAbsent},
+      {"S=1h2", {"-S=1h2"}, {kRefused}, {{kStartFlag, 1}}, badDigit, kAbsent, kAbsent},
+      {"S=h1", {"-S=h1"}, {kRefused}, {{kStartFlag, 1}}, badDigit, kAbsent, kAbsent},
+      {"S=1$", {"-S=1$"}, {kRefused}, {{kStartFlag, 1}}, badDigit, kAbsent, kAbsent},
+      {"S=$ 1", {"-S=$ 1"}, {kRefused}, {{kStartFlag, 1}}, badDigit, kAbsent, kAbsent},
+      {"S=$hh", {"-S=$hh"}, {kRefused}, {{kStartFlag, 1}}, badDigit, kAbsent, kAbsent},
+      {"S=0x100", {"-S=0x100"}, {kRefused}, {{kStartFlag, 1}}, badDigit, kAbsent, kAbsent},
+      // The marks change no limit.
+      {"S=$10000",
+       {"-S=$10000"},
+       {kRefused},
+       {{kStartFlag, 1}},
+       "Value too large",
+       kAbsent,
+       kAbsent},
+      {"F=$100h", {"-F=$100h"}, {kRefused}, {{kFillFlag, 1}}, "Value too large", kAbsent, kAbsent},
+  };
+  for (const OptionCase& row : cases) {
+    expectCase(row, optionTable);
+  }
+}
+
+// A command file's help words are the help switch, which a command-line "--" overrides; they
+// change nothing there. The version words name no row.
+TEST(ParseOption, HelpWordsAreTheHelpRow) {
+  const OptionEntry* help = findOptionRow("?", 1, optionTable);
+  ASSERT_NE(help, nullptr);
+  const struct {
+    const char* word;
+    OptionPlace place;
+    const OptionEntry* row;
+    bool helpFlag;
+  } rows[] = {
+      {"-h", OptionPlace::kCommandFile, help, false},
+      {"--HELP", OptionPlace::kCommandFile, help, false},
+      {"/h", OptionPlace::kCommandFile, help, false},
+      {"-?", OptionPlace::kCommandFile, help, true},
+      {"--version", OptionPlace::kCommandFile, nullptr, false},
+      {"-h", OptionPlace::kCommandLine, help, true},
+      {"---help", OptionPlace::kCommandLine, help, true},
+      {"--version", OptionPlace::kCommandLine, nullptr, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.word) +
+                 (row.place == OptionPlace::kCommandFile ? " in a command file" : ""));
+    RunSettings settings;
+    const OptionEntry* taken = &optionTable[0];
+    ASSERT_TRUE(parseOption(row.word, optionTable, settings, row.place, &taken));
+    EXPECT_EQ(taken, row.row);
+    EXPECT_EQ(settings.helpFlag, row.helpFlag);
+    EXPECT_EQ(setOnCommandLine(settings, optionTable, help),
+              row.place == OptionPlace::kCommandLine && row.row == help);
   }
 }
 
@@ -1077,6 +1185,13 @@ TEST(ParseOption, SpellingsOfOtherTools) {
       {"--version", {"--version"}, {kTaken}, {{kVersionFlag, 1}}, "", kAbsent, kAbsent},
       {"--VERSION", {"--VERSION"}, {kTaken}, {{kVersionFlag, 1}}, "", kAbsent, kAbsent},
       {"--versions", {"--versions"}, {kRefused}, {}, unknown, kAbsent, kAbsent},
+      // A third dash is read as the second is, for the version as for the help words.
+      {"---version", {"---version"}, {kTaken}, {{kVersionFlag, 1}}, "", kAbsent, kAbsent},
+      {"---VERSION", {"---VERSION"}, {kTaken}, {{kVersionFlag, 1}}, "", kAbsent, kAbsent},
+      {"---help", {"---help"}, {kTaken}, {{kHelpFlag, 1}}, "", kAbsent, kAbsent},
+      {"----version", {"----version"}, {kRefused}, {{kHelpFlag, 1}}, unknown, kAbsent, kAbsent},
+      {"----help", {"----help"}, {kRefused}, {{kHelpFlag, 1}}, unknown, kAbsent, kAbsent},
+      {"--+", {"--+"}, {kRefused}, {}, unknown, kAbsent, kAbsent},
       {"--overwrite", {"--overwrite"}, {kTaken}, {{kOverwriteFlag, 1}}, "", kAbsent, kAbsent},
       {"--fill=FF",
        {"--fill=FF"},

@@ -8,8 +8,8 @@ namespace quillet {
 // The formats a Convert value may name, in the order of their format numbers 1 to 3.
 constexpr const char* kConvertKeywords = "S19 HEX DBG";
 
-// The option flags and values of one run. A value is used only while its flag is set, except
-// fillValue, which is always used.
+// The option flags and values of one run. A value is used only while its flag is set: "-F-"
+// gives the fill byte 00 again, and "-O-" the default output name.
 struct RunSettings {
   bool binaryFlag = false;
   bool convertFlag = false;
@@ -41,6 +41,11 @@ struct RunSettings {
   // a command file cannot change those.
   uint32_t commandLineRows = 0;
 };
+
+// The byte that addresses no input wrote hold.
+inline uint8_t fillByte(const RunSettings& settings) {
+  return settings.fillFlag ? static_cast<uint8_t>(settings.fillValue) : 0;
+}
 
 }  // namespace quillet
 

@@ -7,6 +7,7 @@
 #include "input/text_reader.h"
 #include "options/option_parser.h"
 #include "run/file.h"
+#include "run/file_names.h"
 #include "run/load_input.h"
 #include "text/path.h"
 #include "text/scan.h"
@@ -53,7 +54,7 @@ bool isFolder(FILE* file) {
 // does not open.
 FILE* openCommandFile(const char* name, char (&buffer)[kWordBufferSize + 8], const char** shown) {
   for (int attempt = 0; (*shown = nameToTry(name, attempt, buffer)) != nullptr; ++attempt) {
-    FILE* file = fopen(*shown, "rb");
+    FILE* file = openForReading(*shown);
     if (file != nullptr && !isFolder(file)) {
       return file;
     }
@@ -72,12 +73,17 @@ enum class FileOption { kTaken, kOverridden, kRefused };
 
 // Applies an option word of a command file to settings, unless the command line set its row:
 // the command line stands after every input word, so it wins as a later word would. The word is
-// judged either way, so that a wrong line is refused wherever it stands.
-FileOption applyFileOption(const char* word, RunSettings& settings) {
+// judged either way, so that a wrong line is refused wherever it stands; an option for the first
+// input is wrong once that input was read, since it would change nothing.
+FileOption applyFileOption(const char* word, bool firstInputRead, RunSettings& settings) {
   RunSettings trial = settings;
   const OptionEntry* row = nullptr;
   if (!parseOption(word, optionTable, trial, OptionPlace::kCommandFile, &row)) {
     settings.optionErrorText = trial.optionErrorText;
+    return FileOption::kRefused;
+  }
+  if (row != nullptr && row->firstInputOnly && firstInputRead) {
+    settings.optionErrorText = "First input already read";
     return FileOption::kRefused;
   }
   if (row != nullptr && setOnCommandLine(settings, optionTable, row)) {
@@ -100,7 +106,7 @@ bool handleOptionLine(RunContext& context, const char* text, size_t length) {
   memcpy(saved, text, length);
   saved[length] = '\0';
   area.fill = static_cast<uint16_t>(area.fill + length + 1);
-  switch (applyFileOption(saved, context.settings)) {
+  switch (applyFileOption(saved, context.firstInputSeen, context.settings)) {
     case FileOption::kRefused:
       sinkPrintf(context.sink, "Bad @ file option/parameter \"%s\" (%s)\n", saved,
                  context.settings.optionErrorText);
@@ -199,6 +205,9 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
     if (status == LineStatus::kError) {
       return reportCannotRead(name, context.sink);
     }
+    if (status == LineStatus::kUtf16) {
+      return reportUtf16Text(name, context.sink);
+    }
     if (status == LineStatus::kEnd) {
       return true;
     }
@@ -210,7 +219,7 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
         done = handleOptionLine(context, line.start, line.optionLength);
         break;
       case LineKind::kInput:
-        done = loadInputWord(context, line.start);
+        done = loadInputWord(context, line.start, InputPlace::kCommandFile);
         break;
       case LineKind::kTooLong:
         sinkPrintf(context.sink, "Line too long in indirect file \"%s\".\n", name);
@@ -249,13 +258,13 @@ bool commandFileSetsOptions(CommandFileBuffers& buffers, const char* name, RunSe
   for (int attempt = 0; !file && (tried = nameToTry(name, attempt, buffers.name)) != nullptr;
        ++attempt) {
     struct stat status;
-    if (stat(tried, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (statName(tried, &status) != 0 || S_ISDIR(status.st_mode)) {
       continue;
     }
     if (!S_ISREG(status.st_mode)) {
       return false;
     }
-    file.reset(fopen(tried, "rb"));
+    file.reset(openForReading(tried));
   }
   if (!file) {
     // Nothing to read; the reading proper reports it.
@@ -269,7 +278,7 @@ bool commandFileSetsOptions(CommandFileBuffers& buffers, const char* name, RunSe
     if (line.kind == LineKind::kOption) {
       line.start[line.optionLength] = '\0';
       // Only the flags count here; a refusal is the reading proper's to report.
-      static_cast<void>(applyFileOption(line.start, settings));
+      static_cast<void>(applyFileOption(line.start, false, settings));
     }
   }
   return !source.failed;

@@ -35,6 +35,7 @@ using quillet_test::refused;
 using quillet_test::runWords;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
+using quillet_test::utf16Line;
 
 // The output of a run that loaded nothing.
 std::string emptyOutput(const std::string& name) {
@@ -167,6 +168,11 @@ TEST_F(CommandFileTest, Lines) {
       {"4095 characters and the line feed are one line", "-B-" + blanks4092 + "\n-OV\n",
        accepted("-B-") + accepted("-OV")},
       {"4095 characters at the end", "-OV\n-B-" + blanks4092, accepted("-OV") + accepted("-B-")},
+      // Windows editors start a file with a UTF-8 byte-order mark, which is no part of line 0.
+      {"UTF-8 mark before a comment", "\xEF\xBB\xBF; made by Notepad\r\n-OV\r\n", accepted("-OV")},
+      {"UTF-8 mark before an option", "\xEF\xBB\xBF-OV\n", accepted("-OV")},
+      {"UTF-8 mark, 4095 characters and the line feed", "\xEF\xBB\xBF-B-" + blanks4092 + "\n-OV\n",
+       accepted("-B-") + accepted("-OV")},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -191,7 +197,9 @@ TEST_F(CommandFileTest, RefusedOptionLineEndsTheRun) {
       {"-OV x", "Unknown option"},        {"-C", "Expecting '=' or ':'"},
       {"-C=HEX DBG", "Unknown format"},   {"-L=", "Missing value"},
       {"-B=8000", "No value allowed"},    {"-V-xyz", "Unknown option"},
-      {"-S=8000h", "Bad digit"},          {"-L=60G0", "Bad digit"},
+      {"-S=8000hh", "Bad digit"},         {"-L=60G0", "Bad digit"},
+      {"-S=$", "Missing value"},          {"-L=h", "Missing value"},
+      {"-C=", "Missing value"},           {"-+", "Unknown option"},
       {"-OV=1", "No value allowed"},      {"-C=BIN", "Unknown format"},
       {"-S=10000", "Value too large"},    {"-F=FF", "Command line only"},
       {"--fill=FF", "Command line only"}, {"--no-overlap", "Unknown option"},
@@ -289,6 +297,31 @@ TEST_F(CommandFileTest, LongNameStillGetsTheDefaultExtension) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out,
             kBanner + processing(word + ".QLC") + accepted("-OV") + emptyOutput(path("out.bin")));
+}
+
+// A UTF-8 mark before an input line leaves the name as it is; a UTF-16 file is refused whole,
+// its option lines unread too.
+TEST_F(CommandFileTest, ByteOrderMarks) {
+  write("a.hex", kLowHex);
+  write("cmd", "\xEF\xBB\xBF" + path("a.hex") + "\r\n-OV\r\n");
+  Outcome outcome = runWords({"quillet", "@" + path("cmd")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + lowLoaded(path("a.hex")) +
+                             accepted("-OV") + outputLine(path("cmd.BIN"), 3, 0x0000, 0x0002));
+  std::filesystem::remove(path("cmd.BIN"));
+  for (const std::string& mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
+    SCOPED_TRACE(mark == "\xFF\xFE" ? "little-endian" : "big-endian");
+    std::string text = mark;
+    for (char c : "-O=" + path("out.bin") + "\r\n" + path("a.hex") + "\r\n") {
+      text += mark == "\xFF\xFE" ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    write("cmd", text);
+    outcome = runWords({"quillet", "@" + path("cmd")});
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out, kBanner + processing(path("cmd")) + utf16Line(path("cmd")));
+    EXPECT_FALSE(exists("cmd.BIN"));
+    EXPECT_FALSE(exists("out.bin"));
+  }
 }
 
 TEST_F(CommandFileTest, LineBeginningWithAtIsAnInput) {
@@ -401,10 +434,10 @@ TEST_F(CommandFileTest, SaveAreaOf1024Bytes) {
     }
     Outcome outcome = runWords(words);
     EXPECT_EQ(outcome.status, row.completes ? 0 : 255);
-    // From the Startaddr of 0 with nothing loaded, the window is the byte at 0.
+    // Nothing loaded and no Length: the empty image, whatever Startaddr says.
     EXPECT_EQ(outcome.out,
               kBanner + row.expected +
-                  (row.completes ? outputLine(path("c1.BIN"), 1, 0x0000, 0x0000) : ""));
+                  (row.completes ? outputLine(path("c1.BIN"), 0, 0xFFFF, 0x0000) : ""));
     EXPECT_EQ(exists("c1.BIN"), row.completes);
   }
 }

@@ -8,6 +8,8 @@
 #include <windows.h>
 #endif
 
+#include "run/file_names.h"
+
 namespace quillet {
 
 namespace {
@@ -34,8 +36,13 @@ bool identityOfFile(FILE* file, Identity* identity) {
   return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), identity);
 }
 
+// By its long form too: an output named by a long path may be an input named by a short one.
 bool identityOfName(const char* name, Identity* identity) {
-  HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  WideName wide;
+  if (!toWideName(name, &wide)) {
+    return false;
+  }
+  HANDLE handle = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;

@@ -3,6 +3,7 @@
 #include "input/byte_source.h"
 #include "input/text_reader.h"
 #include "run/file.h"
+#include "run/file_names.h"
 
 namespace quillet {
 
@@ -28,7 +29,7 @@ bool reportNoMemoryForInputs(Sink& sink) {
 bool loadInput(RunContext& context, const char* inputName, BinarySpec& spec) {
   // Both kinds of input are opened as bytes: the text reader does the text-mode work itself,
   // so that every system drops carriage returns and stops at Ctrl-Z alike.
-  File input(fopen(inputName, "rb"));
+  File input(openForReading(inputName));
   if (!input) {
     sinkPrintf(context.sink, "Cannot open input file \"%s\".\n", inputName);
     return false;
@@ -51,9 +52,9 @@ bool loadInput(RunContext& context, const char* inputName, BinarySpec& spec) {
   return loaded;
 }
 
-bool loadInputWord(RunContext& context, char* word) {
+bool loadInputWord(RunContext& context, char* word, InputPlace place) {
   BinarySpec spec;
-  switch (parseInputSpec(word, spec, context.sink)) {
+  switch (parseInputSpec(word, spec, place, context.sink)) {
     case InputSpecResult::kNoName:
       return true;
     case InputSpecResult::kRefused:

@@ -12,9 +12,10 @@ namespace quillet {
 // Prints that the run's files cannot be noted for want of memory; returns false.
 bool reportNoMemoryForInputs(Sink& sink);
 
-// Parses one input word (cut in place to the file's name) and loads the file it names. Returns
-// true when the word names no file or the input loaded, false after a printed failure.
-[[nodiscard]] bool loadInputWord(RunContext& context, char* word);
+// Parses one input word from place (cut in place to the file's name) and loads the file it
+// names. Returns true when the word names no file or the input loaded, false after a printed
+// failure.
+[[nodiscard]] bool loadInputWord(RunContext& context, char* word, InputPlace place);
 
 }  // namespace quillet
 

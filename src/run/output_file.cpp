@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "image/output_writer.h"
+#include "run/file_names.h"
 #include "run/output_file_parts.h"
 
 namespace quillet {
@@ -21,7 +22,7 @@ void reportExists(const char* name, Sink& sink) {
 
 bool outputExists(const char* name) {
   struct stat status;
-  return stat(name, &status) == 0 || namesADevice(name);
+  return statName(name, &status) == 0 || namesADevice(name);
 }
 
 bool mayCreate(OutputFile& file, const char* name, bool overwrite, Sink& sink) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/faulty_disk.h"
+#include "support/long_paths.h"
 #include "support/messages.h"
 #include "support/process.h"
 #include "support/string_sink.h"
@@ -561,6 +562,127 @@ TEST(OutputFile, NulIsWrittenDirectly) {
   EXPECT_TRUE(outcome.created);
   EXPECT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.messages, "");
+}
+
+using quillet_test::LongFolder;
+using quillet_test::namesInLongFolder;
+using quillet_test::readLongFile;
+using quillet_test::writeLongFile;
+
+// The temporary name is 8 characters longer than the output's: full paths on each side of
+// MAX_PATH (260) for the output, for its temporary file, and far past it. Each output is
+// created, replaced, refused without overwrite, and failed at its write and at its rename;
+// nothing of the temporary file may stay.
+TEST(OutputFile, NamesPastMaxPath) {
+  TempDir dir;
+  struct Failure {
+    const char* row;
+    DiskCall call;
+  };
+  const Failure failures[] = {{"no failure", DiskCall::kCreate},
+                              {"a failed write", DiskCall::kWrite},
+                              {"a failed rename", DiskCall::kRename}};
+  for (size_t outputLength : {250u, 252u, 253u, 259u, 260u, 261u, 400u, 1000u}) {
+    // The output is the folder, a backslash and "out.bin".
+    LongFolder folder(dir.path(), outputLength - 8);
+    ASSERT_TRUE(folder.made()) << outputLength;
+    const std::string name = folder.file("out.bin");
+    ASSERT_EQ(quillet_test::fullLength(name), outputLength);
+    for (bool existing : {false, true}) {
+      for (bool overwrite : {false, true}) {
+        for (const Failure& failure : failures) {
+          SCOPED_TRACE(std::to_string(outputLength) + " characters, " +
+                       (existing ? "replacing an output" : "a new output") +
+                       (overwrite ? " with overwrite, " : ", ") + failure.row);
+          const bool none = failure.call == DiskCall::kCreate;
+          if (existing) {
+            ASSERT_TRUE(writeLongFile(name, kOld));
+          }
+          FaultyDisk faulty;
+          if (!none) {
+            faulty.failOnce(failure.call, EIO);
+          }
+          Making making;
+          making.disk = &faulty.disk();
+          Outcome outcome = writeOutput(name, overwrite, kImage, making);
+          if (existing && !overwrite) {
+            EXPECT_FALSE(outcome.created);
+            EXPECT_EQ(outcome.messages, existsLine(name));
+          } else {
+            EXPECT_TRUE(outcome.created);
+            EXPECT_EQ(outcome.finished, none);
+            EXPECT_EQ(outcome.messages, none ? "" : writeError(EIO));
+          }
+          const bool replaced = none && (overwrite || !existing);
+          EXPECT_EQ(namesInLongFolder(folder.path()),
+                    (replaced || existing ? std::vector<std::string>{"out.bin"}
+                                          : std::vector<std::string>{}));
+          EXPECT_EQ(readLongFile(name), replaced ? kImage : existing ? kOld : "<missing>");
+          DeleteFileW(quillet_test::longForm(name).c_str());
+        }
+      }
+    }
+  }
+}
+
+// A read-only file is not replaced, with or without overwrite, and nothing is left beside it.
+TEST(OutputFile, ReadOnlyOutput) {
+  TempDir dir;
+  LongFolder longFolder(dir.path(), 300);
+  ASSERT_TRUE(longFolder.made());
+  for (const std::string& folder : {dir.path(), longFolder.path()}) {
+    for (bool overwrite : {false, true}) {
+      SCOPED_TRACE((folder == dir.path() ? "short name" : "long name") +
+                   std::string(overwrite ? ", overwrite" : ""));
+      const std::string name = folder + "\\ro.bin";
+      ASSERT_TRUE(writeLongFile(name, kOld));
+      const std::wstring wide = quillet_test::longForm(name);
+      ASSERT_NE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+      Outcome outcome = writeOutput(name, overwrite, kImage);
+      EXPECT_FALSE(outcome.created);
+      EXPECT_EQ(outcome.messages, overwrite ? createLine(name) : existsLine(name));
+      EXPECT_EQ(readLongFile(name), kOld);
+      SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+      const std::vector<std::string> left = namesInLongFolder(folder);
+      EXPECT_EQ(std::count(left.begin(), left.end(), "ro.bin"), 1);
+      EXPECT_EQ(left.size(), folder == dir.path() ? 2u : 1u) << "only ro.bin and the long folder";
+      DeleteFileW(wide.c_str());
+    }
+  }
+}
+
+// An output that another program holds open, as a viewer or a debugger does, cannot be replaced:
+// the run fails at the rename with a denied access, the old output stays, and the temporary
+// file goes.
+TEST(OutputFile, OutputThatAnotherProgramHoldsOpen) {
+  TempDir dir;
+  LongFolder longFolder(dir.path(), 300);
+  ASSERT_TRUE(longFolder.made());
+  for (const std::string& folder : {dir.path(), longFolder.path()}) {
+    for (DWORD sharing :
+         {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+      SCOPED_TRACE((folder == dir.path() ? "short name" : "long name") + std::string(", sharing ") +
+                   std::to_string(sharing));
+      const std::string name = folder + "\\held.bin";
+      ASSERT_TRUE(writeLongFile(name, kOld));
+      HANDLE held = CreateFileW(quillet_test::longForm(name).c_str(), GENERIC_READ, sharing,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+      Outcome outcome = writeOutput(name, true, kImage);
+      CloseHandle(held);
+      EXPECT_TRUE(outcome.created);
+      EXPECT_FALSE(outcome.finished);
+      EXPECT_EQ(outcome.messages, writeError(EACCES));
+      EXPECT_EQ(readLongFile(name), kOld);
+      const std::vector<std::string> left = namesInLongFolder(folder);
+      EXPECT_EQ(std::count_if(
+                    left.begin(), left.end(),
+                    [](const std::string& entry) { return entry.find(".~") != std::string::npos; }),
+                0)
+          << "no temporary file is left";
+      DeleteFileW(quillet_test::longForm(name).c_str());
+    }
+  }
 }
 
 #else

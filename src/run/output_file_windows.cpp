@@ -1,6 +1,7 @@
 // The output file on Windows, which has no signals to hold and no symbolic links that we
-// follow: the temporary file is the output's name with a suffix, and MoveFileEx puts it in
-// place.
+// follow: the temporary file is the output's name with a suffix, and ReplaceFile (or, for a new
+// output, MoveFileEx) puts it in place. Every call on a name goes through its wide form, so
+// that a name whose full path passes MAX_PATH works as any other.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "image/output_writer.h"
+#include "run/file_names.h"
 #include "run/output_file.h"
 #include "run/output_file_parts.h"
 
@@ -34,24 +36,52 @@ int errnoOf(DWORD error) {
       return EEXIST;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
       return EACCES;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
     default:
       return EIO;
   }
 }
 
 int openCall(int, const char* name, int flags, int mode) {
-  return _open(name, flags, mode);
+  WideName wide;
+  return toWideName(name, &wide) ? _wopen(wide.text, flags, mode) : -1;
 }
 
 long writeCall(int fd, const void* bytes, size_t length) {
   return _write(fd, bytes, static_cast<unsigned>(length));
 }
 
+// ReplaceFile gives the new file what the old one had beside its bytes: its access control list,
+// creation time, compression, encryption and other streams, which a move over it would drop. Any
+// failure leaves both files under their names, except one that has already removed the old
+// file; the move that follows then still gives the name its new image.
+bool replaceExisting(const WideName& from, const WideName& to) {
+  return ReplaceFileW(to.text, from.text, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                      nullptr) != 0;
+}
+
 int renameCall(int, const char* from, const char* to, bool replace) {
-  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  WideName wideFrom;
+  WideName wideTo;
+  if (!toWideName(from, &wideFrom) || !toWideName(to, &wideTo)) {
+    return -1;
+  }
+  if (replace && replaceExisting(wideFrom, wideTo)) {
+    return 0;
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken. A file that another
+  // program holds open cannot be replaced either way: both report it as a denied access.
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExA(from, to, flags) == 0) {
+  if (MoveFileExW(wideFrom.text, wideTo.text, flags) == 0) {
     errno = errnoOf(GetLastError());
     return -1;
   }
@@ -59,7 +89,8 @@ int renameCall(int, const char* from, const char* to, bool replace) {
 }
 
 int unlinkCall(int, const char* name) {
-  return _unlink(name);
+  WideName wide;
+  return toWideName(name, &wide) ? _wunlink(wide.text) : -1;
 }
 
 constexpr Disk kSystemDisk = {openCall, writeCall, _commit, _close, renameCall, unlinkCall};
@@ -67,7 +98,11 @@ constexpr Disk kSystemDisk = {openCall, writeCall, _commit, _close, renameCall, 
 // A device such as NUL or CON, which stat may not see; those names also stand for devices
 // with any extension, so a temporary name beside them would be a device too.
 bool isDevice(const char* name) {
-  HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  WideName wide;
+  if (!toWideName(name, &wide)) {
+    return false;
+  }
+  HANDLE handle = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
@@ -138,7 +173,7 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
   // Only a name that can hold a file gets a temporary one beside it.
   const size_t length = strlen(name);
   struct stat status;
-  const bool present = stat(name, &status) == 0;
+  const bool present = statName(name, &status) == 0;
   if ((present && !S_ISREG(status.st_mode)) || length == 0 || isDevice(name) ||
       name[length - 1] == '/' || name[length - 1] == '\\' ||
       length + 8 >= sizeof file.temporaryName) {
@@ -149,7 +184,8 @@ bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& 
     reportExists(name, sink);
     return false;
   }
-  if (present && _access(name, 2) != 0) {
+  // A read-only file cannot be replaced: that is known before any byte is written.
+  if (present && (status.st_mode & _S_IWRITE) == 0) {
     reportCannotCreate(name, sink);
     return false;
   }

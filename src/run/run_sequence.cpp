@@ -4,12 +4,18 @@
 #include <string.h>
 
 #include "image/output_writer.h"
+#include "input/input_spec.h"
 #include "options/option_parser.h"
 #include "run/command_file.h"
 #include "run/input_files.h"
 #include "run/load_input.h"
 #include "run/output_file.h"
 #include "text/path.h"
+#include "text/text_view.h"
+
+#ifdef _WIN32
+#include "run/wildcards.h"
+#endif
 
 namespace quillet {
 
@@ -42,7 +48,12 @@ constexpr char kHelpPage[] =
     " Use @infile to process the command file infile (default extension \".QLC\").\n"
     " Binary file's optional parameters:  infile=loadaddress,datalength,dataoffset\n"
     "\n"
+#ifdef _WIN32
+    // Windows has no man: the zip holds the manual page as text.
+    " See the README and quillet.txt for the full description.\n";
+#else
     " See the README and the manual page quillet(1) for the full description.\n";
+#endif
 
 // Whether the inputs wrote anything into the range.
 bool holdsData(AddressRange range) {
@@ -89,10 +100,11 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
 // output that is complete under its name is reported.
 bool writeOutput(RunContext& context) {
   AddressRange window;
-  if (!outputWindow(context.settings, context.range, &window, context.sink)) {
+  if (!outputWindow(context.settings, context.range, holdsData(context.range), &window,
+                    context.sink)) {
     return false;
   }
-  const char* name = context.settings.outputName;
+  const char* name = outputFileName(context);
   // Replacing a source file with its own image would destroy it, with or without OVerwrite.
   if (isInputFile(context.inputFiles, name)) {
     sinkPrintf(context.sink, "Output file \"%s\" is an input of this run.\n", name);
@@ -119,8 +131,9 @@ bool writeOutput(RunContext& context) {
 bool handleInputWords(RunContext& context, int inputCount, char** argv) {
   for (int i = 1; i <= inputCount; ++i) {
     strcpy(context.inputWord, argv[i]);
-    bool loaded = context.inputWord[0] == '@' ? processCommandFile(context, context.inputWord + 1)
-                                              : loadInputWord(context, context.inputWord);
+    bool loaded = context.inputWord[0] == '@'
+                      ? processCommandFile(context, context.inputWord + 1)
+                      : loadInputWord(context, context.inputWord, InputPlace::kCommandLine);
     if (!loaded) {
       return false;
     }
@@ -149,10 +162,14 @@ bool reportWrites(const RunContext& context, Sink& sink) {
   const WriteLog& log = context.writeLog;
   const bool failing = settings.noOverlapFlag && hasOverlaps(log);
   if (settings.mapFlag) {
-    printMemoryMap(log, static_cast<uint8_t>(settings.fillValue), sink);
+    printMemoryMap(log, fillByte(settings), sink);
   }
   if (settings.mapFlag || failing) {
     printOverlaps(log, failing, sink);
+  }
+  if (failing) {
+    // The Overlap lines alone are what a successful -Map run prints too.
+    sinkPrintf(sink, "Overlapping inputs refused (NOoverlap option).\n");
   }
   return !failing;
 }
@@ -210,15 +227,31 @@ Start readCommandLine(RunContext& context, int argc, char** argv, int* inputCoun
   return Start::kGoOn;
 }
 
+// What the default output name is made from: the name alone of the first input word that names a
+// file ("rom=100" gives "rom", "@build" "build"), so that neither parameters nor a blank word
+// make it. A run without one takes the first option word, or word 1.
+TextView defaultNameSource(int argc, char** argv, int inputCount) {
+  for (int i = 1; i <= inputCount; ++i) {
+    if (argv[i][0] == '@') {
+      return viewOf(argv[i] + 1);
+    }
+    const TextView name = inputWordName(viewOf(argv[i]));
+    if (name.size() > 0) {
+      return name;
+    }
+  }
+  return viewOf(inputCount + 1 < argc ? argv[inputCount + 1] : argv[1]);
+}
+
 // Everything the inputs are read into: the filled image, the write log when a map or the overlap
 // guard will be asked for, and the default output name.
-bool prepareRun(RunContext& context, int inputCount, char** argv) {
+bool prepareRun(RunContext& context, int argc, int inputCount, char** argv) {
   RunSettings& settings = context.settings;
   context.image = allocateImage("binary", context.sink);
   if (context.image.bytes == nullptr) {
     return false;
   }
-  fillImage(context.image, static_cast<uint8_t>(settings.fillValue));
+  fillImage(context.image, fillByte(settings));
   context.optionSaveArea.fill = 0;
   if (wantsWriteLog(context, inputCount, argv)) {
     if (!openWriteLog(context.writeLog)) {
@@ -228,14 +261,14 @@ bool prepareRun(RunContext& context, int inputCount, char** argv) {
     context.log = &context.writeLog;
   }
   if (!settings.outputFlag) {
-    if (!deriveDefaultOutputName(argv[1], context.defaultOutputName,
+    const TextView source = defaultNameSource(argc, argv, inputCount);
+    if (!deriveDefaultOutputName(source, context.defaultOutputName,
                                  sizeof context.defaultOutputName)) {
-      sinkPrintf(context.sink,
-                 "Output name for \"%.32s...\" is too long (at most %d characters).\n", argv[1],
-                 kWordBufferSize - 1);
+      const int shown = source.size() < 32 ? static_cast<int>(source.size()) : 32;
+      sinkPrintf(context.sink, "Output name for \"%.*s...\" is too long (at most %d characters).\n",
+                 shown, source.begin, kWordBufferSize - 1);
       return false;
     }
-    settings.outputName = context.defaultOutputName;
   }
   return true;
 }
@@ -257,21 +290,36 @@ const char* deriveProgramName(const char* path, int* length) {
   return component.begin;
 }
 
-bool deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size) {
-  const char* name = firstWord[0] == '@' ? firstWord + 1 : firstWord;
-  const size_t length = static_cast<size_t>(extensionStart(lastPathComponent(viewOf(name))) - name);
+const char* outputFileName(const RunContext& context) {
+  // The default name was derived whenever the command line left Output off, and only then can
+  // the flag be off at the end: a command file cannot change what the command line set.
+  return context.settings.outputFlag ? context.settings.outputName : context.defaultOutputName;
+}
+
+bool deriveDefaultOutputName(TextView name, char* buffer, size_t size) {
+  const size_t length = static_cast<size_t>(extensionStart(lastPathComponent(name)) - name.begin);
   static const char kExtension[] = ".BIN";
   if (length + sizeof kExtension > size) {
     return false;
   }
-  memcpy(buffer, name, length);
+  memcpy(buffer, name.begin, length);
   memcpy(buffer + length, kExtension, sizeof kExtension);
   return true;
 }
 
-bool outputWindow(const RunSettings& settings, const AddressRange loaded, AddressRange* window,
-                  Sink& sink) {
+bool outputWindow(const RunSettings& settings, const AddressRange loaded, const bool written,
+                  AddressRange* window, Sink& sink) {
+  if (!written && !settings.lengthFlag) {
+    // Nothing to write, wherever it would start: the empty image.
+    *window = AddressRange{};
+    return true;
+  }
   AddressRange range = loaded;
+  if (!written) {
+    // A window over nothing starts where the user said, or at the image's start: not at the
+    // FFFF that an empty range holds.
+    range.lowAddress = 0;
+  }
   if (settings.startFlag) {
     range.lowAddress = static_cast<uint16_t>(settings.startAddress);
   }
@@ -286,7 +334,6 @@ bool outputWindow(const RunSettings& settings, const AddressRange loaded, Addres
     }
     range.highAddress = static_cast<uint16_t>(range.lowAddress + length - 1);
   }
-  const bool written = holdsData(loaded);
   if (written && settings.startFlag && !settings.lengthFlag &&
       range.lowAddress > loaded.highAddress) {
     // The window would hold nothing of the data: an empty file is no image of them.
@@ -318,7 +365,22 @@ int runQuillet(RunContext& context, int argc, char** argv) {
     case Start::kGoOn:
       break;
   }
-  const bool done = prepareRun(context, inputCount, argv) &&
+#ifdef _WIN32
+  // cmd hands "*.hex" to the program as typed; Windows programs expand it themselves.
+  ExpandedWords expanded;
+  if (!expandWildcards(argc, argv, inputCount, &expanded)) {
+    reportNoMemoryForInputs(context.sink);
+    return kFailure;
+  }
+  argc = expanded.count;
+  argv = expanded.words;
+  inputCount = expanded.inputCount;
+  // A folder part and a name that match may be longer than the word that named them.
+  if (!checkWordLengths(context, argc, argv)) {
+    return kFailure;
+  }
+#endif
+  const bool done = prepareRun(context, argc, inputCount, argv) &&
                     handleInputWords(context, inputCount, argv) && finishRun(context);
   return done ? kSuccess : kFailure;
 }

@@ -2,6 +2,7 @@
 #define QUILLET_RUN_RUN_SEQUENCE_H_
 
 #include "run/run_context.h"
+#include "text/text_view.h"
 
 namespace quillet {
 
@@ -14,14 +15,20 @@ int runQuillet(RunContext& context, int argc, char** argv);
 const char* deriveProgramName(const char* path, int* length);
 
 // The part of the image that the output gets: loaded, the range the inputs wrote, or what
-// Startaddr and Length make of it; notes each side of loaded that it leaves out. Returns false,
-// with the message printed, for a Length that runs past 0xFFFF or a Startaddr above the data.
-[[nodiscard]] bool outputWindow(const RunSettings& settings, AddressRange loaded,
+// Startaddr and Length make of it; notes each side of loaded that it leaves out. When written is
+// false (no input wrote a byte) a Length counts from Startaddr or 0000, and without a Length the
+// window is the empty range. Returns false, with the message printed, for a Length that runs
+// past 0xFFFF or a Startaddr above the data.
+[[nodiscard]] bool outputWindow(const RunSettings& settings, AddressRange loaded, bool written,
                                 AddressRange* window, Sink& sink);
 
-// Writes the default output name for firstWord into buffer (without a leading "@", its
-// extension replaced by ".BIN"). Returns false when it would not fit in size bytes.
-[[nodiscard]] bool deriveDefaultOutputName(const char* firstWord, char* buffer, size_t size);
+// The name the output of a run gets once its inputs are read: the Output option's text while
+// the option is on, else the default output name.
+const char* outputFileName(const RunContext& context);
+
+// Writes the default output name for name into buffer: name with the extension of its last path
+// component replaced by ".BIN". Returns false when it would not fit in size bytes.
+[[nodiscard]] bool deriveDefaultOutputName(TextView name, char* buffer, size_t size);
 
 }  // namespace quillet
 

@@ -13,6 +13,7 @@
 #include "run/run_context.h"
 #include "support/faulty_disk.h"
 #include "support/in_process_run.h"
+#include "support/long_paths.h"
 #include "support/messages.h"
 #include "support/process.h"
 #include "support/string_sink.h"
@@ -20,8 +21,11 @@
 namespace quillet {
 namespace {
 
+using quillet_test::binaryLines;
+using quillet_test::chunkLine;
 using quillet_test::existsLine;
 using quillet_test::formatLine;
+using quillet_test::isAnInputLine;
 using quillet_test::kBanner;
 using quillet_test::kHexName;
 using quillet_test::leftOutLine;
@@ -32,6 +36,7 @@ using quillet_test::Outcome;
 using quillet_test::outputLine;
 using quillet_test::outputNameTooLongError;
 using quillet_test::runWords;
+using quillet_test::shorterLine;
 using quillet_test::startAboveLine;
 using quillet_test::summaryLine;
 using quillet_test::TempDir;
@@ -97,8 +102,8 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
        {"quillet", "-X", "--version"},
        optionRefusal("-X", "Unknown option")},
       {"accepted options before the refusal",
-       {"quillet", "-S=1", "-OV", "-S=$1"},
-       optionRefusal("-S=$1", "Bad digit")},
+       {"quillet", "-S=1", "-OV", "-S=$$1"},
+       optionRefusal("-S=$$1", "Bad digit")},
       {"a word after an option word is an option word",
        {"quillet", input, "-OV", input},
        optionRefusal(input, "Unknown option; inputs go before options")},
@@ -128,6 +133,15 @@ TEST(RunQuillet, RefusedOptionEndsTheRunWithItsReason) {
     EXPECT_EQ(outcome.out, kBanner + row.message);
     EXPECT_FALSE(dir.exists("a.BIN"));
   }
+}
+
+// The golden file is the help page of this system (on Windows with quillet.txt for the manual).
+TEST(RunQuillet, HelpPage) {
+  const std::string page = quillet_test::helpPage("quillet");
+  ASSERT_FALSE(page.empty()) << quillet_test::kHelpPageFile;
+  Outcome outcome = runWords({"quillet", "-?"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, kBanner + page);
 }
 
 TEST(RunQuillet, VersionPrintsTheBannerAlone) {
@@ -328,6 +342,168 @@ TEST(RunQuillet, LostMessagesKeepTheOutputFromItsName) {
   EXPECT_EQ(entries, 2u) << "no temporary file is left";
 }
 
+// A binary input that is a device gives what the device gives: nothing, here.
+TEST(RunQuillet, DeviceAsBinaryInput) {
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  TempDir dir;
+  const std::string out = relative(dir.file("out.bin"));
+  Outcome whole = runWords({"quillet", device + "=100", "-O=" + out});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, kBanner + "Length $0000\n" + binaryLines(device, 0x100, 0, 0) +
+                           outputLine(out, 0, 0xFFFF, 0x0000));
+  EXPECT_EQ(dir.read("out.bin"), "");
+  std::filesystem::remove(dir.file("out.bin"));
+  Outcome sized = runWords({"quillet", device + "=100,10", "-O=" + out});
+  EXPECT_EQ(sized.status, 255);
+  EXPECT_EQ(sized.out,
+            kBanner + binaryLines(device, 0x100, 0x10, 0) + chunkLine(0x10) + shorterLine(0, 0x10));
+  EXPECT_FALSE(dir.exists("out.bin"));
+}
+
+#ifdef _WIN32
+
+// An input is never the output, whatever length of name either goes by: an output named by a
+// path past MAX_PATH that leads to a short-named input, and a long-named input named so again.
+TEST(RunQuillet, LongNamesOfAnInputAreNoOutput) {
+  TempDir dir;
+  quillet_test::LongFolder folder(dir.path(), 300);
+  ASSERT_TRUE(folder.made());
+  dir.write("a.hex", kLowHex);
+  ASSERT_TRUE(quillet_test::writeLongFile(folder.file("b.hex"), kLowHex));
+  std::string detour = dir.path();
+  for (int i = 0; i < 80; ++i) {
+    detour += "\\x\\..";
+  }
+  detour += "\\a.hex";
+  ASSERT_GT(quillet_test::fullLength(dir.path()) + detour.size() - dir.path().size(), 260u);
+  const std::string a = relative(dir.file("a.hex"));
+  Outcome shortInput = runWords({"quillet", a, "-O=" + detour, "-OV"});
+  EXPECT_EQ(shortInput.status, 255);
+  EXPECT_EQ(shortInput.out, kBanner + lowLoaded(a) + isAnInputLine(detour));
+  EXPECT_EQ(dir.read("a.hex"), kLowHex);
+
+  const std::string b = folder.file("b.hex");
+  Outcome longInput = runWords({"quillet", b, "-O=" + b, "-OV"});
+  EXPECT_EQ(longInput.status, 255);
+  EXPECT_EQ(longInput.out, kBanner + lowLoaded(b) + isAnInputLine(b));
+  EXPECT_EQ(quillet_test::readLongFile(b), kLowHex);
+  EXPECT_EQ(quillet_test::namesInLongFolder(folder.path()), std::vector<std::string>{"b.hex"});
+}
+
+// cmd passes "*" and "?" on as typed: the input words that hold them stand for the files that
+// match, in the order of their names, so that the later of two overlapping inputs is known.
+TEST(RunQuillet, WildcardsInInputWords) {
+  TempDir dir;
+  // Each writes its own byte at 0x0000; the last one read is the output's.
+  const struct {
+    const char* name;
+    const char* record;
+  } files[] = {
+      {"b.hex", ":0100000002FD\n"},  {"A.hex", ":0100000001FE\n"}, {"_x.hex", ":0100000005FA\n"},
+      {"a2.hex", ":0100000003FC\n"}, {"c.s19", "S10400000AF1\n"},  {"B1.hex", ":0100000004FB\n"},
+  };
+  for (const auto& file : files) {
+    dir.write(file.name, file.record);
+  }
+  std::filesystem::create_directory(dir.file("sub.dir"));
+  const std::string folder = relative(dir.path()) + "\\";
+  auto loaded = [&](const std::string& name, const std::string& format) {
+    return formatLine(folder + name, format) + summaryLine(1, folder + name, 0, 0);
+  };
+  const std::string out = relative(dir.file("out.bin"));
+  const struct {
+    const char* row;
+    std::vector<std::string> words;
+    std::string messages;
+    int status;
+    std::string image;
+  } rows[] = {
+      {"every HEX file, by name",
+       {folder + "?*.hex", "-O=" + out, "-OV"},
+       loaded("A.hex", kHexName) + loaded("a2.hex", kHexName) + loaded("b.hex", kHexName) +
+           loaded("B1.hex", kHexName) + loaded("_x.hex", kHexName) + outputLine(out, 1, 0, 0),
+       0,
+       "\x05"},
+      {"a word without wildcards among them",
+       {folder + "c.s19", folder + "b*.hex", "-O=" + out, "-OV"},
+       loaded("c.s19", quillet_test::kS19Name) + loaded("b.hex", kHexName) +
+           loaded("B1.hex", kHexName) + outputLine(out, 1, 0, 0),
+       0,
+       "\x04"},
+      {"? is one character",
+       {folder + "?.hex", "-O=" + out, "-OV"},
+       loaded("A.hex", kHexName) + loaded("b.hex", kHexName) + outputLine(out, 1, 0, 0),
+       0,
+       "\x02"},
+      {"a folder that matches is an input like any other",
+       {folder + "s*", "-O=" + out, "-OV"},
+       openLine(folder + "sub.dir"),
+       255,
+       "old"},
+      {"no match: the word stays, and fails as a missing file",
+       {folder + "*.dbg", "-O=" + out, "-OV"},
+       openLine(folder + "*.dbg"),
+       255,
+       "old"},
+      {"an option word is never expanded",
+       {folder + "A.hex", "-O=" + folder + "?.hex", "-OV"},
+       loaded("A.hex", kHexName) + quillet_test::createLine(folder + "?.hex"),
+       255,
+       "old"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    dir.write("out.bin", "old");
+    std::vector<std::string> words = {"quillet"};
+    words.insert(words.end(), row.words.begin(), row.words.end());
+    Outcome outcome = runWords(words);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.out, kBanner + row.messages);
+    EXPECT_EQ(dir.read("out.bin"), row.image);
+  }
+}
+
+// A command file's word is its name: "@*.qlc" looks for a file of that name.
+TEST(RunQuillet, CommandFileWordsAreNotExpanded) {
+  TempDir dir;
+  dir.write("build.qlc", "-OV\n");
+  const std::string word = relative(dir.path()) + "\\*.qlc";
+  Outcome outcome = runWords({"quillet", "@" + word});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out, kBanner + quillet_test::notFoundLine(word));
+}
+
+// A whole run on names past MAX_PATH: a command file and an input read, the default output
+// written beside the first word and replaced.
+TEST(RunQuillet, LongNamesEndToEnd) {
+  TempDir dir;
+  quillet_test::LongFolder folder(dir.path(), 400);
+  ASSERT_TRUE(folder.made());
+  const std::string input = folder.file("a.hex");
+  const std::string commands = folder.file("build.qlc");
+  ASSERT_TRUE(quillet_test::writeLongFile(input, kLowHex));
+  ASSERT_TRUE(quillet_test::writeLongFile(commands, "-OV\r\n" + input + "\r\n"));
+  const std::string output = folder.file("build.BIN");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "a new output" : "replacing it");
+    Outcome outcome = runWords({"quillet", "@" + folder.file("build")});
+    EXPECT_EQ(outcome.status, 0);
+    // File names ignore case: ".QLC", tried first, opens build.qlc.
+    EXPECT_EQ(outcome.out, kBanner + "Processing indirect file \"" + folder.file("build.QLC") +
+                               "\".\n" + "@ file option \"-OV\".\n" + lowLoaded(input) +
+                               outputLine(output, 3, 0x0000, 0x0002));
+    EXPECT_EQ(quillet_test::readLongFile(output), std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(quillet_test::namesInLongFolder(folder.path()),
+              (std::vector<std::string>{"a.hex", "build.BIN", "build.qlc"}));
+  }
+}
+
+#endif
+
 TEST(OutputWindow, StartaddrAndLength) {
   struct Row {
     const char* name;
@@ -378,13 +554,30 @@ TEST(OutputWindow, StartaddrAndLength) {
        0x10,
        {0x0300, 0x030F},
        leftOutLine(0x0100, 0x01FF)},
+      // Without a Length nothing is written, wherever Startaddr is: the empty image's window.
       {"Startaddr above nothing loaded",
        {0xFFFF, 0x0000},
        true,
        0x300,
        false,
        0,
-       {0x0300, 0x0000},
+       {0xFFFF, 0x0000},
+       ""},
+      {"Startaddr 0 with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0,
+       false,
+       0,
+       {0xFFFF, 0x0000},
+       ""},
+      {"Startaddr FFFF with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0xFFFF,
+       false,
+       0,
+       {0xFFFF, 0x0000},
        ""},
       {"Startaddr below the lowest address",
        {0x0100, 0x01FF},
@@ -462,13 +655,39 @@ TEST(OutputWindow, StartaddrAndLength) {
        {0xF000, 0xFFFF},
        leftOutLine(0x0000, 0x0000)},
       {"Length 10000 from 0", {0x0100, 0x0200}, true, 0, true, 0x10000, {0x0000, 0xFFFF}, ""},
-      {"Length 1 at FFFF with nothing loaded",
+      // A window over nothing starts at Startaddr, or at 0000 without it.
+      {"Length 1 with nothing loaded", {0xFFFF, 0x0000}, false, 0, true, 1, {0x0000, 0x0000}, ""},
+      {"Length 8000 with nothing loaded",
        {0xFFFF, 0x0000},
        false,
        0,
        true,
+       0x8000,
+       {0x0000, 0x7FFF},
+       ""},
+      {"Length 0 with nothing loaded is the whole image",
+       {0xFFFF, 0x0000},
+       false,
+       0,
+       true,
+       0,
+       {0x0000, 0xFFFF},
+       ""},
+      {"Length 1 at FFFF with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0xFFFF,
+       true,
        1,
        {0xFFFF, 0xFFFF},
+       ""},
+      {"Startaddr 100 and Length 10 with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0x100,
+       true,
+       0x10,
+       {0x0100, 0x010F},
        ""},
       {"Length past FFFF",
        {0x0000, 0x0000},
@@ -488,15 +707,32 @@ TEST(OutputWindow, StartaddrAndLength) {
        {},
        windowError(0x10000, 0x0001),
        false},
-      {"Length with nothing loaded starts at FFFF",
+      {"Length past FFFF from Startaddr with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0xF000,
+       true,
+       0x2000,
+       {},
+       windowError(0x2000, 0xF000),
+       false},
+      {"Length 0 from Startaddr 100 with nothing loaded",
+       {0xFFFF, 0x0000},
+       true,
+       0x100,
+       true,
+       0,
+       {},
+       windowError(0x10000, 0x0100),
+       false},
+      {"Length 10000 with nothing loaded",
        {0xFFFF, 0x0000},
        false,
        0,
        true,
-       0x10,
-       {},
-       windowError(0x0010, 0xFFFF),
-       false},
+       0x10000,
+       {0x0000, 0xFFFF},
+       ""},
       {"Length switched off", {0x0100, 0x01FF}, false, 0, false, 0x20000, {0x0100, 0x01FF}, ""},
   };
   for (const Row& row : rows) {
@@ -509,7 +745,8 @@ TEST(OutputWindow, StartaddrAndLength) {
     StringSink out;
     Sink sink = out.sink();
     AddressRange window{0x1234, 0x5678};
-    bool taken = outputWindow(settings, row.range, &window, sink);
+    const bool written = row.range.lowAddress <= row.range.highAddress;
+    bool taken = outputWindow(settings, row.range, written, &window, sink);
     EXPECT_EQ(taken, row.taken);
     EXPECT_EQ(out.text, row.message);
     if (taken) {
@@ -548,7 +785,7 @@ TEST(DeriveProgramName, DropsDirectoryAndExtension) {
 
 TEST(DeriveDefaultOutputName, Table) {
   const struct {
-    const char* word;
+    const char* name;
     const char* expected;
   } cases[] = {
       {"app.hex", "app.BIN"},
@@ -562,20 +799,15 @@ TEST(DeriveDefaultOutputName, Table) {
       {"dir.x/app.s19", "dir.x/app.BIN"},
       {"./app", "./app.BIN"},
       {"../app", "../app.BIN"},
-      {"@cmd.qlc", "cmd.BIN"},
-      {"@cmd", "cmd.BIN"},
-      {"@@x", "@x.BIN"},
-      {"@", ".BIN"},
+      {"@x", "@x.BIN"},
       {"", ".BIN"},
-      {"in.bin=100,20", "in.BIN"},
-      {"in=100,20", "in=100,20.BIN"},
-      {"dir.x/in=100", "dir.x/in=100.BIN"},
       {"-OV", "-OV.BIN"},
+      {"-O=out.img", "-O=out.BIN"},
   };
   for (const auto& row : cases) {
-    SCOPED_TRACE(row.word);
+    SCOPED_TRACE(row.name);
     char buffer[kWordBufferSize];
-    ASSERT_TRUE(deriveDefaultOutputName(row.word, buffer, sizeof buffer));
+    ASSERT_TRUE(deriveDefaultOutputName(viewOf(row.name), buffer, sizeof buffer));
     EXPECT_STREQ(buffer, row.expected);
   }
 }
@@ -591,21 +823,21 @@ TEST(DeriveDefaultOutputName, LimitOf4095Characters) {
       {"4092 do not fit", std::string(4092, 'n'), false, ""},
       {"extension cut first", std::string(4091, 'n') + ".hex", true,
        std::string(4091, 'n') + ".BIN"},
-      {"@ dropped first", "@" + std::string(4091, 'n'), true, std::string(4091, 'n') + ".BIN"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     std::vector<char> buffer(kWordBufferSize, '\x7F');
-    ASSERT_EQ(deriveDefaultOutputName(row.word.c_str(), buffer.data(), buffer.size()), row.result);
+    ASSERT_EQ(deriveDefaultOutputName(viewOf(row.word.c_str()), buffer.data(), buffer.size()),
+              row.result);
     if (row.result) {
       EXPECT_EQ(std::string(buffer.data()), row.expected);
     }
   }
   // The size given is what counts, terminator included.
   char small[8];
-  EXPECT_TRUE(deriveDefaultOutputName("abc", small, sizeof small));
+  EXPECT_TRUE(deriveDefaultOutputName(viewOf("abc"), small, sizeof small));
   EXPECT_STREQ(small, "abc.BIN");
-  EXPECT_FALSE(deriveDefaultOutputName("abcd", small, sizeof small));
+  EXPECT_FALSE(deriveDefaultOutputName(viewOf("abcd"), small, sizeof small));
 }
 
 }  // namespace

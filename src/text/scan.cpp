@@ -84,6 +84,21 @@ const char* parseNumber(TextView text, int base, uint32_t* value) {
   return p;
 }
 
+HexNumber scanHexNumber(TextView text) {
+  const char* p = text.begin;
+  if (p < text.end && *p == '$') {
+    ++p;
+  }
+  HexNumber number{0, nullptr, false};
+  const char* digitsEnd = parseNumber(TextView{p, text.end}, 16, &number.value);
+  number.hasDigits = digitsEnd != p;
+  if (digitsEnd < text.end && (*digitsEnd == 'h' || *digitsEnd == 'H')) {
+    ++digitsEnd;
+  }
+  number.end = digitsEnd;
+  return number;
+}
+
 uint16_t matchKeyword(TextView word, const char* list) {
   uint16_t item = 0;
   const char* position = list;

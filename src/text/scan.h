@@ -38,6 +38,17 @@ int16_t digitValue(char c);
 // number does not fit 32 bits. Returns the position after the digits.
 const char* parseNumber(TextView text, int base, uint32_t* value);
 
+// A hexadecimal number as option values and binary fields write it: one optional '$', the
+// digits, one optional 'h' or 'H'. end is the position behind it; value is UINT32_MAX when the
+// digits do not fit 32 bits; hasDigits is false when the '$' and 'h' hold no digit, or there is
+// nothing of it at all.
+struct HexNumber {
+  uint32_t value;
+  const char* end;
+  bool hasDigits;
+};
+HexNumber scanHexNumber(TextView text);
+
 // Number (from 1) of the first item of list that word matches, 0 for none. Items are
 // separated by ' ' or '~'; a lower-case letter in an item marks where a word may end short.
 uint16_t matchKeyword(TextView word, const char* list);

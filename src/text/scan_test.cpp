@@ -192,6 +192,45 @@ TEST(ParseNumber, LeadingDigitsAndWhereTheyEnd) {
   }
 }
 
+TEST(ScanHexNumber, DollarDigitsAndSuffix) {
+  const struct {
+    const char* text;
+    uint32_t value;
+    size_t end;
+    bool hasDigits;
+  } cases[] = {
+      {"8000", 0x8000, 4, true},
+      {"$8000", 0x8000, 5, true},
+      {"4000h", 0x4000, 5, true},
+      {"4000H", 0x4000, 5, true},
+      {"$FFh", 0xFF, 4, true},
+      {"ff", 0xFF, 2, true},
+      // The marks alone hold no number, and neither does nothing.
+      {"$", 0, 1, false},
+      {"h", 0, 1, false},
+      {"H", 0, 1, false},
+      {"$h", 0, 2, false},
+      {"", 0, 0, false},
+      // One mark of each at most, in its place; the rest is for the caller to judge.
+      {"$$10", 0, 1, false},
+      {"10hh", 0x10, 3, true},
+      {"h10", 0, 1, false},
+      {"10$", 0x10, 2, true},
+      {"1h2", 1, 2, true},
+      {" 10", 0, 0, false},
+      {"$ 10", 0, 1, false},
+      {"0x100", 0, 1, true},
+      {"100000000", UINT32_MAX, 9, true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string("\"") + row.text + "\"");
+    const HexNumber number = scanHexNumber(viewOf(row.text));
+    EXPECT_EQ(number.value, row.value);
+    EXPECT_EQ(static_cast<size_t>(number.end - row.text), row.end);
+    EXPECT_EQ(number.hasDigits, row.hasDigits);
+  }
+}
+
 struct KeywordCase {
   const char* word;
   const char* list;

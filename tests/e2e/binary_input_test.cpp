@@ -271,8 +271,8 @@ TEST(BinaryInput, Loads) {
 }
 
 // The forms a parameter field may take: digits, a "$" before them, an "h" after them, blanks
-// around them, nothing at all, and after a ";" a comment. Each row loads the four bytes WXYZ at
-// 0100.
+// around them, nothing at all, and on a command-file line after a ";" a comment. Each row loads
+// the four bytes WXYZ at 0100.
 TEST(BinaryInput, ParameterFields) {
   struct Row {
     std::string name;
@@ -285,8 +285,9 @@ TEST(BinaryInput, ParameterFields) {
       {"an h suffix", {"rom.img=100h,4H"}, ""},
       {"leading zeros", {"rom.img=000100,00004"}, ""},
       {"an empty offset field", {"rom.img=100,4,"}, ""},
-      {"a semicolon ends the parameters", {"rom.img=100,4;5,6"}, ""},
-      {"a semicolon after a suffix and spaces", {"rom.img=100,4h ;,5"}, ""},
+      {"a dollar sign and an h suffix", {"rom.img=$100h,$4h"}, ""},
+      {"a semicolon ends the parameters", {"@list"}, "rom.img=100,4;5,6\n"},
+      {"a semicolon after a suffix and spaces", {"@list"}, "rom.img=100,4h ;,5\n"},
       {"blanks around the fields in a word", {"rom.img= 100\t, 4 "}, ""},
       {"separators around the fields", {"@list"}, "rom.img = 100 , 4\n"},
       {"a comment after a field", {"@list"}, "rom.img=100,4 ; logo, four bytes\n"},
@@ -379,16 +380,35 @@ TEST(BinaryInput, InvalidParameters) {
     std::string field;
   };
   const std::vector<Row> rows = {
-      {"rom.img=1O00", "1O00"},     {"rom.img=0x100", "0x100"},
-      {"rom.img=$$10", "$$10"},     {"rom.img=100,12G", "12G"},
-      {"rom.img=100,12G,4", "12G"}, {"rom.img=100,4x", "4x"},
-      {"rom.img=10000", "10000"},   {"rom.img=12345,4", "12345"},
-      {"rom.img=0,10001", "10001"}, {"rom.img=0,4,10000", "10000"},
-      {"rom.img=8000hh", "8000hh"}, {"rom.img=8000h5,4", "8000h5"},
-      {"rom.img=-1", "-1"},         {"rom.img=1O00 ,4", "1O00"},
-      {"rom.img= 12G", "12G"},      {"rom.img=30 00", "30 00"},
-      {"rom.img=1,2,3,zz", "zz"},   {"rom.img=100 xyz,4", "100 xyz"},
+      {"rom.img=1O00", "1O00"},
+      {"rom.img=0x100", "0x100"},
+      {"rom.img=$$10", "$$10"},
+      {"rom.img=100,12G", "12G"},
+      {"rom.img=100,12G,4", "12G"},
+      {"rom.img=100,4x", "4x"},
+      {"rom.img=10000", "10000"},
+      {"rom.img=12345,4", "12345"},
+      {"rom.img=0,10001", "10001"},
+      {"rom.img=0,4,10000", "10000"},
+      {"rom.img=8000hh", "8000hh"},
+      {"rom.img=8000h5,4", "8000h5"},
+      {"rom.img=-1", "-1"},
+      {"rom.img=1O00 ,4", "1O00"},
+      {"rom.img= 12G", "12G"},
+      {"rom.img=30 00", "30 00"},
+      {"rom.img=1,2,3,zz", "zz"},
+      {"rom.img=100 xyz,4", "100 xyz"},
       {"rom.img,100", "100"},
+      // "$" and "h" hold no number without their digits.
+      {"rom.img=$,4", "$"},
+      {"rom.img=100,h", "h"},
+      {"rom.img=$h", "$h"},
+      {"rom.img=100,4,$", "$"},
+      // A command line has no comments: the ";" and what follows it are refused.
+      {"rom.img=100,4;5,6", ";5,6"},
+      {"rom.img=100,4h ;,5", ";,5"},
+      {"rom.img;x", ";x"},
+      {"rom.img=zz;x", ";x"},
   };
   for (const Row& row : rows) {
     for (bool present : {true, false}) {

@@ -359,15 +359,24 @@ TEST(CommandFile, RefusedOptionLineEndsTheRun) {
       {"--no-overlap", "Unknown option"},
       {"-OV=1", "No value allowed"},
       {"-?=1", "No value allowed"},
-      {"-S=$1", "Bad digit"},
+      {"-S=$$1", "Bad digit"},
       {"-S=zz", "Bad digit"},
-      {"-S=8000h", "Bad digit"},
+      {"-S=8000hh", "Bad digit"},
+      {"-S=$", "Missing value"},
+      {"-L=h", "Missing value"},
       {"-L=60G0", "Bad digit"},
       {"-S=10000", "Value too large"},
       {"-L=10001", "Value too large"},
       {"-C=xyz", "Unknown format"},
       {"-C=BIN", "Unknown format"},
-      {"-C=", "Unknown format"},
+      {"-C=", "Missing value"},
+      {"-+", "Unknown option"},
+      {"-=x", "Unknown option"},
+      // Binary counts for the first input, which a.s19 already was.
+      {"-B", "First input already read"},
+      {"-B+", "First input already read"},
+      {"-B-", "First input already read"},
+      {"-Binary", "First input already read"},
       {"-F=FF", "Command line only"},
       {"-F", "Command line only"},
       {"-F-", "Command line only"},
@@ -583,6 +592,56 @@ std::vector<RunCase> timingCases() {
                    255,
                    "list.BIN",
                    ""});
+  cases.push_back(
+      {"Output switched off returns to the default name",
+       {{"list", "-O=file.img\na.s19\n-O-\n"}, aFile()},
+       {"@list"},
+       processing("list") + accepted("-O=file.img") + a + accepted("-O-") + aOutput("list.BIN"),
+       0,
+       "list.BIN",
+       aData()});
+  cases.push_back({"Output switched off and named again",
+                   {{"list", "-O=one.img\n-O-\na.s19\n-O=two.img\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + accepted("-O=one.img") + accepted("-O-") + a +
+                       accepted("-O=two.img") + aOutput("two.img"),
+                   0,
+                   "two.img",
+                   aData()});
+  // Binary counts for the run's first input: before it, it makes that input binary; after it,
+  // it would change nothing and is refused.
+  const std::string aText = aFile().bytes;
+  const unsigned aSize = static_cast<unsigned>(aText.size());
+  cases.push_back({"Binary before the first input",
+                   {{"list", "; binary\n\n-B\na.s19\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + accepted("-B") + binaryLines("a.s19", 0, aSize, 0) +
+                       chunkLine(aSize) + outputLine("list.BIN", aSize, 0, aSize - 1),
+                   0,
+                   "list.BIN",
+                   aText});
+  cases.push_back({"Binary switched on and off before the first input",
+                   {{"list", "-B\n-B-\na.s19\n"}, aFile()},
+                   {"@list"},
+                   processing("list") + accepted("-B") + accepted("-B-") + a + aOutput("list.BIN"),
+                   0,
+                   "list.BIN",
+                   aData()});
+  cases.push_back({"Binary after a command-line input",
+                   {{"list", "-B\n"}, aFile()},
+                   {"a.s19", "@list"},
+                   a + processing("list") + refused("-B", "First input already read"),
+                   255,
+                   "a.BIN",
+                   ""});
+  cases.push_back(
+      {"Binary in a second command file",
+       {{"one", "a.s19\n"}, {"two", "-B+\n"}, aFile()},
+       {"@one", "@two"},
+       processing("one") + a + processing("two") + refused("-B+", "First input already read"),
+       255,
+       "one.BIN",
+       ""});
   cases.push_back({"--overwrite in a command file is -overwrite",
                    {{"list", "a.s19\n--overwrite\n"}, aFile(), {"list.BIN", kPreviousOutput}},
                    {"@list"},
@@ -626,6 +685,13 @@ std::vector<RunCase> commandLineWinsCases() {
       processing("list") + overridden("-C=HEX") + a + aOutput("list.BIN"), 0, "list.BIN", aData());
   add("Binary", "-B\na.s19\n", {"@list", "-B-"},
       processing("list") + overridden("-B") + a + aOutput("list.BIN"), 0, "list.BIN", aData());
+  add("Binary after the first input is still refused", "a.s19\n-B\n", {"@list", "-B-"},
+      processing("list") + a + refused("-B", "First input already read"), 255, "list.BIN", "");
+  // "--" is the help switch turned off: every help word of a command file is that switch.
+  add("the help words after --", "-h\n-?\n--HELP\n-help\na.s19\n", {"@list", "--"},
+      processing("list") + overridden("-h") + overridden("-?") + overridden("--HELP") +
+          overridden("-help") + a + aOutput("list.BIN"),
+      0, "list.BIN", aData());
   add("a refused line is still refused", "a.s19\n-S=zz\n", {"@list", "-S=104"},
       processing("list") + a + refused("-S=zz", "Bad digit"), 255, "list.BIN", "");
   add("Fill is still command line only", "-F=FF\na.s19\n", {"@list", "-F=00"},

@@ -151,6 +151,24 @@ std::vector<RunCase> conversionCases() {
                    0,
                    "a.BIN",
                    d1 + d3});
+  cases.push_back({"intel hex saved by Notepad: a UTF-8 mark and CR LF",
+                   {{"a.hex", "\xEF\xBB\xBF" + joinLines(hexLines, "\r\n")}},
+                   {"a.hex"},
+                   formatLine("a.hex", kHex) + summaryLine(5, "a.hex", 0x200, 0x21F) +
+                       outputLine("a.BIN", 32, 0x200, 0x21F),
+                   0,
+                   "a.BIN",
+                   d1 + d3});
+  cases.push_back({"a command file and an input saved with a UTF-8 mark",
+                   {{"b.qlc", "\xEF\xBB\xBF; made on Windows\r\n-O=b.img\r\na.s19\r\n"},
+                    {"a.s19", "\xEF\xBB\xBF" + joinLines(s19Lines, "\r\n")}},
+                   {"@b"},
+                   processing("b.qlc") + "@ file option \"-O=b.img\".\n" +
+                       formatLine("a.s19", kS19) + summaryLine(4, "a.s19", 0x100, 0x117) +
+                       outputLine("b.img", 24, 0x100, 0x117),
+                   0,
+                   "b.img",
+                   d1 + d2});
   cases.push_back({"intel hex with lower-case digits",
                    {{"a.hex", lowerCaseDigits(ihex(0xBEE0, d2)) + "\n" + kHexEnd + "\n"}},
                    {"a.hex"},
@@ -423,6 +441,21 @@ std::vector<RunCase> noFormatCases() {
                    loaded + invalidFormatLine("t.txt"),
                    255,
                    "a.BIN",
+                   ""});
+  // PowerShell 5's ">" writes UTF-16 with a mark: the message says what to do instead.
+  cases.push_back({"UTF-16 text input",
+                   {{"a.s19", record}, {"u.hex", std::string("\xFF\xFE:\0000\0", 6)}},
+                   {"a.s19", "u.hex"},
+                   loaded + quillet_test::utf16Line("u.hex"),
+                   255,
+                   "a.BIN",
+                   ""});
+  cases.push_back({"UTF-16 command file",
+                   {{"list", std::string("\xFE\xFF\0a\0.\0s\0001\0009", 12)}, {"a.s19", record}},
+                   {"@list"},
+                   processing("list") + quillet_test::utf16Line("list"),
+                   255,
+                   "list.BIN",
                    ""});
   cases.push_back({"named in a command file",
                    {{"list", "a.s19\nt.txt\na.s19\n"}, {"a.s19", record}, {"t.txt", "xyz\n"}},

@@ -26,6 +26,7 @@ using quillet_test::kBanner;
 using quillet_test::kEmptyMapLine;
 using quillet_test::kHelpPageFile;
 using quillet_test::kMapHeading;
+using quillet_test::kNoOverlapRefused;
 using quillet_test::kPreviousOutput;
 using quillet_test::kS19Name;
 using quillet_test::leftOutLine;
@@ -168,7 +169,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"NOoverlap with an overlap fails after the last input",
                    allFiles(),
                    {"a.s19", "b.s19", "-NO", "-OV"},
-                   ab + abOverlap(),
+                   ab + abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -182,7 +183,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"Map and NOoverlap with an overlap",
                    allFiles(),
                    {"a.s19", "b.s19", "-M", "-NO", "-OV"},
-                   ab + abMap() + abOverlap(),
+                   ab + abMap() + abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -197,7 +198,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"NOoverlap refuses a file that rewrites its own bytes",
                    allFiles(),
                    {"bank.s19", "-NO"},
-                   bankLoaded() + rewriteLine(0x208, 0x20F, "bank.s19"),
+                   bankLoaded() + rewriteLine(0x208, 0x20F, "bank.s19") + kNoOverlapRefused,
                    255,
                    "bank.BIN",
                    ""});
@@ -210,13 +211,14 @@ std::vector<RunCase> commandLineCases() {
                    0,
                    "a.BIN",
                    aData()});
-  cases.push_back({"NOoverlap refuses a file named twice",
-                   allFiles(),
-                   {"a.s19", "a.s19", "-NO"},
-                   aLoaded() + aLoaded() + overlapLine(0x100, 0x10F, "a.s19", "a.s19"),
-                   255,
-                   "a.BIN",
-                   ""});
+  cases.push_back(
+      {"NOoverlap refuses a file named twice",
+       allFiles(),
+       {"a.s19", "a.s19", "-NO"},
+       aLoaded() + aLoaded() + overlapLine(0x100, 0x10F, "a.s19", "a.s19") + kNoOverlapRefused,
+       255,
+       "a.BIN",
+       ""});
   cases.push_back({"a binary input is named without its parameters",
                    allFiles(),
                    {"a.s19", "logo.img=108,,10", "-M"},
@@ -239,7 +241,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"NOoverlap counts overlaps outside the window",
                    allFiles(),
                    {"a.s19", "b.s19", "-NO", "-S=120", "-L=10"},
-                   ab + abOverlap(),
+                   ab + abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -309,7 +311,7 @@ std::vector<RunCase> commandLineCases() {
   cases.push_back({"other spellings of both",
                    allFiles(),
                    {"a.s19", "b.s19", "--map", "/noover", "-OV"},
-                   ab + abMap() + abOverlap(),
+                   ab + abMap() + abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -357,7 +359,7 @@ std::vector<RunCase> commandFileCases() {
   cases.push_back({"NOoverlap after the last input of a command file",
                    files("a.s19\nb.s19\n-NO ; refuse overlaps\n"),
                    {"@list", "-OV"},
-                   processing("list") + ab + accepted("-NO") + abOverlap(),
+                   processing("list") + ab + accepted("-NO") + abOverlap() + kNoOverlapRefused,
                    255,
                    "list.BIN",
                    ""});
@@ -369,18 +371,19 @@ std::vector<RunCase> commandFileCases() {
                    0,
                    "list.BIN",
                    acImage('\0')});
-  cases.push_back(
-      {"Map and NOoverlap in a command file with an overlap",
-       files("-M\na.s19\nb.s19\n-NO\n"),
-       {"@list"},
-       processing("list") + accepted("-M") + ab + accepted("-NO") + abMap() + abOverlap(),
-       255,
-       "list.BIN",
-       ""});
+  cases.push_back({"Map and NOoverlap in a command file with an overlap",
+                   files("-M\na.s19\nb.s19\n-NO\n"),
+                   {"@list"},
+                   processing("list") + accepted("-M") + ab + accepted("-NO") + abMap() +
+                       abOverlap() + kNoOverlapRefused,
+                   255,
+                   "list.BIN",
+                   ""});
   cases.push_back({"NOoverlap in a command file covers a command-line input before it",
                    files("-NO\nb.s19\n"),
                    {"a.s19", "@list"},
-                   aLoaded() + processing("list") + accepted("-NO") + bLoaded() + abOverlap(),
+                   aLoaded() + processing("list") + accepted("-NO") + bLoaded() + abOverlap() +
+                       kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
@@ -407,7 +410,7 @@ std::vector<RunCase> commandFileCases() {
                    files("a.s19\na.s19\n-NO\n"),
                    {"@list"},
                    processing("list") + aLoaded() + aLoaded() + accepted("-NO") +
-                       overlapLine(0x100, 0x10F, "a.s19", "a.s19"),
+                       overlapLine(0x100, 0x10F, "a.s19", "a.s19") + kNoOverlapRefused,
                    255,
                    "list.BIN",
                    ""});
@@ -427,7 +430,7 @@ std::vector<RunCase> commandFileCases() {
                    {"@list", "-M", "-NO"},
                    processing("list") + ab + overridden("-M-") + overridden("-NO-") + kMapHeading +
                        mapLine(0x100, 0x107, "a.s19") + mapLine(0x108, 0x117, "b.s19") +
-                       overlapLine(0x108, 0x10F, "a.s19", "b.s19"),
+                       overlapLine(0x108, 0x10F, "a.s19", "b.s19") + kNoOverlapRefused,
                    255,
                    "list.BIN",
                    ""});
@@ -736,21 +739,21 @@ std::vector<RunCase> quietCases() {
   cases.push_back({"NOoverlap's overlap lines",
                    allFiles(),
                    {"a.s19", "b.s19", "bank.s19", "-Q", "-NO"},
-                   abOverlap() + rewriteLine(0x208, 0x20F, "bank.s19"),
+                   abOverlap() + rewriteLine(0x208, 0x20F, "bank.s19") + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
   cases.push_back({"NOoverlap's overlap lines without the map",
                    allFiles(),
                    {"a.s19", "b.s19", "-Q", "-M", "-NO", "-OV"},
-                   abOverlap(),
+                   abOverlap() + kNoOverlapRefused,
                    255,
                    "a.BIN",
                    ""});
   cases.push_back({"NOoverlap's overlap lines from a command file",
                    files({{"list", "a.s19\nb.s19\n-NO\n"}}),
                    {"@list", "-Q"},
-                   abOverlap(),
+                   abOverlap() + kNoOverlapRefused,
                    255,
                    "list.BIN",
                    ""});

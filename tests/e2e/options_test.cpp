@@ -54,7 +54,6 @@ TEST(Options, HelpPageAndVersion) {
       {"no words at all", {}, true},
       {"-? alone", {"-?"}, true},
       {"-? after input words", {"a.s19", "missing.s19", "-?"}, true},
-      {"-+ is the help switch", {"a.s19", "-+"}, true},
       {"help among other options", {"a.s19", "-OV", "-?", "-F=FF"}, true},
       {"help after other options", {"a.s19", "-OV", "-F=FF", "-?"}, true},
       // Not an input word placed after the options, which would be refused.
@@ -81,6 +80,8 @@ TEST(Options, HelpPageAndVersion) {
       {"--version with -? shows the help page", {"a.s19", "--version", "-?"}, true},
       {"-h before --version shows the help page", {"-h", "--version"}, true},
       {"--version", {"--version"}, false},
+      {"---version is read as --version", {"a.s19", "---version"}, false},
+      {"---help is read as --help", {"a.s19", "---help"}, true},
       {"--version in any case", {"--VERSION"}, false},
       {"-version", {"a.s19", "-version"}, false},
       {"/version", {"a.s19", "/Version"}, false},
@@ -155,6 +156,9 @@ std::vector<RunCase> acceptedCases() {
            {"a.s19", "-S=200", "-S=104"},
            {"a.s19", "--S=104"},
            {"a.s19", "--startaddr:104"},
+           {"a.s19", "-S=$104"},
+           {"a.s19", "-S=104h"},
+           {"a.s19", "-S:$0104H"},
        }) {
     add("start address by " + args.back(), args, from104, "a.BIN", d.substr(4));
   }
@@ -175,6 +179,15 @@ std::vector<RunCase> acceptedCases() {
       aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\xFF') + d);
   add("--fill=FF is -fill=FF", {"a.s19", "--fill=FF", "-S=F8"},
       aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\xFF') + d);
+  add("-F=$FFh fills FF", {"a.s19", "-F=$FFh", "-S=F8"},
+      aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\xFF') + d);
+  add("-F- fills 00 again", {"a.s19", "-F=FF", "-F-", "-S=F8"},
+      aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\0') + d);
+  add("-F- and -F=EE: the last word wins", {"a.s19", "-F=FF", "-F-", "-F=EE", "-S=F8"},
+      aLoaded() + outputLine("a.BIN", 24, 0xF8, 0x10F), "a.BIN", std::string(8, '\xEE') + d);
+  add("-L=$Ah with a dollar sign and a suffix", {"a.s19", "-L=$Ah"},
+      aLoaded() + leftOutLine(0x10A, 0x10F) + outputLine("a.BIN", 10, 0x100, 0x109), "a.BIN",
+      d.substr(0, 10));
   add("-V- switches Verbose off", {"a.s19", "-V", "-V-"},
       aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F), "a.BIN", d);
   add("-Verbose", {"a.s19", "-Verbose"},
@@ -255,10 +268,16 @@ TEST(Options, RefusedWordEndsTheRunBeforeAnyInput) {
       {{"a.s19", "/a.s19"}, "/a.s19", unknown},
       {{"a.s19", "-OV=1"}, "-OV=1", noValue},
       {{"a.s19", "-V=1"}, "-V=1", noValue},
-      {{"a.s19", "-=x"}, "-=x", noValue},
+      {{"a.s19", "-=x"}, "-=x", unknown},
+      {{"a.s19", "-+"}, "-+", unknown},
+      {{"a.s19", "-?", "-+"}, "-+", unknown},
+      {{"a.s19", "/+"}, "/+", unknown},
+      {{"a.s19", "----version"}, "----version", unknown},
       {{"a.s19", "-?:1"}, "-?:1", noValue},
       {{"a.s19", "--overwrite=yes"}, "--overwrite=yes", noValue},
-      {{"a.s19", "-S=$100"}, "-S=$100", badDigit},
+      {{"a.s19", "-S=$$100"}, "-S=$$100", badDigit},
+      {{"a.s19", "-S=100hh"}, "-S=100hh", badDigit},
+      {{"a.s19", "-S=1h0"}, "-S=1h0", badDigit},
       {{"a.s19", "-S=0x100"}, "-S=0x100", badDigit},
       {{"a.s19", "-S==100"}, "-S==100", badDigit},
       {{"a.s19", "-F=G"}, "-F=G", badDigit},
@@ -276,7 +295,7 @@ TEST(Options, RefusedWordEndsTheRunBeforeAnyInput) {
       {{"a.s19", "-Fill=FFFF"}, "-Fill=FFFF", tooLarge},
       {{"a.s19", "-C=BIN"}, "-C=BIN", format},
       {{"a.s19", "-C=bin"}, "-C=bin", format},
-      {{"a.s19", "-C="}, "-C=", format},
+
       {{"a.s19", "-C=S1"}, "-C=S1", format},
       {{"a.s19", "-C=HEXA"}, "-C=HEXA", format},
       {{"a.s19", "-C=xyz"}, "-C=xyz", format},
@@ -294,6 +313,12 @@ TEST(Options, RefusedWordEndsTheRunBeforeAnyInput) {
       {{"a.s19", "-S:"}, "-S:", "Missing value"},
       {{"a.s19", "-L="}, "-L=", "Missing value"},
       {{"a.s19", "-O="}, "-O=", "Missing value"},
+      {{"a.s19", "-C="}, "-C=", "Missing value"},
+      {{"a.s19", "-C:"}, "-C:", "Missing value"},
+      {{"a.s19", "-S=$"}, "-S=$", "Missing value"},
+      {{"a.s19", "-L=h"}, "-L=h", "Missing value"},
+      {{"a.s19", "-F=$H"}, "-F=$H", "Missing value"},
+      {{"a.s19", "-S=$10000"}, "-S=$10000", tooLarge},
       {{"a.s19", "-B=8000"}, "-B=8000", noValue},
       // A switch ends its word.
       {{"a.s19", "-no-overlap"}, "-no-overlap", unknown},

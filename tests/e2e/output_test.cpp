@@ -163,13 +163,21 @@ std::vector<RunCase> rangeCases() {
                    0,
                    "a.BIN",
                    std::string(4, '\x77')});
-  cases.push_back({"-S above the highest address with nothing loaded",
+  // Without data and without a Length the output is the empty image, wherever Startaddr is.
+  cases.push_back({"-S with nothing loaded and no Length writes nothing",
                    {{"e.hex", ":00000001FF\n"}},
                    {"e.hex", "-S=200"},
                    formatLine("e.hex", kHex) + summaryLine(1, "e.hex", 0xFFFF, 0) +
-                       outputLine("e.BIN", 0, 0x200, 0),
+                       outputLine("e.BIN", 0, 0xFFFF, 0),
                    0,
                    "e.BIN",
+                   ""});
+  cases.push_back({"-S=0 with nothing loaded writes nothing either",
+                   {},
+                   {"-S=0", "-O=blank.bin"},
+                   outputLine("blank.bin", 0, 0xFFFF, 0),
+                   0,
+                   "blank.bin",
                    ""});
   cases.push_back({"-L counts from the lowest address",
                    {{"a.s19", aS19()}},
@@ -285,10 +293,11 @@ std::vector<RunCase> windowCases() {
          aLoaded() + windowError(2, 0xFFFF), "a.BIN");
   refuse("one byte too many", {{"a.s19", aS19()}}, {"a.s19", "-L=FF01"},
          aLoaded() + windowError(0xFF01, 0x100), "a.BIN");
-  refuse("nothing loaded: the low address is FFFF", {}, {"-L=10", "-O=x.bin"},
-         windowError(0x10, 0xFFFF), "x.bin");
-  refuse("an empty input loads nothing", {{"e.s19", ""}}, {"e.s19", "-L=2"},
-         summaryLine(0, "e.s19", 0xFFFF, 0) + windowError(2, 0xFFFF), "e.BIN");
+  // A window over nothing starts at Startaddr, and is checked from there.
+  refuse("nothing loaded: from Startaddr F000 past FFFF", {}, {"-S=F000", "-L=2000", "-O=x.bin"},
+         windowError(0x2000, 0xF000), "x.bin");
+  refuse("nothing loaded: the whole image from Startaddr 0100", {}, {"-S=100", "-L=0", "-O=x.bin"},
+         windowError(0x10000, 0x100), "x.bin");
   refuse("no Verbose line before the refusal", {{"a.s19", aS19()}},
          {"a.s19", "-V", "-S=FFF0", "-L=20"}, aLoaded() + windowError(0x20, 0xFFF0), "a.BIN");
   refuse("with -OV an existing output stays too", {{"a.s19", aS19()}},
@@ -316,13 +325,49 @@ std::vector<RunCase> windowCases() {
                    0,
                    "a.BIN",
                    whole});
-  cases.push_back({"nothing loaded: one byte from FFFF fits",
+  // A window over nothing starts at 0000 without a Startaddr.
+  cases.push_back({"nothing loaded: a blank 32 KiB image of FF",
+                   {},
+                   {"-O=blank.bin", "-L=8000", "-F=FF"},
+                   outputLine("blank.bin", 0x8000, 0, 0x7FFF),
+                   0,
+                   "blank.bin",
+                   std::string(0x8000, '\xFF')});
+  cases.push_back({"nothing loaded: 16 fill bytes from Startaddr 0100",
+                   {},
+                   {"-S=100", "-L=10", "-F=5A", "-O=x.bin"},
+                   outputLine("x.bin", 16, 0x100, 0x10F),
+                   0,
+                   "x.bin",
+                   std::string(16, 'Z')});
+  cases.push_back({"nothing loaded: -L=1 is the byte at 0000",
                    {},
                    {"-L=1", "-F=5A", "-O=one.bin"},
+                   outputLine("one.bin", 1, 0, 0),
+                   0,
+                   "one.bin",
+                   "Z"});
+  cases.push_back({"nothing loaded: one byte from FFFF fits",
+                   {},
+                   {"-S=FFFF", "-L=1", "-F=5A", "-O=one.bin"},
                    outputLine("one.bin", 1, 0xFFFF, 0xFFFF),
                    0,
                    "one.bin",
                    "Z"});
+  cases.push_back({"nothing loaded: -L=0 is the whole image",
+                   {},
+                   {"-L=0", "-F=5A", "-O=all.bin"},
+                   outputLine("all.bin", 0x10000, 0, 0xFFFF),
+                   0,
+                   "all.bin",
+                   std::string(0x10000, 'Z')});
+  cases.push_back({"an empty input loads nothing: the Length counts from 0000",
+                   {{"e.s19", ""}},
+                   {"e.s19", "-L=2"},
+                   summaryLine(0, "e.s19", 0xFFFF, 0) + outputLine("e.BIN", 2, 0, 1),
+                   0,
+                   "e.BIN",
+                   std::string(2, '\0')});
   cases.push_back({"-L=0 is no window: from 0 the whole image",
                    {{"a.s19", aS19()}},
                    {"a.s19", "-S=0", "-L=0"},
@@ -367,26 +412,84 @@ TEST(Output, Names) {
   }
 }
 
-TEST(Output, FirstWordWithParametersNamesTheOutput) {
-  // The "=" parameters stay in the name when no extension precedes them.
-  struct Row {
-    std::string word;
-    std::string file;
-    std::string outputName;
+// The default output name comes from the name alone of the first input word that names a file:
+// neither its parameters nor a blank word before it make it. Without one, the first option word
+// makes it.
+TEST(Output, DefaultNameFromTheFirstFileNamed) {
+  const std::string logo = "WXYZ";
+  auto logoLoaded = [&logo](const std::string& name) {
+    return binaryLines(name, 0x100, 4, 0) + chunkLine(4);
   };
-  const std::vector<Row> rows = {
-      {"logo.img=100,4", "logo.img", "logo.BIN"},
-      {"logo=100,4", "logo", "logo=100,4.BIN"},
+  auto aOut = [](const std::string& output) { return outputLine(output, 16, 0x100, 0x10F); };
+  const InputFile list{"build", "a.s19\n"};
+  const std::vector<RunCase> rows = {
+      {"an extension before the parameters",
+       {{"logo.img", logo}},
+       {"logo.img=100,4"},
+       logoLoaded("logo.img") + outputLine("logo.BIN", 4, 0x100, 0x103),
+       0,
+       "logo.BIN",
+       logo},
+      {"the parameters are no part of it",
+       {{"logo", logo}},
+       {"logo=100,4"},
+       logoLoaded("logo") + outputLine("logo.BIN", 4, 0x100, 0x103),
+       0,
+       "logo.BIN",
+       logo},
+      {"nor are the blanks and the comma around the name",
+       {{"logo.img", logo}},
+       {" logo.img ,=100,4"},
+       logoLoaded("logo.img") + outputLine("logo.BIN", 4, 0x100, 0x103),
+       0,
+       "logo.BIN",
+       logo},
+      {"a folder with a dot and parameters",
+       {{"d.d/logo", logo}},
+       {"d.d/logo=100,4"},
+       logoLoaded("d.d/logo") + outputLine("d.d/logo.BIN", 4, 0x100, 0x103),
+       0,
+       "d.d/logo.BIN",
+       logo},
+      {"an empty word names no file",
+       {{"a.s19", aS19()}},
+       {"", "a.s19"},
+       aLoaded() + aOut("a.BIN"),
+       0,
+       "a.BIN",
+       data()},
+      {"nor does a word of blanks",
+       {{"a.s19", aS19()}, {"logo", logo}},
+       {" \t", "a.s19", "logo=0,4"},
+       aLoaded() + binaryLines("logo", 0, 4, 0) + chunkLine(4) +
+           outputLine("a.BIN", 0x110, 0, 0x10F),
+       0,
+       "a.BIN",
+       logo + std::string(0xFC, '\0') + data()},
+      {"a command file, by its name after the @",
+       {{"a.s19", aS19()}, list},
+       {"@build"},
+       processing("build") + aLoaded() + aOut("build.BIN"),
+       0,
+       "build.BIN",
+       data()},
+      {"a command file after an empty word",
+       {{"a.s19", aS19()}, list},
+       {"", "@build", "-OV"},
+       processing("build") + aLoaded() + aOut("build.BIN"),
+       0,
+       "build.BIN",
+       data()},
+      {"an empty word and option words: the first of them",
+       {},
+       {"", "-O=x.img", "-O-"},
+       outputLine("-O=x.BIN", 0, 0xFFFF, 0x0000),
+       0,
+       "-O=x.BIN",
+       ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.word);
-    TempDir dir;
-    dir.write(row.file, "WXYZ");
-    auto result = runQuillet(dir, {row.word});
-    expectRun(result, 0,
-              binaryLines(row.file, 0x100, 4, 0) + chunkLine(4) +
-                  outputLine(row.outputName, 4, 0x100, 0x103));
-    EXPECT_EQ(dir.read(row.outputName), "WXYZ");
+  for (const RunCase& row : rows) {
+    runCase(row);
   }
 }
 
@@ -666,6 +769,34 @@ TEST(Output, InputWordsAreWholeNames) {
                    "out.bin", data());
   dir.write("fw", aS19());
   expectFailure(dir, {"fw v3.s19"}, openLine("fw v3.s19"), "fw v3.BIN");
+}
+
+// A command line has no comments: what a command-file line would take as one fails the word,
+// before any file is opened, so that the input is never loaded as if the rest were not there.
+TEST(Output, CommandLineWordsHaveNoComments) {
+  struct Row {
+    std::string word;
+    std::string shown;
+    std::string name;
+  };
+  const std::vector<Row> rows = {
+      {"a.s19;x", ";x", "a.s19"},           {"a.s19 ; main program", "; main program", "a.s19"},
+      {"logo.img=100;4", ";4", "logo.img"}, {"logo.img=100,4 ;,2", ";,2", "logo.img"},
+      {"a;b.s19", ";b.s19", "a"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    TempDir dir;
+    dir.write("a.s19", aS19());
+    dir.write("a", aS19());
+    dir.write("logo.img", "WXYZ");
+    expectFailure(dir, {row.word, "-O=out.bin"}, quillet_test::parameterError(row.shown, row.name),
+                  "out.bin");
+    // The same text on a command-file line is a name and a comment.
+    dir.write("list", row.word + "\n");
+    auto result = runQuillet(dir, {"@list", "-O=out.bin", "-OV"});
+    EXPECT_EQ(result.status, 0) << result.out;
+  }
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ inline std::string summaryLine(unsigned lines, const std::string& name, unsigned
          " to $" + hexWord(high) + "\n";
 }
 
+// A text input or command file that starts with a UTF-16 byte-order mark.
+inline std::string utf16Line(const std::string& name) {
+  return "File \"" + name + "\" is UTF-16 text; save it as ASCII or UTF-8.\n";
+}
+
 inline std::string openLine(const std::string& name) {
   return "Cannot open input file \"" + name + "\".\n";
 }
@@ -261,6 +266,9 @@ inline std::string rewriteLine(unsigned low, unsigned high, const std::string& n
   return "Overlap: " + addressRange(low, high) + " written more than once by " + name + ".\n";
 }
 
+// The last line of a run that NOoverlap failed, after its Overlap lines.
+inline const std::string kNoOverlapRefused = "Overlapping inputs refused (NOoverlap option).\n";
+
 // ---- the help page ----
 
 // The test targets say where the source folder is; the fuzzers need no help page.
@@ -269,7 +277,8 @@ inline const std::string kHelpPageFile =
     std::string(QUILLET_SOURCE_DIR) + "/tests/golden/help_page.txt";
 
 // The help page as printed for programName, which its usage line shows; empty when
-// kHelpPageFile is missing or holds no usage line, which callers assert against.
+// kHelpPageFile is missing or holds no usage line, which callers assert against. On Windows its
+// last line names the manual page as the zip holds it.
 inline std::string helpPage(const std::string& programName) {
   std::ifstream stream(kHelpPageFile, std::ios::binary);
   std::string page((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
@@ -278,7 +287,16 @@ inline std::string helpPage(const std::string& programName) {
   if (at == std::string::npos) {
     return "";
   }
-  return page.replace(at, usage.size(), "Usage: " + programName + " ");
+  page.replace(at, usage.size(), "Usage: " + programName + " ");
+#ifdef _WIN32
+  const std::string manual = "the manual page quillet(1)";
+  at = page.rfind(manual);
+  if (at == std::string::npos) {
+    return "";
+  }
+  page.replace(at, manual.size(), "quillet.txt");
+#endif
+  return page;
 }
 #endif
 
