@@ -45,28 +45,32 @@ std::string hexText(const std::vector<uint8_t>& image, const char* trailer) {
   return text + quillet_test::kHexEnd + "\n";
 }
 
+// A header, 16-byte data records, their count and an end record.
 std::string s19Text(const std::vector<uint8_t>& image) {
   std::string text = quillet_test::sRecord('0', 0, "HDR") + "\n";
   for (uint32_t address = 0; address < kImageSize; address += 16) {
     text += quillet_test::s1(address, bytesAt(image, address)) + "\n";
   }
-  return text + quillet_test::sRecord('9', 0, "") + "\n";
+  return text + quillet_test::s5(kImageSize / 16) + "\n" + quillet_test::sRecord('9', 0, "") + "\n";
 }
+
+// The last address a dump reaches: its bytes lie 0x100 below their offsets, which end at FFFF.
+constexpr uint16_t kDbgHighAddress = 0xFEFF;
 
 // A debugger's dump: segment:offset, 16 bytes with a hyphen in the middle, then characters.
 std::string dbgText(const std::vector<uint8_t>& image) {
   std::string text;
-  for (uint32_t address = 0; address < kImageSize; address += 16) {
-    text +=
-        quillet_test::dbgLine(0x1234, (address + 0x100) & 0xFFFF, bytesAt(image, address)) + "\n";
+  for (uint32_t address = 0; address < kDbgHighAddress; address += 16) {
+    text += quillet_test::dbgLine(0x1234, address + 0x100, bytesAt(image, address)) + "\n";
   }
   return text;
 }
 
 void discard(void*, const char*, size_t) {}
 
-// Reads text as one input per iteration; the image is obtained and filled once, as a run does.
-void readText(benchmark::State& state, const std::string& text) {
+// Reads text, which covers the image from 0000 to highAddress, as one input per iteration; the
+// image is obtained and filled once, as a run does.
+void readText(benchmark::State& state, const std::string& text, uint16_t highAddress = 0xFFFF) {
   Sink sink{discard, nullptr};
   ImageBuffer image = allocateImage("binary", sink);
   fillImage(image, 0);
@@ -80,7 +84,7 @@ void readText(benchmark::State& state, const std::string& text) {
     ByteSource source = memorySource(text.data(), text.size());
     TextReader reader = textReader(source, block.data(), block.size());
     if (!readHexFile(reader, "bench", byContent, image, nullptr, range, area, lineBuffer, sink) ||
-        range.lowAddress != 0 || range.highAddress != 0xFFFF) {
+        range.lowAddress != 0 || range.highAddress != highAddress) {
       state.SkipWithError("the input was not read whole");
     }
   }
@@ -111,7 +115,7 @@ void BM_ReadS19(benchmark::State& state) {
 
 void BM_ReadDbg(benchmark::State& state) {
   static const std::string text = dbgText(imageBytes());
-  readText(state, text);
+  readText(state, text, kDbgHighAddress);
 }
 
 // Carriage returns, dropped while a block is read, as files from DOS tool chains have them.

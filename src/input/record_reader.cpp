@@ -31,6 +31,12 @@ struct FileState {
   // Intel HEX extended address: the last 02 or 04 record's base, until the file ends; 0 before
   // the first.
   uint64_t base;
+  // The part of an S19 file that an S5 or S6 record counts the data records of: from the file's
+  // start or the last S0, S7, S8 or S9 record on. Every line of the part is a record, and all but
+  // its S5 and S6 records are data records, so the data records need no count of their own:
+  // partStart is the number of the part's first line, partCounts the S5 and S6 records in it.
+  uint32_t partStart;
+  uint32_t partCounts;
   Sink& sink;
 };
 
@@ -101,6 +107,12 @@ Parse checksumError(const FileState& state, LineText line, uint32_t computed, ui
 Parse addressTooWide(const FileState& state, LineText line) {
   return lineError(state, line, "Address wider than 16 bits at line %lu.\n",
                    static_cast<unsigned long>(line.number));
+}
+
+Parse recordCountError(const FileState& state, LineText line, uint32_t counted, uint32_t read) {
+  return lineError(state, line, "Record count error line %lu (counted $%04lX, read $%04lX).\n",
+                   static_cast<unsigned long>(line.number), static_cast<unsigned long>(counted),
+                   static_cast<unsigned long>(read));
 }
 
 // The byte spelt by the two digits at text. Their table values are or-ed into bad, which so
@@ -300,8 +312,105 @@ Parse readWideSData(LineText line, FileState& state, uint32_t count) {
                                    : readSData<4>(line, state, count);
 }
 
+// The part that an S5 or S6 record counts starts behind line.
+void openPart(FileState& state, LineText line) {
+  state.partStart = line.number + 1;
+  state.partCounts = 0;
+}
+
+// Whether an S5 to S9 record may carry count: S5 and S6 hold the number of data records in an
+// address field of 2, 3 or 4 bytes (writers of S3 records use 4), S7, S8 and S9 a start
+// address of 4, 3 and 2 bytes. Any other count is a damaged record, likely a data record whose
+// type digit changed.
+bool isControlCount(char type, uint32_t count) {
+  switch (type) {
+    case '5':
+    case '6':
+      return count >= 3 && count <= 5;
+    case '7':
+      return count == 5;
+    case '8':
+      return count == 4;
+    default:
+      return count == 3;
+  }
+}
+
+// An S5 to S9 record, whose count and type are read: its address field, the checksum, the line
+// end; then an S5 or S6 must count the data records before it, and S7 to S9 end a part.
+Parse readSControl(LineText line, FileState& state, uint32_t count) {
+  const char type = line.view.begin[1];
+  if (!isControlCount(type, count)) {
+    return formatError(state, line, "S19");
+  }
+  const size_t examined = 4 + 2 * count;
+  if (line.view.size() < examined) {
+    return runsOut(line, state);
+  }
+  uint32_t bad = 0;
+  const char* digits = line.view.begin + 4;
+  uint32_t value = 0;
+  uint32_t sum = count;
+  for (uint32_t i = 0; i + 1 < count; ++i, digits += 2) {
+    const uint32_t byte = readHexByte(digits, bad);
+    value = value << 8 | byte;
+    sum += byte;
+  }
+  const uint32_t read = readHexByte(digits, bad);
+  if (anyBad(bad)) {
+    return hexDigitError(state, line);
+  }
+  const uint8_t computed = static_cast<uint8_t>(~sum);
+  if (computed != read) {
+    return checksumError(state, line, computed, read);
+  }
+  const Parse end = recordLineEnd(state, line, examined, "S19");
+  if (end.outcome != LineOutcome::kTaken) {
+    return end;
+  }
+  if (type == '5' || type == '6') {
+    // Every record of a part is a data record, or a count before this one. A record of no data
+    // counts too: its writer counted it.
+    const uint32_t counted = line.number - state.partStart - state.partCounts;
+    if (value != counted) {
+      return recordCountError(state, line, counted, value);
+    }
+    ++state.partCounts;
+  } else {
+    openPart(state, line);
+  }
+  return end;
+}
+
+// An S0 record, or an S5 to S9 record. An S0 header opens a part of the file: some writers end
+// their records with an S5 count and no end record, so files joined together hold an S0 behind
+// data. Nothing behind its type is examined, its count and checksum included: it holds no part
+// of the image.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+Parse readSOther(LineText line, FileState& state) {
+  if (line.view.begin[1] == '0') {
+    const Parse end = lineEndFrom(line, 2);
+    if (end.outcome == LineOutcome::kTaken) {
+      openPart(state, line);
+    }
+    return end;
+  }
+  if (line.view.size() < 4) {
+    return runsOut(line, state);
+  }
+  uint32_t bad = 0;
+  const uint32_t count = readHexByte(line.view.begin + 2, bad);
+  if (anyBad(bad)) {
+    return hexDigitError(state, line);
+  }
+  return readSControl(line, state, count);
+}
+
 // "S" type count address data checksum: S1, S2 and S3 carry data at 16, 24 and 32-bit
-// addresses; S4 is no record type; every other type is passed over unexamined.
+// addresses; S0 is a header, S5 and S6 count the data records, S7 to S9 end them; S4 is no
+// record type.
 QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
   const char* text = line.view.begin;
   if (line.view.size() < 2) {
@@ -311,7 +420,12 @@ QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
     return formatError(state, line, "S19");
   }
   if (text[1] < '1' || text[1] > '3') {
-    return lineEndFrom(line, 2);
+    // Headers, counts and end records, a few lines of a file, are read from their whole line:
+    // kept out of the loop over the block, they leave it as small as data records need.
+    if (!line.whole) {
+      return kNeedLine;
+    }
+    return readSOther(line, state);
   }
   if (line.view.size() < 4) {
     return runsOut(line, state);
@@ -330,9 +444,30 @@ QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
 // Intel HEX record types: data, end of file, extended segment address, start segment address,
 // extended linear address, start linear address.
 constexpr uint32_t kHexData = 0;
+constexpr uint32_t kHexEndOfFile = 1;
 constexpr uint32_t kHexSegmentBase = 2;
+constexpr uint32_t kHexSegmentStart = 3;
 constexpr uint32_t kHexLinearBase = 4;
-constexpr uint32_t kHexLastType = 5;
+constexpr uint32_t kHexLinearStart = 5;
+
+// Whether a record of a type other than data has the shape of its type: an end of file record
+// holds nothing (its address is not looked at: old tools put the start address there), an
+// extended address record a base of two bytes, a start address record four bytes, both at
+// address 0000. Any other shape is a damaged record.
+bool isHexControlShape(uint32_t type, uint32_t count, uint32_t address) {
+  switch (type) {
+    case kHexEndOfFile:
+      return count == 0;
+    case kHexSegmentBase:
+    case kHexLinearBase:
+      return count == 2 && address == 0;
+    case kHexSegmentStart:
+    case kHexLinearStart:
+      return count == 4 && address == 0;
+    default:
+      return false;
+  }
+}
 
 // The rest of an Intel HEX record behind its type: count bytes decoded to target, the checksum
 // tested against headerSum, the sum of the bytes before them, and the line end.
@@ -355,13 +490,22 @@ QUILLET_HOT Parse readHexBody(LineText line, FileState& state, uint32_t count, u
   return recordLineEnd(state, line, examined, "HEX");
 }
 
-// A record of any type but data: its bytes are decoded aside; an extended address record (02: a
-// segment, value x 16; 04: the upper 16 bits) sets the base of the file's records from here on.
+// A record of any type but data, of its type's shape: its bytes are decoded aside; an extended
+// address record (02: a segment, value x 16; 04: the upper 16 bits) sets the base of the file's
+// records from here on.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 Parse readOtherHexRecord(LineText line, FileState& state, uint32_t type, uint32_t count,
                          uint32_t headerSum) {
+  // Read again from its digits, which were tested: passed along, the address would cost the
+  // data records a register.
+  uint32_t tested = 0;
+  const uint32_t address =
+      readHexByte(line.view.begin + 3, tested) << 8 | readHexByte(line.view.begin + 5, tested);
+  if (!isHexControlShape(type, count, address)) {
+    return formatError(state, line, "HEX");
+  }
   uint8_t data[256];
   const Parse end = readHexBody(line, state, count, headerSum, data);
   if (end.outcome == LineOutcome::kTaken && (type == kHexSegmentBase || type == kHexLinearBase)) {
@@ -371,8 +515,7 @@ Parse readOtherHexRecord(LineText line, FileState& state, uint32_t type, uint32_
   return end;
 }
 
-// ":" count address type data checksum, of types 00 to 05. Extended address records hold
-// exactly two bytes.
+// ":" count address type data checksum, of types 00 to 05; the other types have their shapes.
 QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   const char* text = line.view.begin;
   if (line.view.size() < 2) {
@@ -393,10 +536,6 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
     return hexDigitError(state, line);
   }
   if (type != kHexData) {
-    if (type > kHexLastType ||
-        ((type == kHexSegmentBase || type == kHexLinearBase) && count != 2)) {
-      return formatError(state, line, "HEX");
-    }
     return readOtherHexRecord(line, state, type, count, count + high + low + type);
   }
   const uint32_t address = high << 8 | low;
@@ -421,6 +560,7 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
 // The columns of a dump line: "SSSS:OOOO  b0 b1 ... b15". Column 9 and the column before each
 // byte separate; the bytes sit at 11 + 3k and 12 + 3k and belong at the offset minus 0x100.
 constexpr size_t kDbgDataEnd = 58;
+constexpr uint32_t kDbgOrigin = 0x100;
 
 enum class DbgColumn : uint8_t { kFree, kDigit, kSeparator };
 
@@ -490,7 +630,7 @@ QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   uint32_t bad = 0;
   uint32_t offset = readHexByte(text + 5, bad) << 8;
   offset |= readHexByte(text + 7, bad);
-  const uint32_t start = (offset - 0x100) & 0xFFFF;
+  const uint32_t start = (offset - kDbgOrigin) & 0xFFFF;
   uint8_t* data = dataTarget(state, start);
   bool separated = isDbgSeparator(text[9]);
   for (uint32_t k = 0; k < 16; ++k) {
@@ -505,7 +645,8 @@ QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   if (end.outcome != LineOutcome::kTaken) {
     return end;
   }
-  if (!claimLowArea(state) || !commit(state, start, 16)) {
+  // An offset below the origin would put the bytes below 0000.
+  if (offset < kDbgOrigin || !claimLowArea(state) || !commit(state, start, 16)) {
     return addressTooWide(state, line);
   }
   return end;
@@ -603,7 +744,7 @@ const char* formatName(FormatId format) {
 bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice, ImageBuffer& image,
                  WriteLog* log, AddressRange& range, AddressArea& area,
                  char (&lineBuffer)[kLineBufferSize], Sink& sink, FormatId* chosen) {
-  FileState state{image, log, AddressRange(), area, 0, sink};
+  FileState state{image, log, AddressRange(), area, 0, 0, 0, sink};
   LineText first{{nullptr, nullptr}, true, 0};
   uint32_t lines = 0;
   LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &first.view);

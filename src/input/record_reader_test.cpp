@@ -38,11 +38,15 @@ using quillet_test::kHexEnd;
 using quillet_test::lowerCaseDigits;
 using quillet_test::patternBytes;
 using quillet_test::recordChecksum;
+using quillet_test::recordCountError;
 using quillet_test::s1;
 using quillet_test::s2;
 using quillet_test::s3;
+using quillet_test::s5;
+using quillet_test::sCountRecord;
 using quillet_test::sRecord;
 using quillet_test::sRecordWithCount;
+using quillet_test::sRecordWithField;
 using quillet_test::summaryLine;
 using quillet_test::utf16Line;
 using quillet_test::widerError;
@@ -315,13 +319,13 @@ TEST(ReadHexFile, EachFormatStoresItsDataRecords) {
     FormatId chosen;
     Expect want;
   } rows[] = {
-      // The header and end records carry wrong checksums: only data records are tested.
+      // The header carries a wrong checksum, which is not tested.
       {"S19: header, S1 records, count and end records",
-       "S00600004844521C\n" + s1(0x1000, a) + "\n" + s1(0x1010, b) + "\nS5030002FF\nS9030000FF\n",
+       "S00600004844521C\n" + s1(0x1000, a) + "\n" + s1(0x1010, b) + "\nS5030002FA\nS9030000FC\n",
        FormatId::kS19, loads("in", kS19, 5, {{0x1000, a}, {0x1010, b}})},
-      {"S19: S7 and S8 end records are passed over like S9",
-       s1(0x2000, b) + "\n" + withChecksum(sRecord('8', 0x123456, ""), 0) + "\n" +
-           withChecksum(sRecord('7', 0x12345678, ""), 0) + "\n",
+      {"S19: S7 and S8 end records store nothing, like S9",
+       s1(0x2000, b) + "\n" + sRecord('8', 0x123456, "") + "\n" + sRecord('7', 0x12345678, "") +
+           "\n",
        FormatId::kS19, loads("in", kS19, 3, {{0x2000, b}})},
       {"S19: S2 and S3 records in one area above 64 KiB",
        s2(0x013000, a) + "\n" + s3(0x00012FFC, b) + "\n" + sRecord('8', 0x013000, "") + "\n",
@@ -339,11 +343,11 @@ TEST(ReadHexFile, EachFormatStoresItsDataRecords) {
        hexLinearBase(0) + "\n" + ihex(0x4000, b) + "\n" + hexSegmentBase(0) + "\n" +
            ihex(0x4010, a) + "\n",
        FormatId::kHex, inArea(loads("in", kHex, 4, {{0x4000, b}, {0x4010, a}}), 0)},
-      // The segment is not looked at; offset 0100 is address 0000, offset 0000 wraps to FF00.
+      // The segment is not looked at; offset 0100 is address 0000.
       {"DBG: bytes at the offset minus 0100",
-       dbgLine(0x0F00, 0x0100, a) + "\n" + dbgLine(0x9ABC, 0x0000, c) + "\n" +
+       dbgLine(0x0F00, 0x0100, a) + "\n" + dbgLine(0x9ABC, 0xFFF0, c) + "\n" +
            dbgLine(0x1234, 0x0110, c) + "\n",
-       FormatId::kDbg, loads("in", kDbg, 3, {{0x0000, a}, {0xFF00, c}, {0x0010, c}})},
+       FormatId::kDbg, loads("in", kDbg, 3, {{0x0000, a}, {0xFEF0, c}, {0x0010, c}})},
       {"DBG: last line without a line feed",
        dbgLine(0x0000, 0x0200, a) + "\n" + dbgLine(0x0000, 0x0210, c), FormatId::kDbg,
        loads("in", kDbg, 2, {{0x0100, a}, {0x0110, c}})},
@@ -819,9 +823,16 @@ TEST(ReadHexFile, ChecksumErrorsShowBothSums) {
       hexLinearBase(0x0000),
       hexSegmentBase(0x1234),
       hexLinearBase(0xFEDC),
-      // Every record type is tested, so that a changed type byte cannot hide a data record.
+      // Every record type is tested, so that a changed type byte cannot hide a data record;
+      // only the header's checksum is not.
+      sRecord('5', 0x0001, ""),
+      sCountRecord('5', 4, 1),
+      sCountRecord('6', 3, 1),
+      sRecord('7', 0x12345678, ""),
+      sRecord('8', 0x123456, ""),
+      sRecord('9', 0x1234, ""),
       kHexEnd,
-      hexRecord(1, 0x1234, four),
+      hexRecord(1, 0x1234, ""),
       hexRecord(3, 0x0000, four),
       hexRecord(5, 0x0000, four),
   };
@@ -928,8 +939,12 @@ TEST(ReadHexFile, S19RecordMutations) {
            withCharacter(s1(0x0012, bytes({0x34, 0x0A, 0x0B, 0x0C})), 1, '2'),
            "",
            {{0x1234, bytes({0x0A, 0x0B, 0x0C})}}},
-          {"type 1 changed to 9", "S90712340A0B0C0D84", "", {}},
-          {"type 1 changed to 5, wrong checksum", "S50712340A0B0C0D00", "", {}},
+          // A count that the control record's type does not allow: the record is damaged.
+          {"type 1 changed to 9", "S90712340A0B0C0D84", formatError("S19", 1), {}},
+          {"type 1 changed to 5, wrong checksum", "S50712340A0B0C0D00", formatError("S19", 1), {}},
+          {"type 1 changed to 6", "S60712340A0B0C0D84", formatError("S19", 1), {}},
+          {"type 1 changed to 7", "S70712340A0B0C0D84", formatError("S19", 1), {}},
+          {"type 1 changed to 8", "S80712340A0B0C0D84", formatError("S19", 1), {}},
           {"type 1 changed to 0, garbage behind", "S0zz", "", {}},
           {"type 1 changed to 4", "S40712340A0B0C0D84", formatError("S19", 1), {}},
           {"type 1 changed to a letter", "SX0712340A0B0C0D84", formatError("S19", 1), {}},
@@ -984,10 +999,21 @@ TEST(ReadHexFile, IntelHexRecordMutations) {
           {"count 0, checksum repaired", ihex(0x1234, ""), "", {}},
           {"count's first digit a letter", ":A41234000A0B0C0D88", formatError("HEX", 1), {}},
           // A data record whose type byte was damaged is not passed over.
-          {"type changed to 01", ":041234010A0B0C0D88", checksumError(1, 0x87, 0x88), {}},
-          {"type changed to 05", ":041234050A0B0C0D88", checksumError(1, 0x83, 0x88), {}},
-          {"type changed to 01, checksum repaired", hexRecord(1, 0x1234, data), "", {}},
-          {"type changed to 03, checksum repaired", hexRecord(3, 0x1234, data), "", {}},
+          // Nor is one of another type's shape: its count or address is wrong for the type.
+          {"type changed to 01", ":041234010A0B0C0D88", formatError("HEX", 1), {}},
+          {"type changed to 05", ":041234050A0B0C0D88", formatError("HEX", 1), {}},
+          {"type changed to 01, checksum repaired",
+           hexRecord(1, 0x1234, data),
+           formatError("HEX", 1),
+           {}},
+          {"type changed to 03, checksum repaired",
+           hexRecord(3, 0x1234, data),
+           formatError("HEX", 1),
+           {}},
+          {"type changed to 05 at address 0000, checksum repaired",
+           hexRecord(5, 0x0000, data),
+           "",
+           {}},
           {"type changed to 06, checksum repaired",
            hexRecord(6, 0x1234, data),
            formatError("HEX", 1),
@@ -1002,6 +1028,10 @@ TEST(ReadHexFile, IntelHexRecordMutations) {
            {}},
           {"type changed to 04 of count 2, checksum repaired",
            hexRecord(4, 0x1234, data.substr(0, 2)),
+           formatError("HEX", 1),
+           {}},
+          {"type changed to 04 of count 2 at address 0000, checksum repaired",
+           hexRecord(4, 0x0000, bytes({0x00, 0x00})),
            "",
            {}},
           {"type digit not hex", ":0412340G0A0B0C0D88", digitError(1), {}},
@@ -1024,10 +1054,16 @@ TEST(ReadHexFile, DbgLineMutations) {
       {
           {"unchanged", line, "", {{0x1234, data}}},
           {"offset changed", dbgLine(0x0000, 0x0100, data), "", {{0x0000, data}}},
-          {"offset 0000 wraps to FF00", dbgLine(0x0000, 0x0000, data), "", {{0xFF00, data}}},
-          {"offset 00F0 ends at FFFF", dbgLine(0x0000, 0x00F0, data), "", {{0xFFF0, data}}},
-          {"offset 00F1 runs past FFFF", dbgLine(0x0000, 0x00F1, data), widerError(1), {}},
-          {"offset 00FF runs past FFFF", dbgLine(0x0000, 0x00FF, data), widerError(1), {}},
+          // Below 0100 the bytes would go below 0000.
+          {"offset 0000", dbgLine(0x0000, 0x0000, data), widerError(1), {}},
+          {"offset 00F0", dbgLine(0x0000, 0x00F0, data), widerError(1), {}},
+          {"offset 00FF", dbgLine(0x0000, 0x00FF, data), widerError(1), {}},
+          {"offset FFFF is the last", dbgLine(0x0000, 0xFFFF, data), "", {{0xFEFF, data}}},
+          // The columns come first.
+          {"offset 0000 with a bad digit",
+           withCharacter(dbgLine(0x0000, 0x0000, data), 11, 'G'),
+           digitError(1),
+           {}},
           // Read at the wrong columns, a dump without its separators would store garbage.
           {"separator columns missing",
            line.substr(0, 9) +
@@ -1068,6 +1104,317 @@ TEST(ReadHexFile, DbgLineMutations) {
           {"digits in lower case", lowerCaseDigits(line), "", {{0x1234, data}}},
           {"text behind the character column", line + " and more", "", {{0x1234, data}}},
       });
+}
+
+// --- Control records -------------------------------------------------------------------------
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
+  }
+  return text;
+}
+
+// Data record k of the tables below: one byte, k + 1, at 1000 + k.
+std::string dataRecord(unsigned k) {
+  return s1(0x1000 + k, std::string(1, static_cast<char>(k + 1)));
+}
+
+// What data records 0 to n - 1 store.
+Stores dataStores(unsigned n) {
+  Stores stores;
+  for (unsigned k = 0; k < n; ++k) {
+    stores.push_back({0x1000 + k, std::string(1, static_cast<char>(k + 1))});
+  }
+  return stores;
+}
+
+// An S5 or S6 record holds the number of data records (S1, S2, S3) of its part: from the file's
+// start, or from the last S0, S7, S8 or S9 record, to the S5 or S6.
+TEST(ReadHexFile, S19RecordCountsCountTheDataRecordsOfTheirPart) {
+  const std::string header = sRecord('0', 0, "HDR");
+  const std::string s9 = sRecord('9', 0x1000, "");
+  const std::string s8 = sRecord('8', 0x001000, "");
+  const std::string s7 = sRecord('7', 0x00001000, "");
+  const std::string d0 = dataRecord(0);
+  const std::string d1 = dataRecord(1);
+  const std::string d2 = dataRecord(2);
+  const std::string four = bytes({1, 2, 3, 4});
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string error;  // none when the file loads
+    Stores stores;
+  } rows[] = {
+      {"S5 of 0 at the file's start", {s5(0)}, "", {}},
+      {"S6 of 0 at the file's start", {sCountRecord('6', 3, 0)}, "", {}},
+      {"S5 of 0 behind a header", {header, s5(0), s9}, "", {}},
+      {"S5 of 1 at the file's start", {s5(1)}, recordCountError(0, 0, 1), {}},
+      {"S5 counts the data records before it", {d0, d1, d2, s5(3)}, "", dataStores(3)},
+      {"S5 one short", {d0, d1, d2, s5(2)}, recordCountError(3, 3, 2), {}},
+      {"S5 one over", {d0, d1, d2, s5(4)}, recordCountError(3, 3, 4), {}},
+      {"a data record deleted", {d0, d2, s5(3)}, recordCountError(2, 2, 3), {}},
+      {"S5 in three bytes", {d0, d1, sCountRecord('5', 3, 2)}, "", dataStores(2)},
+      // As writers of S3 records put it.
+      {"S5 in four bytes",
+       {s3(0x00003000, four), s3(0x00003004, four), sCountRecord('5', 4, 2), s7},
+       "",
+       {{0x3000, four}, {0x3004, four}}},
+      {"S6 counts", {d0, d1, sCountRecord('6', 3, 2)}, "", dataStores(2)},
+      // The whole field is the value: a wrong high byte is no count.
+      {"S6 with a wrong high byte",
+       {d0, d1, sCountRecord('6', 3, 0x010002)},
+       recordCountError(2, 2, 0x010002),
+       {}},
+      {"S5 in four bytes with a wrong high byte",
+       {d0, sCountRecord('5', 4, 0x01000001)},
+       recordCountError(1, 1, 0x01000001),
+       {}},
+      {"records of no data count too",
+       {sRecordWithCount('1', 3, 0x2000, ""), d0, sRecordWithCount('1', 2, 0x2000, ""), s5(3)},
+       "",
+       dataStores(1)},
+      {"S2 and S3 records count too",
+       {s2(0x003000, four), d0, s3(0x00003004, four), s5(3)},
+       "",
+       join({{0x3000, four}, {0x3004, four}}, dataStores(1))},
+      {"an S5 counts neither itself nor an earlier S5",
+       {d0, s5(1), s5(1), d1, s5(2)},
+       "",
+       dataStores(2)},
+      {"an S5 ends no part", {d0, s5(1), d1, s5(1)}, recordCountError(3, 2, 1), {}},
+      {"S0 first", {header, d0, d1, s5(2), s9}, "", dataStores(2)},
+      {"S0 after a header", {header, header, d0, s5(1)}, "", dataStores(1)},
+      {"S0 after data opens a part", {d0, d1, header, d2, s5(1)}, "", dataStores(3)},
+      {"S0 after data: the earlier records are not counted",
+       {d0, d1, header, d2, s5(3)},
+       recordCountError(4, 1, 3),
+       {}},
+      {"S0 after S9", {header, d0, d1, s5(2), s9, header, d2, s5(1)}, "", dataStores(3)},
+      {"S5 after an S9 of a concatenated part",
+       {d0, s5(1), s9, d1, d2, s5(2), s9},
+       "",
+       dataStores(3)},
+      {"S5 after an S9: the earlier part is not counted",
+       {d0, s9, d1, d2, s5(3)},
+       recordCountError(4, 2, 3),
+       {}},
+      {"S5 of 0 after an S9", {d0, d1, s9, s5(0)}, "", dataStores(2)},
+      {"S8 ends a part", {d0, s8, d1, s5(1)}, "", dataStores(2)},
+      {"S7 ends a part", {d0, d1, s7, d2, s5(1)}, "", dataStores(3)},
+      // Damaged data records that a count record's type allows, caught by the S5 behind them.
+      {"a data record damaged into S0",
+       {d0, "S0" + d1.substr(2), d2, s5(3)},
+       recordCountError(3, 1, 3),
+       {}},
+      {"a one-byte data record damaged into S8",
+       {d0, withCharacter(d1, 1, '8'), d2, s5(3)},
+       recordCountError(3, 1, 3),
+       {}},
+      {"a two-byte data record damaged into S7",
+       {d0, withCharacter(s1(0x2000, bytes({5, 6})), 1, '7'), d2, s5(3)},
+       recordCountError(3, 1, 3),
+       {}},
+      {"a two-byte data record damaged into S5: its address and data are no count",
+       {d0, withCharacter(s1(0x2000, bytes({5, 6})), 1, '5')},
+       recordCountError(1, 1, 0x20000506),
+       {}},
+      // The record is read whole before its value is compared.
+      {"a wrong count and a wrong checksum",
+       {d0, withChecksum(s5(2), 0)},
+       checksumError(1, recordChecksum(s5(2)), 0),
+       {}},
+      {"a wrong count and text behind", {d0, s5(2) + " ;"}, formatError("S19", 1), {}},
+      {"a wrong count and blanks behind", {d0, s5(2) + " \t "}, recordCountError(1, 1, 2), {}},
+      {"a wrong count cut short", {d0, s5(2).substr(0, 8)}, digitError(1), {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = readFile(joinLines(row.lines));
+    if (row.error.empty()) {
+      check(outcome, loads("in", kS19, static_cast<unsigned>(row.lines.size()), row.stores));
+    } else {
+      check(outcome, fails(formatLine("in", kS19) + row.error));
+    }
+  }
+}
+
+// Counts that outgrow 16 bits: an S5 of two bytes holds at most FFFF, an S6 or a wider S5 more.
+TEST(ReadHexFile, S19RecordCountsAtTheLimitOfTheirField) {
+  const std::string record = s1(0x2000, "\x5A") + "\n";
+  const Expect many = loads("in", kS19, 0x10001, {{0x2000, "\x5A"}});
+  check(readFile(repeat(record, 0xFFFF) + s5(0xFFFF) + "\n"),
+        loads("in", kS19, 0x10000, {{0x2000, "\x5A"}}));
+  check(readFile(repeat(record, 0x10000) + s5(0x0000) + "\n"),
+        fails(formatLine("in", kS19) + recordCountError(0x10000, 0x10000, 0)));
+  check(readFile(repeat(record, 0x10000) + sCountRecord('6', 3, 0x10000) + "\n"), many);
+  check(readFile(repeat(record, 0x10000) + sCountRecord('5', 4, 0x10000) + "\n"), many);
+}
+
+// The count restarts with every file, as with every part.
+TEST(ReadHexFile, S19RecordCountsRestartWithEachFile) {
+  const Outcome outcome = readRun({{"a", joinLines({dataRecord(0), dataRecord(1)})},
+                                   {"b", joinLines({dataRecord(2), s5(1)})},
+                                   {"c", joinLines({dataRecord(3), s5(2)})}});
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.messages, formatLine("a", kS19) + summaryLine(2, "a", 0x1000, 0x1001) +
+                                  formatLine("b", kS19) + summaryLine(2, "b", 0x1002, 0x1002) +
+                                  formatLine("c", kS19) + recordCountError(1, 1, 2));
+}
+
+// S5 to S9 records carry the count byte of their type: S5 and S6 03 to 05 (a count in 2, 3 or 4
+// bytes), S7 05, S8 04, S9 03. Any other count fails the file before the checksum is tested,
+// so that a data record whose type digit was damaged fails instead of vanishing.
+TEST(ReadHexFile, S19ControlRecordsCarryTheCountOfTheirType) {
+  const std::string line0 = s1(0x0800, "\x55");
+  const Stores line0Stores = {{0x0800, "\x55"}};
+  struct Type {
+    char type;
+    unsigned lowest;
+    unsigned highest;
+  } types[] = {{'5', 3, 5}, {'6', 3, 5}, {'7', 5, 5}, {'8', 4, 4}, {'9', 3, 3}};
+  for (const Type& t : types) {
+    for (unsigned count : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 0x13u, 0xFFu}) {
+      SCOPED_TRACE(std::string("S") + t.type + " of count $" + hexByte(count));
+      // The bytes behind the count: a field that holds 1, the one data record before it, then
+      // zeros; no checksum is missing.
+      const unsigned behind = count > 0 ? count - 1 : 0;
+      const unsigned field = behind < 4 ? behind : 4;
+      const std::string record =
+          sRecordWithField(t.type, count, field, 1, std::string(behind - field, '\0'));
+      const bool allowed = count >= t.lowest && count <= t.highest;
+      const std::string text = line0 + "\n" + record + "\n";
+      if (allowed) {
+        check(readFile(text), loads("in", kS19, 2, line0Stores));
+        continue;
+      }
+      const std::string error = formatLine("in", kS19) + formatError("S19", 1);
+      check(readFile(text), fails(error));
+      // Before the checksum, and before the length of the line.
+      check(readFile(line0 + "\n" + withChecksum(record, recordChecksum(record) ^ 1) + "\n"),
+            fails(error));
+      check(readFile(line0 + "\n" + record.substr(0, 4) + "\n"), fails(error));
+    }
+  }
+}
+
+// An S5 and an end record, each with one field changed; the checksum repaired unless the row
+// says it is kept. Line 0 is the one data record that the S5 counts.
+TEST(ReadHexFile, S19ControlRecordMutations) {
+  const std::string count = s5(1);
+  ASSERT_EQ(count, "S5030001FB");
+  const std::string end = sRecord('9', 0x2000, "");
+  ASSERT_EQ(end, "S9032000DC");
+  checkMutations(
+      s1(0x0800, "\x55"), {{0x0800, "\x55"}}, kS19,
+      {
+          {"S5 unchanged", count, "", {}},
+          {"S5 value changed", s5(2), recordCountError(1, 1, 2), {}},
+          {"S5 value changed, checksum kept",
+           withChecksum(s5(2), recordChecksum(count)),
+           checksumError(1, recordChecksum(s5(2)), recordChecksum(count)),
+           {}},
+          {"S5 checksum changed", withChecksum(count, 0xFA), checksumError(1, 0xFB, 0xFA), {}},
+          {"S5 count raised, field widened", sCountRecord('5', 3, 1), "", {}},
+          // The field now takes the old checksum, and the checksum is missing.
+          {"S5 count raised, field kept", sRecordWithField('5', 4, 2, 1, ""), digitError(1), {}},
+          {"S5 count lowered", sRecordWithField('5', 2, 1, 1, ""), formatError("S19", 1), {}},
+          {"S5 count 06", sRecordWithField('5', 6, 5, 1, ""), formatError("S19", 1), {}},
+          {"S5 type changed to 6", withCharacter(count, 1, '6'), "", {}},
+          {"S5 type changed to 9", withCharacter(count, 1, '9'), "", {}},
+          {"S5 type changed to 7", withCharacter(count, 1, '7'), formatError("S19", 1), {}},
+          {"S5 type changed to 8", withCharacter(count, 1, '8'), formatError("S19", 1), {}},
+          {"S5 in lower case", lowerCaseDigits(s5(0xABC)), recordCountError(1, 1, 0xABC), {}},
+          {"S5 with blanks behind", count + " \t", "", {}},
+          {"S5 with text behind", count + "x", formatError("S19", 1), {}},
+          {"S5 with a record behind", count + count, formatError("S19", 1), {}},
+          {"S5 without its checksum", count.substr(0, 8), digitError(1), {}},
+          {"S5 with a bad digit", withCharacter(count, 7, 'G'), digitError(1), {}},
+          {"S5 alone", "S5", digitError(1), {}},
+          {"S9 unchanged", end, "", {}},
+          {"S9 address changed", sRecord('9', 0x1234, ""), "", {}},
+          {"S9 address changed, checksum kept",
+           withChecksum(sRecord('9', 0x1234, ""), recordChecksum(end)),
+           checksumError(1, recordChecksum(sRecord('9', 0x1234, "")), recordChecksum(end)),
+           {}},
+          {"S9 checksum changed", withChecksum(end, 0xDD), checksumError(1, 0xDC, 0xDD), {}},
+          {"S9 count raised, field widened",
+           sRecordWithField('9', 4, 3, 0x2000, ""),
+           formatError("S19", 1),
+           {}},
+          {"S9 type changed to 5", withCharacter(end, 1, '5'), recordCountError(1, 1, 0x2000), {}},
+          {"S9 type changed to 8", withCharacter(end, 1, '8'), formatError("S19", 1), {}},
+          {"S9 with text behind", end + " 2000", formatError("S19", 1), {}},
+          {"S9 without its checksum", end.substr(0, 8), digitError(1), {}},
+          {"S9 alone", "S9", digitError(1), {}},
+          {"S8", sRecord('8', 0x123456, ""), "", {}},
+          {"S8 with a count of S9",
+           sRecordWithField('8', 3, 2, 0x1234, ""),
+           formatError("S19", 1),
+           {}},
+          {"S7", sRecord('7', 0x12345678, ""), "", {}},
+          {"S7 with a count of S8",
+           sRecordWithField('7', 4, 3, 0x123456, ""),
+           formatError("S19", 1),
+           {}},
+          // A header is never examined behind its type.
+          {"S0 with a wrong count and checksum", "S0FF0000484452FF", "", {}},
+          {"S0 alone", "S0", "", {}},
+      });
+}
+
+// Intel HEX records of other types than data have their type's shape: an end record holds no
+// bytes (its address is not looked at), extended address records two and start address
+// records four, both at address 0000. Another shape fails the file before the checksum.
+TEST(ReadHexFile, IntelHexControlRecordsHaveTheirTypesShape) {
+  const std::string two = bytes({0x00, 0x00});
+  const std::string four = bytes({0x00, 0x00, 0x78, 0x00});
+  const std::string line0 = ihex(0x0800, "\x55");
+  const Stores line0Stores = {{0x0800, "\x55"}};
+  const std::string bad = formatError("HEX", 1);
+  struct Row {
+    const char* name;
+    std::string record;
+    std::string error;  // none when the file loads
+  } rows[] = {
+      {"01", kHexEnd, ""},
+      {"01 with an address", hexRecord(1, 0x1234, ""), ""},
+      {"01 of count 1", ":0100000100FE", bad},
+      {"01 of count 2", hexRecord(1, 0, two), bad},
+      {"02", hexRecord(2, 0, two), ""},
+      {"02 at address 0001", ":020001020000FB", bad},
+      {"02 at address 8000", hexRecord(2, 0x8000, two), bad},
+      {"02 of count 0", hexRecord(2, 0, ""), bad},
+      {"02 of count 4", hexRecord(2, 0, four), bad},
+      {"03", hexRecord(3, 0, four), ""},
+      {"03 of count 0", ":00000003FD", bad},
+      {"03 of count 2", hexRecord(3, 0, two), bad},
+      {"03 of count 5", hexRecord(3, 0, four + "\x01"), bad},
+      {"03 at address 0001", hexRecord(3, 1, four), bad},
+      {"04", hexRecord(4, 0, two), ""},
+      {"04 at address 0010", hexRecord(4, 0x0010, two), bad},
+      {"04 of count 1", hexRecord(4, 0, "\x01"), bad},
+      {"05", hexRecord(5, 0, four), ""},
+      {"05 at address FFFF", hexRecord(5, 0xFFFF, four), bad},
+      {"05 of count 0", hexRecord(5, 0, ""), bad},
+      {"05 of count 8", hexRecord(5, 0, four + four), bad},
+      // Tested before the checksum and before the length of the line, behind the digits.
+      {"03 at address 0001 with a wrong checksum", withChecksum(hexRecord(3, 1, four), 0), bad},
+      {"01 of count 1, cut", ":01000001", bad},
+      {"05 at address 0100, cut", ":04010005", bad},
+      {"01 with an address, cut", ":00123401", digitError(1)},
+      {"03 with a bad address digit", withCharacter(hexRecord(3, 1, four), 6, 'x'), digitError(1)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + ": " + row.record);
+    const Outcome outcome = readFile(line0 + "\n" + row.record + "\n");
+    if (row.error.empty()) {
+      check(outcome, loads("in", kHex, 2, line0Stores));
+    } else {
+      check(outcome, fails(formatLine("in", kHex) + row.error));
+    }
+  }
 }
 
 // --- Truncated records -----------------------------------------------------------------------
@@ -1177,7 +1524,12 @@ TEST(ReadHexFile, EveryPrefixOfARecord) {
        sLast,
        last,
        true},
-      {"S9", kS19, "S19", s0, first, "S9030000FC", 2, 2, {}, sLast, last, false},
+      // The header is not examined behind its type; the other control records are read whole.
+      {"S0", kS19, "S19", s0, first, "S00600004844521B", 2, 2, {}, sLast, last, false},
+      {"S5", kS19, "S19", s0, first, s5(1), 2, 10, {}, sLast, last, true},
+      {"S6", kS19, "S19", s0, first, sCountRecord('6', 3, 1), 2, 12, {}, sLast, last, true},
+      {"S7", kS19, "S19", s0, first, sRecord('7', 0x12345678, ""), 2, 14, {}, sLast, last, true},
+      {"S9", kS19, "S19", s0, first, "S9030000FC", 2, 10, {}, sLast, last, true},
       {"HEX 00",
        kHex,
        "HEX",
@@ -1204,6 +1556,7 @@ TEST(ReadHexFile, EveryPrefixOfARecord) {
        true},
       {"HEX 01", kHex, "HEX", h0, first, kHexEnd, 2, 11, {}, hLast, last, true},
       {"HEX 02", kHex, "HEX", h0, first, hexSegmentBase(0), 2, 15, {}, hLast, last, true},
+      {"HEX 03", kHex, "HEX", h0, first, hexRecord(3, 0, four), 2, 19, {}, hLast, last, true},
       {"HEX 04", kHex, "HEX", h0, first, hexLinearBase(0), 2, 15, {}, hLast, last, true},
       {"HEX 05", kHex, "HEX", h0, first, hexRecord(5, 0, four), 2, 19, {}, hLast, last, true},
       // The character column behind column 58 is not examined.
@@ -1219,15 +1572,15 @@ TEST(ReadHexFile, EveryPrefixOfARecord) {
        dbgLine(0, 0x3100, std::string(16, '\x66')),
        {{0x3000, std::string(16, '\x66')}},
        false},
-      {"DBG ending at FFFF",
+      {"DBG at the last offset",
        kDbg,
        "DBG",
        dbgLine(0, 0x0900, dumpFirst),
        {{0x0800, dumpFirst}},
-       dbgLine(0x0000, 0x00F0, dump),
+       dbgLine(0x0000, 0xFFFF, dump),
        5,
        58,
-       {{0xFFF0, dump}},
+       {{0xFEFF, dump}},
        dbgLine(0, 0x3100, std::string(16, '\x66')),
        {{0x3000, std::string(16, '\x66')}},
        false},
@@ -1285,10 +1638,11 @@ TEST(ReadHexFile, RecordsMayNotRunPastFFFF) {
       {"HEX behind segment F000 from FFFE", kHex,
        hexSegmentBase(0xF000) + "\n" + ihex(0xFFFE, four) + "\n",
        fails(formatLine("in", kHex) + widerError(1))},
-      {"DBG ending at FFFF", kDbg, dbgLine(0, 0x00F0, dump) + "\n",
-       loads("in", kDbg, 1, {{0xFFF0, dump}})},
-      // Offset 00F8 would run from FFF8 across the end: 0 bytes from FFF8 to 0007.
-      {"DBG from FFF8", kDbg, dbgLine(0, 0x00F8, dump) + "\n",
+      // The origin, offset 0100, is address 0000: a dump ends at FF0E, and one below the origin
+      // would start below 0000.
+      {"DBG at the last offset", kDbg, dbgLine(0, 0xFFFF, dump) + "\n",
+       loads("in", kDbg, 1, {{0xFEFF, dump}})},
+      {"DBG at offset 00F8", kDbg, dbgLine(0, 0x00F8, dump) + "\n",
        fails(formatLine("in", kDbg) + widerError(0))},
   };
   for (const Row& row : rows) {
@@ -1652,7 +2006,7 @@ TEST(ReadHexFile, LongLinesArriveInPiecesOf4095) {
   const std::string d = dbgLine(0, 0x0500, patternBytes(16, 81));
   // 9,000 characters and a line feed: pieces of 4095, 4095 and 811, each read as a line.
   std::string s19Line = a + std::string(4095 - a.size(), ' ') + b;
-  s19Line += std::string(8190 - s19Line.size(), '\t') + "S9030000FC";
+  s19Line += std::string(8190 - s19Line.size(), '\t') + "S0030000FC";
   s19Line += std::string(9000 - s19Line.size(), 'z') + "\n";
   std::string hexLine = h + std::string(4095 - h.size(), ' ') + kHexEnd;
   hexLine += std::string(8190 - hexLine.size(), '\t') + h;
@@ -1920,6 +2274,47 @@ TEST(ReadHexFile, RecordsAtEveryPositionOfABlock) {
        3,
        {},
        digitError(2)},
+      // Count, end and start address records, checked wherever the block cuts them.
+      {"S19 counts and end records",
+       kS19,
+       "S0030000FC",
+       s1(0x1000, data) + "\r\n" + s5(1) + " \r\n" + sRecord('9', 0x1000, "") + "\n" +
+           s1(0x1018, data) + "\n" + sCountRecord('6', 3, 1) + "\r\n" + sRecord('8', 0, ""),
+       6,
+       {{0x1000, data}, {0x1018, data}},
+       ""},
+      {"S19 record count error",
+       kS19,
+       "S0030000FC",
+       s1(0x1000, data) + "\r\n" + s1(0x1018, data) + "\r\n" + s5(3) + "   \r\n" +
+           s1(0x1030, data) + "\n",
+       4,
+       {},
+       recordCountError(3, 2, 3)},
+      {"S19 end record of a wrong count",
+       kS19,
+       "S0030000FC",
+       s1(0x1000, data) + "\r\n" + sRecordWithField('9', 4, 3, 0x1000, "") + "  \n" +
+           s1(0x1030, data) + "\n",
+       3,
+       {},
+       formatError("S19", 2)},
+      {"HEX start address record at address 0001",
+       kHex,
+       kHexEnd,
+       ihex(0x2000, data) + "\r\n" + hexRecord(5, 1, bytes({0, 0, 0x20, 0})) + "  \t  \n" +
+           ihex(0x2018, data) + "\n",
+       3,
+       {},
+       formatError("HEX", 2)},
+      {"DBG line at offset 0080",
+       kDbg,
+       dbgLine(0, 0x3100, dump),
+       dbgLine(0, 0x3110, dump) + "\r\n" + dbgLine(0, 0x0080, dump) + "\r\n" +
+           dbgLine(0, 0x3130, dump) + "\n",
+       3,
+       {},
+       widerError(2)},
   };
   for (const Row& row : rows) {
     for (size_t pad = 0; pad <= 140; ++pad) {
@@ -1951,7 +2346,7 @@ TEST(ReadHexFile, LongFilesReadAlikeAtEveryBlockSize) {
     stores.push_back({address, data});
     address += static_cast<unsigned>(count);
   }
-  for (unsigned line = 0; line < 0x1000; line += 3) {
+  for (unsigned line = 0; line < 0xFF0; line += 3) {
     const std::string data = patternBytes(16, 300 + line);
     dbgText += dbgLine(0x1234, (line * 16 + 0x100) & 0xFFFF, data) + (line % 2 ? "\r\n" : "\n");
     dbgStores.push_back({line * 16, data});

@@ -269,11 +269,11 @@ TEST(LongLineTest, HundredThousandCharacterLineOfNoFormatFailsAtOnce) {
 
 TEST(LongLineTest, EveryPieceOfALongLineIsARecordOfItsOwn) {
   TempDir dir;
-  // Each piece of 4,095 characters begins with "S9", which is passed over; the line after it
-  // is counted as line 26.
+  // Each piece of 4,095 characters begins with "S0", a header, which is not examined behind its
+  // type; the line after it is counted as line 26.
   std::string line(100000, 'Z');
   for (size_t at = 0; at < line.size(); at += 4095) {
-    line.replace(at, 2, "S9");
+    line.replace(at, 2, "S0");
   }
   dir.write("long.s19", kRecord + line + "\n" + s1(0x0103, "D") + "\n");
   expectConversion(dir, {"long.s19"},
@@ -284,7 +284,7 @@ TEST(LongLineTest, EveryPieceOfALongLineIsARecordOfItsOwn) {
 
 TEST(LongLineTest, SecondPieceOfALongRecordLineFailsTheFormatTest) {
   TempDir dir;
-  dir.write("long.s19", kRecord + "S5" + std::string(99998, 'Z') + "\n");
+  dir.write("long.s19", kRecord + "S0" + std::string(99998, 'Z') + "\n");
   expectFailure(dir, {"long.s19"}, formatLine("long.s19", kS19Name) + formatError("S19", 2),
                 "long.BIN");
 }

@@ -33,12 +33,16 @@ using quillet_test::outputLine;
 using quillet_test::patternBytes;
 using quillet_test::processing;
 using quillet_test::recordChecksum;
+using quillet_test::recordCountError;
 using quillet_test::RunCase;
 using quillet_test::runCase;
 using quillet_test::s1;
 using quillet_test::s2;
 using quillet_test::s3;
+using quillet_test::s5;
+using quillet_test::sCountRecord;
 using quillet_test::sRecord;
+using quillet_test::sRecordWithField;
 using quillet_test::summaryLine;
 using quillet_test::widerError;
 using quillet_test::withCharacter;
@@ -85,11 +89,13 @@ std::vector<RunCase> conversionCases() {
                    0,
                    "a.BIN",
                    d1});
-  cases.push_back({"s19 header, count and end records are passed over untested",
-                   {{"a.s19", "S0030000FF\n" + s1(0x20, d2) +
-                                  "\nS5030001AA\nS70500000000AA\nS804000000AA\nS9030000AA\nS9\n"}},
+  // The header's checksum is not tested.
+  cases.push_back({"s19 header, count and end records",
+                   {{"a.s19", joinLines({"S0030000FF", s1(0x20, d2), s5(1), sRecord('7', 0, ""),
+                                         sRecord('8', 0, ""), sRecord('9', 0, "")},
+                                        "\n")}},
                    {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(7, "a.s19", 0x20, 0x27) +
+                   formatLine("a.s19", kS19) + summaryLine(6, "a.s19", 0x20, 0x27) +
                        outputLine("a.BIN", 8, 0x20, 0x27),
                    0,
                    "a.BIN",
@@ -195,14 +201,24 @@ std::vector<RunCase> conversionCases() {
                    0,
                    "a.BIN",
                    d1 + d3});
-  cases.push_back({"dbg dump at offset 0000 goes to FF00",
-                   {{"a.dbg", dbgLine(0, 0, d3) + "\n"}},
+  cases.push_back({"dbg dump at the last offset, FFFF, goes to FEFF",
+                   {{"a.dbg", dbgLine(0, 0xFFFF, d3) + "\n"}},
                    {"a.dbg"},
-                   formatLine("a.dbg", kDbg) + summaryLine(1, "a.dbg", 0xFF00, 0xFF0F) +
-                       outputLine("a.BIN", 16, 0xFF00, 0xFF0F),
+                   formatLine("a.dbg", kDbg) + summaryLine(1, "a.dbg", 0xFEFF, 0xFF0E) +
+                       outputLine("a.BIN", 16, 0xFEFF, 0xFF0E),
                    0,
                    "a.BIN",
                    d3});
+  cases.push_back({"s19 files joined together, each with its header and count",
+                   {{"a.s19", joinLines({sRecord('0', 0, "A"), s1(0x100, d2), s1(0x108, d2), s5(2),
+                                         sRecord('0', 0, "B"), s1(0x110, d2), s5(1)},
+                                        "\n")}},
+                   {"a.s19"},
+                   formatLine("a.s19", kS19) + summaryLine(7, "a.s19", 0x100, 0x117) +
+                       outputLine("a.BIN", 24, 0x100, 0x117),
+                   0,
+                   "a.BIN",
+                   d2 + d2 + d2});
   cases.push_back({"ctrl-z on a line of its own ends an s19 file",
                    {{"a.s19", s1(0x100, d2) + "\n\x1A" + "garbage\n" + s1(0x200, d1) + "\n"}},
                    {"a.s19"},
@@ -351,6 +367,32 @@ std::vector<RunCase> failureCases() {
       formatLine("a.dbg", kDbg) + formatError("DBG", 0));
   add("dbg blank line", "a.dbg", dump + "\n\n", {"a.dbg"},
       formatLine("a.dbg", kDbg) + formatError("DBG", 1));
+  // Its bytes would go below 0000.
+  add("dbg dump at offset 0000", "a.dbg", dump + "\n" + dbgLine(0, 0, patternBytes(16, 6)) + "\n",
+      {"a.dbg"}, formatLine("a.dbg", kDbg) + widerError(1));
+  // A deleted data record, or one whose type digit was damaged, is caught by the count record.
+  add("s19 record count error", "a.s19", good + "\n" + good + "\n" + s5(3) + "\n", {"a.s19"},
+      formatLine("a.s19", kS19) + recordCountError(2, 2, 3));
+  add("s19 data record damaged into a header", "a.s19",
+      joinLines({good, "S0" + good.substr(2), good, s5(3)}, "\n"), {"a.s19"},
+      formatLine("a.s19", kS19) + recordCountError(3, 1, 3));
+  add("s19 data record damaged into an end record", "a.s19",
+      good + "\n" + withCharacter(good, 1, '9') + "\n", {"a.s19"},
+      formatLine("a.s19", kS19) + formatError("S19", 1));
+  add("s19 count record in four bytes, after an end record", "a.s19",
+      joinLines({good, sRecord('9', 0, ""), good, sCountRecord('5', 4, 2)}, "\n"), {"a.s19"},
+      formatLine("a.s19", kS19) + recordCountError(3, 1, 2));
+  add("s19 end record of a wrong count", "a.s19",
+      good + "\n" + sRecordWithField('8', 3, 2, 0, "") + "\n", {"a.s19"},
+      formatLine("a.s19", kS19) + formatError("S19", 1));
+  add("s19 end record checksum error", "a.s19", good + "\nS9030000FF\n", {"a.s19"},
+      formatLine("a.s19", kS19) + checksumError(1, 0xFC, 0xFF));
+  add("hex end record of count 1", "a.hex", goodHex + "\n:0100000100FE\n", {"a.hex"},
+      formatLine("a.hex", kHex) + formatError("HEX", 1));
+  add("hex start address record of count 0", "a.hex", ":00000003FD\n" + goodHex + "\n", {"a.hex"},
+      formatLine("a.hex", kHex) + formatError("HEX", 0));
+  add("hex base record at address 0001", "a.hex", ":020001020000FB\n" + goodHex + "\n", {"a.hex"},
+      formatLine("a.hex", kHex) + formatError("HEX", 0));
   add("-C=HEX on an s19 file", "a.s19", good + "\n", {"a.s19", "-C=HEX"},
       formatLine("a.s19", kHex) + formatError("HEX", 0));
   add("-C=S19 on a dump", "a.dbg", dump + "\n", {"a.dbg", "-C=s19"},

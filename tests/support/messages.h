@@ -91,6 +91,12 @@ inline std::string checksumError(unsigned line, unsigned calculated, unsigned re
          ", read $" + hexByte(read) + ").\n";
 }
 
+// An S5 or S6 record whose value (read) is not the number of data records before it (counted).
+inline std::string recordCountError(unsigned line, unsigned long counted, unsigned long read) {
+  return "Record count error line " + std::to_string(line) + " (counted $" + hexNumber(counted) +
+         ", read $" + hexNumber(read) + ").\n";
+}
+
 inline std::string digitError(unsigned line) {
   return "Invalid data file - expecting HEX digit at line " + std::to_string(line) + ".\n";
 }

@@ -50,10 +50,11 @@ inline std::string patternBytes(size_t count, unsigned seed) {
   return text;
 }
 
-// The number of address bytes of an S-record type: 3 for S2 and S8, 4 for S3 and S7, else 2.
+// The number of address bytes of an S-record type: 3 for S2, S6 and S8, 4 for S3 and S7, else 2.
 inline unsigned sAddressBytes(char type) {
   switch (type) {
     case '2':
+    case '6':
     case '8':
       return 3;
     case '3':
@@ -64,15 +65,15 @@ inline unsigned sAddressBytes(char type) {
   }
 }
 
-// An S-record of any type with a count given by the caller (for records whose count does not
-// match their bytes); the checksum covers the count, the address bytes and data as given.
-inline std::string sRecordWithCount(char type, unsigned count, unsigned address,
-                                    const std::string& data) {
-  unsigned addressBytes = sAddressBytes(type);
+// An S-record of any type with an address field of addressBytes bytes and a count given by the
+// caller (for records whose count does not match their bytes); the checksum covers the count,
+// the address bytes and data as given.
+inline std::string sRecordWithField(char type, unsigned count, unsigned addressBytes,
+                                    unsigned long address, const std::string& data) {
   unsigned sum = count & 0xFF;
   std::string text = std::string("S") + type + hexByte(count);
   for (unsigned i = addressBytes; i > 0; --i) {
-    unsigned byte = (address >> (8 * (i - 1))) & 0xFF;
+    unsigned byte = static_cast<unsigned>((address >> (8 * (i - 1))) & 0xFF);
     text += hexByte(byte);
     sum += byte;
   }
@@ -81,6 +82,13 @@ inline std::string sRecordWithCount(char type, unsigned count, unsigned address,
     sum += static_cast<uint8_t>(c);
   }
   return text + hexByte(~sum & 0xFF);
+}
+
+// An S-record of any type with a count given by the caller, its address field as wide as the
+// type's.
+inline std::string sRecordWithCount(char type, unsigned count, unsigned address,
+                                    const std::string& data) {
+  return sRecordWithField(type, count, sAddressBytes(type), address, data);
 }
 
 // One S-record line (no line end) of the given type, with its count and checksum computed.
@@ -97,6 +105,17 @@ inline std::string s2(unsigned address, const std::string& data) {
 }
 inline std::string s3(unsigned address, const std::string& data) {
   return sRecord('3', address, data);
+}
+
+// A record count record, S5 or S6 (type), whose address field of fieldBytes bytes (2, 3 or 4)
+// holds records, the number of data records it counts.
+inline std::string sCountRecord(char type, unsigned fieldBytes, unsigned long records) {
+  return sRecordWithField(type, fieldBytes + 1, fieldBytes, records, "");
+}
+
+// The S5 record that counts records data records, in the two bytes that most writers use.
+inline std::string s5(unsigned long records) {
+  return sCountRecord('5', 2, records);
 }
 
 // One Intel HEX line (no line end) with a count given by the caller; the checksum covers the
