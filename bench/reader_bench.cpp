@@ -1,4 +1,4 @@
-// Throughput of readHexFile on a 64 KiB image held in memory, for each text format: the
+// Throughput of readTextInput on a 64 KiB image held in memory, for each text format: the
 // input bytes per second, with no file system and no process start in the way.
 
 #include <benchmark/benchmark.h>
@@ -83,7 +83,7 @@ void readText(benchmark::State& state, const std::string& text, uint16_t highAdd
     AddressArea area;
     ByteSource source = memorySource(text.data(), text.size());
     TextReader reader = textReader(source, block.data(), block.size());
-    if (!readHexFile(reader, "bench", byContent, image, nullptr, range, area, lineBuffer, sink) ||
+    if (!readTextInput(reader, "bench", byContent, image, nullptr, range, area, lineBuffer, sink) ||
         range.lowAddress != 0 || range.highAddress != highAddress) {
       state.SkipWithError("the input was not read whole");
     }
@@ -94,7 +94,7 @@ void readText(benchmark::State& state, const std::string& text, uint16_t highAdd
     ByteSource source = memorySource(text.data(), text.size());
     TextReader reader = textReader(source, block.data(), block.size());
     bool read =
-        readHexFile(reader, "bench", byContent, image, nullptr, range, area, lineBuffer, sink);
+        readTextInput(reader, "bench", byContent, image, nullptr, range, area, lineBuffer, sink);
     benchmark::DoNotOptimize(read);
     benchmark::DoNotOptimize(range);
     benchmark::ClobberMemory();

@@ -40,7 +40,7 @@ Parsed parse(char* buffer, size_t length, InputPlace place = InputPlace::kComman
   StringSink output;
   Sink sink = output.sink();
   // A value left from the word before must never be taken for this one's.
-  parsed.spec.inBinMAxAddr = 0x1234;
+  parsed.spec.endAddress = 0x1234;
   parsed.result = parseInputSpec(buffer, parsed.spec, place, sink);
   parsed.word.assign(buffer, length + 1);
   parsed.output = output.text;
@@ -50,7 +50,7 @@ Parsed parse(char* buffer, size_t length, InputPlace place = InputPlace::kComman
 bool sameSpec(const BinarySpec& a, const BinarySpec& b) {
   return a.isBinary == b.isBinary && a.hasParameters == b.hasParameters &&
          a.loadAddress == b.loadAddress && a.dataLength == b.dataLength &&
-         a.dataOffset == b.dataOffset && a.inBinMAxAddr == b.inBinMAxAddr;
+         a.dataOffset == b.dataOffset && a.endAddress == b.endAddress;
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Parsed& p = tight;
   const BinarySpec& spec = p.spec;
-  if (spec.inBinMAxAddr != 0x1234) {
+  if (spec.endAddress != 0x1234) {
     fail("the end address was touched", word, p);
   }
   if (spec.dataLength < 0 || spec.dataLength > 0x10000 || (spec.hasParameters && !spec.isBinary)) {

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fail("a refusal without a reason", word);
     }
     if (place == OptionPlace::kCommandFile &&
-        (settings.fillValue != before.fillValue || settings.versionFlag)) {
+        (settings.fillValue != before.fillValue || settings.version)) {
       fail("a command-line-only option took effect in a command file", word);
     }
     if (settings.convertText != nullptr && settings.convertText != before.convertText &&

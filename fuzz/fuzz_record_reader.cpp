@@ -126,8 +126,8 @@ Outcome read(const Run& run, ImageBuffer& image, size_t blockSize) {
     ++outcome.filesRead;
     const AddressRange before = outcome.range;
     outcome.chosen = static_cast<FormatId>(0xEE);
-    outcome.ok = readHexFile(reader, kInputName, run.choice, image, nullptr, outcome.range,
-                             outcome.area, *lineBuffer, sink, &outcome.chosen);
+    outcome.ok = readTextInput(reader, kInputName, run.choice, image, nullptr, outcome.range,
+                               outcome.area, *lineBuffer, sink, &outcome.chosen);
     free(copy);
     if (!outcome.ok && (outcome.range.lowAddress != before.lowAddress ||
                         outcome.range.highAddress != before.highAddress)) {

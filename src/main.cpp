@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kFailure = 255;
-
 // Where the messages go: standard output, or standard error once the image has standard
 // output to itself.
 struct MessageStream {
@@ -77,7 +75,7 @@ bool fillStandardDescriptors() {
 int main(int argc, char** argv) {
 #ifndef _WIN32
   if (!fillStandardDescriptors()) {
-    return kFailure;
+    return quillet::kFailure;
   }
   // A reader of standard output that has gone is a write error like any other, which fails
   // the run, rather than the end of the process at a moment it cannot choose.
@@ -98,14 +96,14 @@ int main(int argc, char** argv) {
   if (storage == nullptr) {
     quillet::reportNoImage("binary", sink);
     static_cast<void>(quillet::sinkFlush(sink));
-    return kFailure;
+    return quillet::kFailure;
   }
   quillet::RunContext* context = new (storage) quillet::RunContext(sink);
   int status = quillet::runQuillet(*context, argc, argv);
   // A message lost to the end fails the run, even the last line about a published output:
   // whoever reads the messages did not get what the run said.
   if (!quillet::sinkFlush(context->sink)) {
-    status = kFailure;
+    status = quillet::kFailure;
   }
   context->~RunContext();
   free(storage);

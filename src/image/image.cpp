@@ -30,7 +30,7 @@ ImageBuffer allocateImage(const char* label, Sink& sink) {
 void reportNoImage(const char* label, Sink& sink) {
   // The code is that of the allocation, which is all that can fail here.
   const int16_t errorCode = -1;
-  sinkPrintf(sink, "Cannot grab 64k byte segment for %s (error %d).\n", label, errorCode);
+  sinkError(sink, "Cannot grab 64k byte segment for %s (error %d).\n", label, errorCode);
 }
 
 void fillImage(ImageBuffer& image, uint8_t fillByte) {

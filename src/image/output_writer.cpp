@@ -9,7 +9,7 @@ const char* shownName(const char* name) {
 }
 
 void reportWriteError(int errorNumber, Sink& sink) {
-  sinkPrintf(sink, "WRITE error \"%s\".\n", strerror(errorNumber));
+  sinkError(sink, "WRITE error \"%s\".\n", strerror(errorNumber));
 }
 
 void noteWriting(const char* outputName, AddressRange window, Sink& sink) {

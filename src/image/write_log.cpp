@@ -114,7 +114,7 @@ WriteLog::~WriteLog() {
 }
 
 void reportNoMemoryForMap(Sink& sink) {
-  sinkPrintf(sink, "Cannot grab memory for the memory map.\n");
+  sinkError(sink, "Cannot grab memory for the memory map.\n");
 }
 
 bool openWriteLog(WriteLog& log) {
@@ -221,7 +221,7 @@ void printOverlaps(const WriteLog& log, bool failing, Sink& sink) {
     // Overlaps that fail the run are its error messages; otherwise, and where the bytes stayed
     // as they were, they are part of the map.
     const bool changed = (kind & kChanged) != 0;
-    void (*print)(Sink&, const char*, ...) = failing && changed ? sinkPrintf : sinkNote;
+    void (*print)(Sink&, const char*, ...) = failing && changed ? sinkError : sinkNote;
     const char* ending = changed ? "." : " (same bytes).";
     if (first == last) {
       print(sink, "Overlap: $%04X-$%04X written more than once by %s%s\n", a, b - 1,

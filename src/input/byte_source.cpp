@@ -20,7 +20,7 @@ ByteSource memorySource(const void* data, size_t size) {
 }
 
 bool reportCannotRead(const char* name, Sink& sink) {
-  sinkPrintf(sink, "Cannot read input file \"%s\".\n", name);
+  sinkError(sink, "Cannot read input file \"%s\".\n", name);
   return false;
 }
 
@@ -51,19 +51,28 @@ size_t readBytes(ByteSource& source, uint8_t* buffer, size_t count) {
   return got;
 }
 
+int fileDescriptor(FILE* file) {
+#if defined(_WIN32)
+  return _fileno(file);
+#else
+  return fileno(file);
+#endif
+}
+
 int64_t sourceSize(ByteSource& source) {
   if (source.file == nullptr) {
     return source.sized ? static_cast<int64_t>(source.size) : -1;
   }
 #if defined(_WIN32)
   struct _stat64 status;
-  if (_fstat64(_fileno(source.file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+  if (_fstat64(fileDescriptor(source.file), &status) != 0 ||
+      (status.st_mode & _S_IFMT) != _S_IFREG) {
     return -1;
   }
 #else
   struct stat status;
   // Only a regular file's size is its length: a folder's is not, and a pipe has none.
-  if (fstat(fileno(source.file), &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fileDescriptor(source.file), &status) != 0 || !S_ISREG(status.st_mode)) {
     return -1;
   }
 #endif

@@ -25,6 +25,9 @@ struct ByteSource {
 };
 
 ByteSource fileSource(FILE* file);
+
+// The descriptor of an open file (fileno, _fileno on Windows).
+int fileDescriptor(FILE* file);
 ByteSource memorySource(const void* data, size_t size);
 
 // Prints "Cannot read input file <name>.", the failure of a source that opened but failed to

@@ -14,8 +14,8 @@ namespace {
 bool refuseParameter(const char* start, const char* end, const char* stops, TextView name,
                      Sink& sink) {
   const char* shownEnd = trimBlanks(TextView{start, findFirstOf(TextView{start, end}, stops)});
-  sinkPrintf(sink, "Invalid parameter \"%.*s\" (file \"%.*s\").\n",
-             static_cast<int>(shownEnd - start), start, static_cast<int>(name.size()), name.begin);
+  sinkError(sink, "Invalid parameter \"%.*s\" (file \"%.*s\").\n",
+            static_cast<int>(shownEnd - start), start, static_cast<int>(name.size()), name.begin);
   return false;
 }
 
@@ -54,8 +54,8 @@ bool readParameters(TextView parameters, TextView name, BinarySpec& spec, Sink& 
 
 void reportWrapAround(uint64_t length, const char* name, Sink& sink) {
   // The length is shown in all its digits; every length that gets here fits 32 bits.
-  sinkPrintf(sink, "Length $%04lX (file \"%s\"), would cause buffer wrap around.\n",
-             static_cast<unsigned long>(length), name);
+  sinkError(sink, "Length $%04lX (file \"%s\"), would cause buffer wrap around.\n",
+            static_cast<unsigned long>(length), name);
 }
 
 HexField readHexField(const char*& cursor, const char* end, uint32_t maxValue) {
@@ -124,7 +124,7 @@ InputSpecResult parseInputSpec(char* word, BinarySpec& spec, InputPlace place, S
     if (parts.nameStart == lineEnd && tail == whole.end) {
       return InputSpecResult::kNoName;
     }
-    sinkPrintf(sink, "Input \"%.*s\" names no file.\n", static_cast<int>(lineEnd - word), word);
+    sinkError(sink, "Input \"%.*s\" names no file.\n", static_cast<int>(lineEnd - word), word);
     return InputSpecResult::kRefused;
   }
   // A command line has no comments: a shell passes "logo.img=2000;100" as one word only when it

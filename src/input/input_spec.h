@@ -18,7 +18,7 @@ struct BinarySpec {
   int32_t dataLength = 0;
   uint16_t dataOffset = 0;
   // loadAddress + dataLength, set by the raw binary loader.
-  int32_t inBinMAxAddr = 0;
+  int32_t endAddress = 0;
 };
 
 enum class InputSpecResult {

@@ -183,7 +183,7 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
     spec.loadAddress = 0x1111;
     spec.dataLength = 0x2222;
     spec.dataOffset = 0x3333;
-    spec.inBinMAxAddr = 0x4444;
+    spec.endAddress = 0x4444;
     EXPECT_EQ(parseInputSpec(&word[0], spec, InputPlace::kCommandFile, sink), row.result);
     EXPECT_EQ(spec.isBinary, row.isBinary);
     EXPECT_EQ(spec.hasParameters, row.hasParameters);
@@ -192,7 +192,7 @@ TEST(ParseInputSpec, WordsAndTheirParameters) {
       EXPECT_EQ(spec.dataLength, row.dataLength);
       EXPECT_EQ(spec.dataOffset, row.dataOffset);
     }
-    EXPECT_EQ(spec.inBinMAxAddr, 0x4444);
+    EXPECT_EQ(spec.endAddress, 0x4444);
     EXPECT_EQ(out.text, row.printed);
     EXPECT_EQ(std::string(word.c_str()), row.name);
     if (row.result == kNoName || row.printed.find("names no") != std::string::npos) {

@@ -101,8 +101,8 @@ bool skipToOffset(ByteSource& source, const char* inputName, const BinarySpec& s
       }
     }
     if (got < chunk) {
-      sinkPrintf(sink, "Binary file is shorter ($%04lX) than specified start offset ($%04X).\n",
-                 static_cast<unsigned long>(position + got), spec.dataOffset);
+      sinkError(sink, "Binary file is shorter ($%04lX) than specified start offset ($%04X).\n",
+                static_cast<unsigned long>(position + got), spec.dataOffset);
       return false;
     }
     position += chunk;
@@ -127,9 +127,9 @@ bool readData(ByteSource& source, const char* inputName, const BinarySpec& spec,
         return reportCannotRead(inputName, sink);
       }
       if (got < chunk) {
-        sinkPrintf(sink,
-                   "Binary file is shorter ($%04lX) than specified offset + length ($%04lX).\n",
-                   static_cast<unsigned long>(position + got), static_cast<unsigned long>(dataEnd));
+        sinkError(sink,
+                  "Binary file is shorter ($%04lX) than specified offset + length ($%04lX).\n",
+                  static_cast<unsigned long>(position + got), static_cast<unsigned long>(dataEnd));
         return false;
       }
     }
@@ -148,13 +148,13 @@ bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec, 
       !decideLength(source, inputName, spec, target, buffer, preload, sink)) {
     return false;
   }
-  spec.inBinMAxAddr = spec.dataLength + spec.loadAddress;
+  spec.endAddress = spec.dataLength + spec.loadAddress;
   sinkReading(sink, Reading::kInput,
               "File \"%s\" is BINary, load = $%04X, (length = $%04lX, offset = $%04X).\n",
               inputName, spec.loadAddress, static_cast<unsigned long>(spec.dataLength),
               spec.dataOffset);
   // The odd name and the two spaces are the line as users' scripts know it.
-  sinkNote(sink, "--> inBinMAxAddr =  $%04lX.\n", static_cast<unsigned long>(spec.inBinMAxAddr));
+  sinkNote(sink, "--> inBinMAxAddr =  $%04lX.\n", static_cast<unsigned long>(spec.endAddress));
 
   uint32_t position = 0;
   if (!skipToOffset(source, inputName, spec, preload, buffer, position, sink) ||

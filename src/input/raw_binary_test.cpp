@@ -124,7 +124,7 @@ BinarySpec specOf(uint16_t load, int32_t length, uint16_t offset, bool hasParame
   spec.loadAddress = load;
   spec.dataLength = length;
   spec.dataOffset = offset;
-  spec.inBinMAxAddr = 0x7777;  // left from an earlier input
+  spec.endAddress = 0x7777;  // left from an earlier input
   return spec;
 }
 
@@ -180,7 +180,7 @@ TEST(LoadRawBinary, ChunksMessagesAndStoredBytes) {
     EXPECT_EQ(loaded.result, row.result);
     EXPECT_EQ(loaded.messages,
               opening(row.load, static_cast<unsigned long>(row.length), row.offset) + row.lines);
-    EXPECT_EQ(loaded.spec.inBinMAxAddr, row.load + row.length);
+    EXPECT_EQ(loaded.spec.endAddress, row.load + row.length);
     if (row.result) {
       expectStored(loaded, file, row.load, row.offset, static_cast<size_t>(row.length));
       unsigned high = (row.load + row.length - 1) & 0xFFFF;
@@ -223,7 +223,7 @@ TEST(LoadRawBinary, NameAloneLoadsTheWholeFileAtZero) {
     EXPECT_TRUE(loaded.result);
     EXPECT_EQ(loaded.messages, opening(0, row.size, 0) + row.lines);
     EXPECT_EQ(loaded.spec.dataLength, static_cast<int32_t>(row.size));
-    EXPECT_EQ(loaded.spec.inBinMAxAddr, static_cast<int32_t>(row.size));
+    EXPECT_EQ(loaded.spec.endAddress, static_cast<int32_t>(row.size));
     expectStored(loaded, file, 0, 0, row.size);
     EXPECT_EQ(loaded.range.lowAddress, 0);
     EXPECT_EQ(loaded.range.highAddress, row.size - 1);
@@ -234,7 +234,7 @@ TEST(LoadRawBinary, NameAloneWithAnEmptyFileLoadsNothing) {
   Loaded loaded = loadBinary(specOf(0, 0, 0, false), Bytes(), AddressRange{0x1000, 0x2000});
   EXPECT_TRUE(loaded.result);
   EXPECT_EQ(loaded.messages, opening(0, 0, 0));
-  EXPECT_EQ(loaded.spec.inBinMAxAddr, 0);
+  EXPECT_EQ(loaded.spec.endAddress, 0);
   expectStored(loaded, Bytes(), 0, 0, 0);
   EXPECT_EQ(loaded.range.lowAddress, 0x1000);
   EXPECT_EQ(loaded.range.highAddress, 0x2000);

@@ -84,7 +84,7 @@ Parse lineError(const FileState& state, LineText line, const char* format, ...) 
   }
   va_list args;
   va_start(args, format);
-  sinkVPrintf(state.sink, format, args);
+  sinkVError(state.sink, format, args);
   va_end(args);
   return kFailed;
 }
@@ -741,9 +741,9 @@ const char* formatName(FormatId format) {
   }
 }
 
-bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice, ImageBuffer& image,
-                 WriteLog* log, AddressRange& range, AddressArea& area,
-                 char (&lineBuffer)[kLineBufferSize], Sink& sink, FormatId* chosen) {
+bool readTextInput(TextReader& reader, const char* inputName, FormatChoice choice,
+                   ImageBuffer& image, WriteLog* log, AddressRange& range, AddressArea& area,
+                   char (&lineBuffer)[kLineBufferSize], Sink& sink, FormatId* chosen) {
   FileState state{image, log, AddressRange(), area, 0, 0, 0, sink};
   LineText first{{nullptr, nullptr}, true, 0};
   uint32_t lines = 0;
@@ -763,7 +763,7 @@ bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
     if (format == FormatId::kInvalid) {
       // A text of no known format would load nothing: that is a mistake, not an image. The
       // format line is this failure's message.
-      sinkPrintf(sink, "File \"%s\" is %s format.\n", inputName, formatName(format));
+      sinkError(sink, "File \"%s\" is %s format.\n", inputName, formatName(format));
       return false;
     }
     sinkReading(sink, Reading::kInput, "File \"%s\" is %s format.\n", inputName,

@@ -42,10 +42,10 @@ struct AddressArea {
 // summary line at the end. Returns false after a format, checksum, digit, address or read error,
 // or for UTF-16 text (its message in place of the format line), whose message it has printed;
 // range is then left as it was.
-[[nodiscard]] bool readHexFile(TextReader& reader, const char* inputName, FormatChoice choice,
-                               ImageBuffer& image, WriteLog* log, AddressRange& range,
-                               AddressArea& area, char (&lineBuffer)[kLineBufferSize], Sink& sink,
-                               FormatId* chosen = nullptr);
+[[nodiscard]] bool readTextInput(TextReader& reader, const char* inputName, FormatChoice choice,
+                                 ImageBuffer& image, WriteLog* log, AddressRange& range,
+                                 AddressArea& area, char (&lineBuffer)[kLineBufferSize], Sink& sink,
+                                 FormatId* chosen = nullptr);
 
 }  // namespace quillet
 

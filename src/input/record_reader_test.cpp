@@ -131,8 +131,8 @@ Outcome readRunOnce(const std::vector<InputFile>& files, const Conditions& setup
     TextReader reader = textReader(source, block.data(), block.size());
     outcome.chosen = kNotChosen;
     ++outcome.filesRead;
-    if (!readHexFile(reader, files[i].name.c_str(), setup.choice, image, nullptr, outcome.range,
-                     outcome.area, lineBuffer, sink, &outcome.chosen)) {
+    if (!readTextInput(reader, files[i].name.c_str(), setup.choice, image, nullptr, outcome.range,
+                       outcome.area, lineBuffer, sink, &outcome.chosen)) {
       outcome.ok = false;
       break;
     }
@@ -309,7 +309,7 @@ Conditions forced(FormatId format) {
 
 // --- Each format's main path -----------------------------------------------------------------
 
-TEST(ReadHexFile, EachFormatStoresItsDataRecords) {
+TEST(ReadTextInput, EachFormatStoresItsDataRecords) {
   const std::string a = patternBytes(16, 1);
   const std::string b = bytes({0xDE, 0xAD, 0xBE, 0xEF});
   const std::string c = patternBytes(16, 3);
@@ -362,7 +362,7 @@ TEST(ReadHexFile, EachFormatStoresItsDataRecords) {
 
 // The segment is examined at its first digit only, and a dump may separate its columns with
 // spaces, tabs or hyphens.
-TEST(ReadHexFile, DbgSegmentTailAndAnyBlankOrHyphenAsSeparator) {
+TEST(ReadTextInput, DbgSegmentTailAndAnyBlankOrHyphenAsSeparator) {
   const std::string data = patternBytes(16, 7);
   std::string line = dbgLine(0x0000, 0x0200, data);
   line[1] = 'Z';
@@ -376,7 +376,7 @@ TEST(ReadHexFile, DbgSegmentTailAndAnyBlankOrHyphenAsSeparator) {
   check(readFile(line + "\n" + line + "\n"), loads("in", kDbg, 2, {{0x0100, data}}));
 }
 
-TEST(ReadHexFile, EmptyFileChoosesNoFormatAndLeavesRangeAndArea) {
+TEST(ReadTextInput, EmptyFileChoosesNoFormatAndLeavesRangeAndArea) {
   struct Row {
     const char* name;
     std::string text;
@@ -403,7 +403,7 @@ TEST(ReadHexFile, EmptyFileChoosesNoFormatAndLeavesRangeAndArea) {
   }
 }
 
-TEST(ReadHexFile, LaterFileReplacesBytesAndRangeOnlyGrows) {
+TEST(ReadTextInput, LaterFileReplacesBytesAndRangeOnlyGrows) {
   Outcome outcome = readRun({{"a.s19", s1(0x0100, bytes({0xAA, 0xAA})) + "\n"},
                              {"b.hex", ihex(0x00FF, bytes({0xBB, 0xBB})) + "\n"}});
   EXPECT_TRUE(outcome.ok);
@@ -414,7 +414,7 @@ TEST(ReadHexFile, LaterFileReplacesBytesAndRangeOnlyGrows) {
   expectRange(outcome.range, {0x00FF, 0x0101});
 }
 
-TEST(ReadHexFile, FileRangeWidensEachEndOfTheRunsRangeOnItsOwn) {
+TEST(ReadTextInput, FileRangeWidensEachEndOfTheRunsRangeOnItsOwn) {
   const std::string one = "\x01";
   const std::string four = bytes({1, 2, 3, 4});
   struct Row {
@@ -453,7 +453,7 @@ TEST(ReadHexFile, FileRangeWidensEachEndOfTheRunsRangeOnItsOwn) {
 
 // --- Format choice ---------------------------------------------------------------------------
 
-TEST(ReadHexFile, FirstLineChoosesTheFormat) {
+TEST(ReadTextInput, FirstLineChoosesTheFormat) {
   const std::string noFormat = invalidFormatLine("in");
   struct Row {
     const char* name;
@@ -502,7 +502,7 @@ TEST(ReadHexFile, FirstLineChoosesTheFormat) {
 // Windows editors put a byte-order mark before the first line. A UTF-8 one is passed over, so
 // the format is chosen from what follows and the line is still line 0; a UTF-16 text fails
 // before any format is chosen, whatever Convert says.
-TEST(ReadHexFile, ByteOrderMarks) {
+TEST(ReadTextInput, ByteOrderMarks) {
   const std::string utf8 = "\xEF\xBB\xBF";
   const std::string s19File = s1(0x0200, bytes({1, 2, 3})) + "\r\nS9030000FC\r\n";
   const Stores stores = {{0x0200, bytes({1, 2, 3})}};
@@ -571,7 +571,7 @@ TEST(ReadHexFile, ByteOrderMarks) {
   }
 }
 
-TEST(ReadHexFile, ForcedFormatWhateverTheContent) {
+TEST(ReadTextInput, ForcedFormatWhateverTheContent) {
   const std::string s19File = s1(0x0200, bytes({1, 2, 3})) + "\nS9030000FC\n";
   const std::string hexFile = ihex(0x0200, bytes({1, 2, 3})) + "\n" + kHexEnd + "\n";
   const std::string dbgFile = dbgLine(0x0000, 0x0300, patternBytes(16, 5)) + "\n";
@@ -649,7 +649,7 @@ TEST(ReadHexFile, ForcedFormatWhateverTheContent) {
 
 // --- Line errors -----------------------------------------------------------------------------
 
-TEST(ReadHexFile, FormatErrorsNameTheirLine) {
+TEST(ReadTextInput, FormatErrorsNameTheirLine) {
   const std::string s0 = s1(0x0000, "\x11") + "\n";
   const std::string h0 = ihex(0x0000, "\x11") + "\n";
   const std::string d0 = dbgLine(0x0000, 0x0100, patternBytes(16, 2)) + "\n";
@@ -723,7 +723,7 @@ std::string dbgColumns() {
   return columns;
 }
 
-TEST(ReadHexFile, EveryBadCharacterInEveryColumnOfARecord) {
+TEST(ReadTextInput, EveryBadCharacterInEveryColumnOfARecord) {
   // Neighbours of the digit ranges, blanks, NUL, and bytes that are digits but for their high bit.
   const char kBad[] = {'/', ':', '@', 'G', '`', 'g', ' ', '\0', '\x80', '\xB0', '\xC1', '\xE6'};
   const std::string data20 = patternBytes(20, 11);
@@ -804,7 +804,7 @@ TEST(ReadHexFile, EveryBadCharacterInEveryColumnOfARecord) {
   }
 }
 
-TEST(ReadHexFile, ChecksumErrorsShowBothSums) {
+TEST(ReadTextInput, ChecksumErrorsShowBothSums) {
   const std::string four = bytes({0x0A, 0x0B, 0x0C, 0x0D});
   const std::string records[] = {
       s1(0x1234, four),
@@ -849,7 +849,7 @@ TEST(ReadHexFile, ChecksumErrorsShowBothSums) {
   }
 }
 
-TEST(ReadHexFile, LineNumbersAreNotCutToSixteenBits) {
+TEST(ReadTextInput, LineNumbersAreNotCutToSixteenBits) {
   const std::string record = s1(0x2000, "\x5A") + "\n";
   check(readFile(repeat(record, 70000)), loads("in", kS19, 70000, {{0x2000, "\x5A"}}));
   check(readFile(repeat(record, 70000) + "\n" + record),
@@ -885,7 +885,7 @@ void checkMutations(const std::string& line0, const Stores& line0Stores, const s
   }
 }
 
-TEST(ReadHexFile, S19RecordMutations) {
+TEST(ReadTextInput, S19RecordMutations) {
   const std::string data = bytes({0x0A, 0x0B, 0x0C, 0x0D});
   const std::string base = s1(0x1234, data);
   ASSERT_EQ(base, "S10712340A0B0C0D84");
@@ -959,7 +959,7 @@ TEST(ReadHexFile, S19RecordMutations) {
       });
 }
 
-TEST(ReadHexFile, IntelHexRecordMutations) {
+TEST(ReadTextInput, IntelHexRecordMutations) {
   const std::string data = bytes({0x0A, 0x0B, 0x0C, 0x0D});
   const std::string base = ihex(0x1234, data);
   ASSERT_EQ(base, ":041234000A0B0C0D88");
@@ -1044,7 +1044,7 @@ TEST(ReadHexFile, IntelHexRecordMutations) {
       });
 }
 
-TEST(ReadHexFile, DbgLineMutations) {
+TEST(ReadTextInput, DbgLineMutations) {
   const std::string data = patternBytes(16, 31);
   const std::string line = dbgLine(0x0000, 0x1334, data);
   std::string eight = dbgLine(0x0000, 0x0500, data.substr(0, 8));
@@ -1132,7 +1132,7 @@ Stores dataStores(unsigned n) {
 
 // An S5 or S6 record holds the number of data records (S1, S2, S3) of its part: from the file's
 // start, or from the last S0, S7, S8 or S9 record, to the S5 or S6.
-TEST(ReadHexFile, S19RecordCountsCountTheDataRecordsOfTheirPart) {
+TEST(ReadTextInput, S19RecordCountsCountTheDataRecordsOfTheirPart) {
   const std::string header = sRecord('0', 0, "HDR");
   const std::string s9 = sRecord('9', 0x1000, "");
   const std::string s8 = sRecord('8', 0x001000, "");
@@ -1241,7 +1241,7 @@ TEST(ReadHexFile, S19RecordCountsCountTheDataRecordsOfTheirPart) {
 }
 
 // Counts that outgrow 16 bits: an S5 of two bytes holds at most FFFF, an S6 or a wider S5 more.
-TEST(ReadHexFile, S19RecordCountsAtTheLimitOfTheirField) {
+TEST(ReadTextInput, S19RecordCountsAtTheLimitOfTheirField) {
   const std::string record = s1(0x2000, "\x5A") + "\n";
   const Expect many = loads("in", kS19, 0x10001, {{0x2000, "\x5A"}});
   check(readFile(repeat(record, 0xFFFF) + s5(0xFFFF) + "\n"),
@@ -1253,7 +1253,7 @@ TEST(ReadHexFile, S19RecordCountsAtTheLimitOfTheirField) {
 }
 
 // The count restarts with every file, as with every part.
-TEST(ReadHexFile, S19RecordCountsRestartWithEachFile) {
+TEST(ReadTextInput, S19RecordCountsRestartWithEachFile) {
   const Outcome outcome = readRun({{"a", joinLines({dataRecord(0), dataRecord(1)})},
                                    {"b", joinLines({dataRecord(2), s5(1)})},
                                    {"c", joinLines({dataRecord(3), s5(2)})}});
@@ -1266,7 +1266,7 @@ TEST(ReadHexFile, S19RecordCountsRestartWithEachFile) {
 // S5 to S9 records carry the count byte of their type: S5 and S6 03 to 05 (a count in 2, 3 or 4
 // bytes), S7 05, S8 04, S9 03. Any other count fails the file before the checksum is tested,
 // so that a data record whose type digit was damaged fails instead of vanishing.
-TEST(ReadHexFile, S19ControlRecordsCarryTheCountOfTheirType) {
+TEST(ReadTextInput, S19ControlRecordsCarryTheCountOfTheirType) {
   const std::string line0 = s1(0x0800, "\x55");
   const Stores line0Stores = {{0x0800, "\x55"}};
   struct Type {
@@ -1301,7 +1301,7 @@ TEST(ReadHexFile, S19ControlRecordsCarryTheCountOfTheirType) {
 
 // An S5 and an end record, each with one field changed; the checksum repaired unless the row
 // says it is kept. Line 0 is the one data record that the S5 counts.
-TEST(ReadHexFile, S19ControlRecordMutations) {
+TEST(ReadTextInput, S19ControlRecordMutations) {
   const std::string count = s5(1);
   ASSERT_EQ(count, "S5030001FB");
   const std::string end = sRecord('9', 0x2000, "");
@@ -1367,7 +1367,7 @@ TEST(ReadHexFile, S19ControlRecordMutations) {
 // Intel HEX records of other types than data have their type's shape: an end record holds no
 // bytes (its address is not looked at), extended address records two and start address
 // records four, both at address 0000. Another shape fails the file before the checksum.
-TEST(ReadHexFile, IntelHexControlRecordsHaveTheirTypesShape) {
+TEST(ReadTextInput, IntelHexControlRecordsHaveTheirTypesShape) {
   const std::string two = bytes({0x00, 0x00});
   const std::string four = bytes({0x00, 0x00, 0x78, 0x00});
   const std::string line0 = ihex(0x0800, "\x55");
@@ -1475,7 +1475,7 @@ void checkEveryPrefix(const Truncation& t) {
   }
 }
 
-TEST(ReadHexFile, EveryPrefixOfARecord) {
+TEST(ReadTextInput, EveryPrefixOfARecord) {
   const std::string four = bytes({0x0A, 0xB1, 0x0C, 0xD2});
   const std::string sixteen = patternBytes(16, 41);
   const std::string dump = patternBytes(16, 42);
@@ -1594,7 +1594,7 @@ TEST(ReadHexFile, EveryPrefixOfARecord) {
 
 // A record's bytes may end at FFFF but not run on past it: wrapped to 0000 they would land
 // where its tool chain never put them.
-TEST(ReadHexFile, RecordsMayNotRunPastFFFF) {
+TEST(ReadTextInput, RecordsMayNotRunPastFFFF) {
   const std::string four = bytes({1, 2, 3, 4});
   const std::string most = patternBytes(252, 51);
   const std::string hexMost = patternBytes(0x9F, 52);
@@ -1651,7 +1651,7 @@ TEST(ReadHexFile, RecordsMayNotRunPastFFFF) {
   }
 }
 
-TEST(ReadHexFile, EmptyRecordsStoreNothingAndDoNotWidenTheRange) {
+TEST(ReadTextInput, EmptyRecordsStoreNothingAndDoNotWidenTheRange) {
   const std::string code = bytes({0xC3, 0x00, 0xF8});
   struct Row {
     const char* name;
@@ -1685,7 +1685,7 @@ TEST(ReadHexFile, EmptyRecordsStoreNothingAndDoNotWidenTheRange) {
 
 // The files of a run share one area: the 64 KiB of the wider address space that the image
 // holds, fixed by the first data byte any of them stores.
-TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
+TEST(ReadTextInput, AllDataOfARunLiesInOneArea) {
   const std::string four = bytes({1, 2, 3, 4});
   const std::string sixteen = patternBytes(16, 61);
   const std::string dump = patternBytes(16, 62);
@@ -1936,7 +1936,7 @@ TEST(ReadHexFile, AllDataOfARunLiesInOneArea) {
 
 // --- Text form -------------------------------------------------------------------------------
 
-TEST(ReadHexFile, CtrlZEndsTheFile) {
+TEST(ReadTextInput, CtrlZEndsTheFile) {
   const std::string a = s1(0x0100, "\x01") + "\n";
   const std::string b = s1(0x0200, "\x02");
   struct Row {
@@ -1964,7 +1964,7 @@ TEST(ReadHexFile, CtrlZEndsTheFile) {
   }
 }
 
-TEST(ReadHexFile, CarriageReturnsAreDropped) {
+TEST(ReadTextInput, CarriageReturnsAreDropped) {
   const std::string two = bytes({0x11, 0x22});
   const std::string a = s1(0x0100, two);
   const std::string b = ihex(0x0100, two);
@@ -1998,7 +1998,7 @@ TEST(ReadHexFile, CarriageReturnsAreDropped) {
   }
 }
 
-TEST(ReadHexFile, LongLinesArriveInPiecesOf4095) {
+TEST(ReadTextInput, LongLinesArriveInPiecesOf4095) {
   const std::string two = bytes({1, 2});
   const std::string a = s1(0x0100, two);
   const std::string b = s1(0x0200, bytes({3, 4}));
@@ -2055,7 +2055,7 @@ TEST(ReadHexFile, LongLinesArriveInPiecesOf4095) {
   }
 }
 
-TEST(ReadHexFile, LineOf4095CharactersIsOnePiece) {
+TEST(ReadTextInput, LineOf4095CharactersIsOnePiece) {
   const std::string two = bytes({1, 2});
   const std::string a = s1(0x0100, two);
   const std::string h = ihex(0x0100, two);
@@ -2090,7 +2090,7 @@ TEST(ReadHexFile, LineOf4095CharactersIsOnePiece) {
   }
 }
 
-TEST(ReadHexFile, NulByteEndsTheLinesText) {
+TEST(ReadTextInput, NulByteEndsTheLinesText) {
   const std::string nul(1, '\0');
   const std::string a = s1(0x0100, "\x11");
   const std::string dump = patternBytes(16, 101);
@@ -2131,7 +2131,7 @@ TEST(ReadHexFile, NulByteEndsTheLinesText) {
 
 // --- Read errors -----------------------------------------------------------------------------
 
-TEST(ReadHexFile, ReadErrorEndsTheFileWithoutSummary) {
+TEST(ReadTextInput, ReadErrorEndsTheFileWithoutSummary) {
   const std::string line0 = s1(0x0100, bytes({1, 2})) + "\n";
   const std::string line1 = s1(0x0200, bytes({3, 4})) + "\n";
   const std::string text = line0 + line1 + line0;
@@ -2162,7 +2162,7 @@ TEST(ReadHexFile, ReadErrorEndsTheFileWithoutSummary) {
 
 // A read error cuts the line it falls into: that line was never read whole, so what its first
 // characters hold must not decide the message, whichever way the block met the line.
-TEST(ReadHexFile, ReadErrorInsideALineIsReportedAsSuch) {
+TEST(ReadTextInput, ReadErrorInsideALineIsReportedAsSuch) {
   const std::string line0 = s1(0x0100, bytes({1, 2})) + "\n";
   const std::string bad = withChecksum(s1(0x0200, bytes({3, 4})), 0);
   struct Row {
@@ -2192,7 +2192,7 @@ TEST(ReadHexFile, ReadErrorInsideALineIsReportedAsSuch) {
         fails(formatLine("in", kS19) + formatError("S19", 1)), setup);
 }
 
-TEST(ReadHexFile, ReadFailureBehindCtrlZIsNeverMet) {
+TEST(ReadTextInput, ReadFailureBehindCtrlZIsNeverMet) {
   // Nothing behind a Ctrl-Z is part of the text, so a fault in the bytes there cannot matter.
   const std::string line0 = s1(0x0100, bytes({1, 2})) + "\n";
   Conditions setup;
@@ -2206,7 +2206,7 @@ TEST(ReadHexFile, ReadFailureBehindCtrlZIsNeverMet) {
 // A first line of growing length moves every later record across every position of the block,
 // and the last block of the file is a short one: the record's line end behind the block, the
 // block ending inside the record, at its line feed, and inside a carriage return pair.
-TEST(ReadHexFile, RecordsAtEveryPositionOfABlock) {
+TEST(ReadTextInput, RecordsAtEveryPositionOfABlock) {
   const std::string data = patternBytes(24, 111);
   const std::string dump = patternBytes(16, 112);
   const std::string badSum = withChecksum(s1(0x1018, data), recordChecksum(s1(0x1018, data)) ^ 1);
@@ -2329,7 +2329,7 @@ TEST(ReadHexFile, RecordsAtEveryPositionOfABlock) {
 
 // Files of many records of every length, some lines with carriage returns or trailing blanks,
 // read whole: every block size gives the same image, and that image is the records' bytes.
-TEST(ReadHexFile, LongFilesReadAlikeAtEveryBlockSize) {
+TEST(ReadTextInput, LongFilesReadAlikeAtEveryBlockSize) {
   std::string s19Text = "S0030000FC\n";
   std::string hexText;
   std::string dbgText;

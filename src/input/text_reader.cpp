@@ -211,7 +211,7 @@ LineStatus readLine(TextReader& reader, char* buffer, size_t bufferSize, TextVie
 }
 
 bool reportUtf16Text(const char* name, Sink& sink) {
-  sinkPrintf(sink, "File \"%s\" is UTF-16 text; save it as ASCII or UTF-8.\n", name);
+  sinkError(sink, "File \"%s\" is UTF-16 text; save it as ASCII or UTF-8.\n", name);
   return false;
 }
 

@@ -15,34 +15,34 @@ bool parseChecksumValue(TextView value, RunSettings& settings);
 // value required to switch on, first input only, parser of a text value.
 const OptionEntry optionTable[] = {
     // Binary makes the run's first input a binary one; a command file can say so only before it.
-    {"Binary", OptionKind::kSwitch, &RunSettings::binaryFlag, nullptr, nullptr, 0, nullptr, false,
+    {"Binary", OptionKind::kSwitch, &RunSettings::binary, nullptr, nullptr, 0, nullptr, false,
      false, true},
     // Before Convert, which "-C" keeps selecting: "CH" is this row's mandatory part.
-    {"CHecksum", OptionKind::kSwitchOrText, &RunSettings::checksumFlag, nullptr, nullptr, 0,
-     nullptr, false, true, false, parseChecksumValue},
-    {"Convert", OptionKind::kSwitchOrText, &RunSettings::convertFlag, &RunSettings::convertFormat,
+    {"CHecksum", OptionKind::kSwitchOrText, &RunSettings::checksum, nullptr, nullptr, 0, nullptr,
+     false, true, false, parseChecksumValue},
+    {"Convert", OptionKind::kSwitchOrText, &RunSettings::convert, &RunSettings::convertFormat,
      &RunSettings::convertText, 0, kConvertKeywords, false, true, false},
     // The image is filled before any command file is read.
-    {"Fill", OptionKind::kSwitchOrHex, &RunSettings::fillFlag, &RunSettings::fillValue, nullptr,
-     0xFF, nullptr, true, true, false},
-    {"Length", OptionKind::kSwitchOrHex, &RunSettings::lengthFlag, &RunSettings::outputLength,
-     nullptr, 0x10000, nullptr, false, true, false},
-    {"Output", OptionKind::kSwitchOrText, &RunSettings::outputFlag, nullptr,
-     &RunSettings::outputName, 0, nullptr, false, true, false},
-    {"OVerwrite", OptionKind::kSwitch, &RunSettings::overwriteFlag, nullptr, nullptr, 0, nullptr,
-     false, false, false},
-    {"Startaddr", OptionKind::kSwitchOrHex, &RunSettings::startFlag, &RunSettings::startAddress,
+    {"Fill", OptionKind::kSwitchOrHex, &RunSettings::fill, &RunSettings::fillValue, nullptr, 0xFF,
+     nullptr, true, true, false},
+    {"Length", OptionKind::kSwitchOrHex, &RunSettings::length, &RunSettings::outputLength, nullptr,
+     0x10000, nullptr, false, true, false},
+    {"Output", OptionKind::kSwitchOrText, &RunSettings::output, nullptr, &RunSettings::outputName,
+     0, nullptr, false, true, false},
+    {"OVerwrite", OptionKind::kSwitch, &RunSettings::overwrite, nullptr, nullptr, 0, nullptr, false,
+     false, false},
+    {"Startaddr", OptionKind::kSwitchOrHex, &RunSettings::start, &RunSettings::startAddress,
      nullptr, 0xFFFF, nullptr, false, true, false},
-    {"Verbose", OptionKind::kSwitch, &RunSettings::verboseFlag, nullptr, nullptr, 0, nullptr, false,
+    {"Verbose", OptionKind::kSwitch, &RunSettings::verbose, nullptr, nullptr, 0, nullptr, false,
      false, false},
-    {"?", OptionKind::kSwitch, &RunSettings::helpFlag, nullptr, nullptr, 0, nullptr, false, false,
+    {"?", OptionKind::kSwitch, &RunSettings::help, nullptr, nullptr, 0, nullptr, false, false,
      false},
-    {"Map", OptionKind::kSwitch, &RunSettings::mapFlag, nullptr, nullptr, 0, nullptr, false, false,
+    {"Map", OptionKind::kSwitch, &RunSettings::map, nullptr, nullptr, 0, nullptr, false, false,
      false},
-    {"NOoverlap", OptionKind::kSwitch, &RunSettings::noOverlapFlag, nullptr, nullptr, 0, nullptr,
-     false, false, false},
-    {"Quiet", OptionKind::kSwitch, &RunSettings::quietFlag, nullptr, nullptr, 0, nullptr, false,
+    {"NOoverlap", OptionKind::kSwitch, &RunSettings::noOverlap, nullptr, nullptr, 0, nullptr, false,
      false, false},
+    {"Quiet", OptionKind::kSwitch, &RunSettings::quiet, nullptr, nullptr, 0, nullptr, false, false,
+     false},
     {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false, false},
 };
 
@@ -179,7 +179,7 @@ bool parseChecksumValue(TextView value, RunSettings& settings) {
     }
   }
   settings.checksumKind = kind->kind;
-  settings.checksumSlotFlag = slot;
+  settings.checksumSlot = slot;
   settings.checksumAddress = address;
   settings.checksumOrder = order;
   return true;
@@ -382,7 +382,7 @@ bool parseOption(const char* word, const OptionEntry* table, RunSettings& settin
   if (equalsFolded(plain, "--version") || equalsFolded(plain, "-version") ||
       equalsFolded(plain, "/version")) {
     if (onCommandLine) {
-      settings.versionFlag = true;
+      settings.version = true;
     }
     return true;
   }

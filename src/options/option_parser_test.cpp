@@ -26,18 +26,12 @@ struct NamedNumber {
 // Every flag and number of the settings; a row of a table names those it expects changed, and
 // all others must keep their initial values.
 const NamedFlag kAllFlags[] = {
-    {"binaryFlag", &RunSettings::binaryFlag},
-    {"convertFlag", &RunSettings::convertFlag},
-    {"fillFlag", &RunSettings::fillFlag},
-    {"outputFlag", &RunSettings::outputFlag},
-    {"overwriteFlag", &RunSettings::overwriteFlag},
-    {"startFlag", &RunSettings::startFlag},
-    {"lengthFlag", &RunSettings::lengthFlag},
-    {"helpFlag", &RunSettings::helpFlag},
-    {"verboseFlag", &RunSettings::verboseFlag},
-    {"versionFlag", &RunSettings::versionFlag},
-    {"checksumFlag", &RunSettings::checksumFlag},
-    {"checksumSlotFlag", &RunSettings::checksumSlotFlag},
+    {"binary", &RunSettings::binary},       {"convert", &RunSettings::convert},
+    {"fill", &RunSettings::fill},           {"output", &RunSettings::output},
+    {"overwrite", &RunSettings::overwrite}, {"start", &RunSettings::start},
+    {"length", &RunSettings::length},       {"help", &RunSettings::help},
+    {"verbose", &RunSettings::verbose},     {"version", &RunSettings::version},
+    {"checksum", &RunSettings::checksum},   {"checksumSlot", &RunSettings::checksumSlot},
 };
 const NamedNumber kAllNumbers[] = {
     {"startAddress", &RunSettings::startAddress},
@@ -48,16 +42,16 @@ const NamedNumber kAllNumbers[] = {
     {"checksumAddress", &RunSettings::checksumAddress},
 };
 
-constexpr Flag kBinaryFlag = &RunSettings::binaryFlag;
-constexpr Flag kConvertFlag = &RunSettings::convertFlag;
-constexpr Flag kFillFlag = &RunSettings::fillFlag;
-constexpr Flag kOutputFlag = &RunSettings::outputFlag;
-constexpr Flag kOverwriteFlag = &RunSettings::overwriteFlag;
-constexpr Flag kStartFlag = &RunSettings::startFlag;
-constexpr Flag kLengthFlag = &RunSettings::lengthFlag;
-constexpr Flag kHelpFlag = &RunSettings::helpFlag;
-constexpr Flag kVerboseFlag = &RunSettings::verboseFlag;
-constexpr Flag kVersionFlag = &RunSettings::versionFlag;
+constexpr Flag kBinaryFlag = &RunSettings::binary;
+constexpr Flag kConvertFlag = &RunSettings::convert;
+constexpr Flag kFillFlag = &RunSettings::fill;
+constexpr Flag kOutputFlag = &RunSettings::output;
+constexpr Flag kOverwriteFlag = &RunSettings::overwrite;
+constexpr Flag kStartFlag = &RunSettings::start;
+constexpr Flag kLengthFlag = &RunSettings::length;
+constexpr Flag kHelpFlag = &RunSettings::help;
+constexpr Flag kVerboseFlag = &RunSettings::verbose;
+constexpr Flag kVersionFlag = &RunSettings::version;
 constexpr Number kStartAddress = &RunSettings::startAddress;
 constexpr Number kOutputLength = &RunSettings::outputLength;
 constexpr Number kFillValue = &RunSettings::fillValue;
@@ -633,23 +627,23 @@ TEST(ParseOption, OptionTable) {
 
 // One row of every kind that optionTable leaves unused, and one of a kind beyond the list.
 const OptionEntry kAllKinds[] = {
-    {"TExt", OptionKind::kText, &RunSettings::binaryFlag, nullptr, &RunSettings::convertText, 0,
+    {"TExt", OptionKind::kText, &RunSettings::binary, nullptr, &RunSettings::convertText, 0,
      nullptr, false, false},
-    {"DEc", OptionKind::kDecimal, &RunSettings::convertFlag, &RunSettings::startAddress, nullptr,
+    {"DEc", OptionKind::kDecimal, &RunSettings::convert, &RunSettings::startAddress, nullptr, 65535,
+     nullptr, false, false},
+    {"HEx", OptionKind::kHex, &RunSettings::fill, &RunSettings::outputLength, nullptr, 0xFFFF,
+     nullptr, false, false},
+    {"BOol", OptionKind::kBoolean, &RunSettings::output, &RunSettings::fillValue, nullptr, 0,
+     nullptr, false, false},
+    {"CHar", OptionKind::kCharacter, &RunSettings::overwrite, &RunSettings::outputLength, nullptr,
+     0, nullptr, false, false},
+    {"SDec", OptionKind::kSwitchOrDecimal, &RunSettings::start, &RunSettings::startAddress, nullptr,
      65535, nullptr, false, false},
-    {"HEx", OptionKind::kHex, &RunSettings::fillFlag, &RunSettings::outputLength, nullptr, 0xFFFF,
-     nullptr, false, false},
-    {"BOol", OptionKind::kBoolean, &RunSettings::outputFlag, &RunSettings::fillValue, nullptr, 0,
-     nullptr, false, false},
-    {"CHar", OptionKind::kCharacter, &RunSettings::overwriteFlag, &RunSettings::outputLength,
+    {"SBool", OptionKind::kSwitchOrBoolean, &RunSettings::length, &RunSettings::fillValue, nullptr,
+     0, nullptr, false, false},
+    {"SChar", OptionKind::kSwitchOrCharacter, &RunSettings::help, &RunSettings::outputLength,
      nullptr, 0, nullptr, false, false},
-    {"SDec", OptionKind::kSwitchOrDecimal, &RunSettings::startFlag, &RunSettings::startAddress,
-     nullptr, 65535, nullptr, false, false},
-    {"SBool", OptionKind::kSwitchOrBoolean, &RunSettings::lengthFlag, &RunSettings::fillValue,
-     nullptr, 0, nullptr, false, false},
-    {"SChar", OptionKind::kSwitchOrCharacter, &RunSettings::helpFlag, &RunSettings::outputLength,
-     nullptr, 0, nullptr, false, false},
-    {"UNknown", static_cast<OptionKind>(12), &RunSettings::verboseFlag, &RunSettings::startAddress,
+    {"UNknown", static_cast<OptionKind>(12), &RunSettings::verbose, &RunSettings::startAddress,
      &RunSettings::outputName, 0, nullptr, false, false},
     {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false},
 };
@@ -925,13 +919,11 @@ TEST(ParseOption, EveryValueKind) {
 // Names whose mandatory part holds a digit, and whose optional rest holds an upper-case
 // letter, which a lower-cased name part can never equal.
 const OptionEntry kNameRules[] = {
-    {"A1b", OptionKind::kSwitch, &RunSettings::binaryFlag, nullptr, nullptr, 0, nullptr, false,
+    {"A1b", OptionKind::kSwitch, &RunSettings::binary, nullptr, nullptr, 0, nullptr, false, false},
+    {"ABcD", OptionKind::kSwitch, &RunSettings::convert, nullptr, nullptr, 0, nullptr, false,
      false},
-    {"ABcD", OptionKind::kSwitch, &RunSettings::convertFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
-    {"X", OptionKind::kSwitch, &RunSettings::fillFlag, nullptr, nullptr, 0, nullptr, false, false},
-    {"Xy", OptionKind::kSwitch, &RunSettings::outputFlag, nullptr, nullptr, 0, nullptr, false,
-     false},
+    {"X", OptionKind::kSwitch, &RunSettings::fill, nullptr, nullptr, 0, nullptr, false, false},
+    {"Xy", OptionKind::kSwitch, &RunSettings::output, nullptr, nullptr, 0, nullptr, false, false},
     {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false},
 };
 
@@ -1148,7 +1140,7 @@ TEST(ParseOption, HelpWordsAreTheHelpRow) {
     const char* word;
     OptionPlace place;
     const OptionEntry* row;
-    bool helpFlag;
+    bool help;
   } rows[] = {
       {"-h", OptionPlace::kCommandFile, help, false},
       {"--HELP", OptionPlace::kCommandFile, help, false},
@@ -1166,7 +1158,7 @@ TEST(ParseOption, HelpWordsAreTheHelpRow) {
     const OptionEntry* taken = &optionTable[0];
     ASSERT_TRUE(parseOption(row.word, optionTable, settings, row.place, &taken));
     EXPECT_EQ(taken, row.row);
-    EXPECT_EQ(settings.helpFlag, row.helpFlag);
+    EXPECT_EQ(settings.help, row.help);
     EXPECT_EQ(setOnCommandLine(settings, optionTable, help),
               row.place == OptionPlace::kCommandLine && row.row == help);
   }
@@ -1425,13 +1417,13 @@ TEST(ParseOption, Checksum) {
       EXPECT_EQ(taken, !last || row.errorText[0] == '\0') << row.words[i];
     }
     EXPECT_STREQ(settings.optionErrorText, row.errorText);
-    EXPECT_EQ(settings.checksumFlag, row.flag);
+    EXPECT_EQ(settings.checksum, row.flag);
     EXPECT_EQ(settings.checksumKind, row.kind);
-    EXPECT_EQ(settings.checksumSlotFlag, row.slot);
+    EXPECT_EQ(settings.checksumSlot, row.slot);
     EXPECT_EQ(settings.checksumAddress, row.address);
     EXPECT_EQ(settings.checksumOrder, row.order);
     // Nothing else changes.
-    EXPECT_FALSE(settings.convertFlag);
+    EXPECT_FALSE(settings.convert);
     EXPECT_EQ(settings.convertText, nullptr);
   }
 }
@@ -1450,8 +1442,8 @@ TEST(ParseOption, ChecksumLeavesConvertItsAbbreviations) {
     SCOPED_TRACE(row.word);
     RunSettings settings;
     ASSERT_TRUE(parseOption(row.word, optionTable, settings));
-    EXPECT_EQ(settings.convertFlag, row.convert);
-    EXPECT_EQ(settings.checksumFlag, !row.convert);
+    EXPECT_EQ(settings.convert, row.convert);
+    EXPECT_EQ(settings.checksum, !row.convert);
   }
 }
 

@@ -15,21 +15,21 @@ enum class ByteOrder : uint8_t { kNone, kBigEndian, kLittleEndian };
 // The option flags and values of one run. A value is used only while its flag is set: "-F-"
 // gives the fill byte 00 again, and "-O-" the default output name.
 struct RunSettings {
-  bool binaryFlag = false;
-  bool convertFlag = false;
-  bool fillFlag = false;
-  bool outputFlag = false;
-  bool overwriteFlag = false;
-  bool startFlag = false;
-  bool lengthFlag = false;
-  bool helpFlag = false;
-  bool verboseFlag = false;
-  bool mapFlag = false;
-  bool noOverlapFlag = false;
-  bool quietFlag = false;
-  bool checksumFlag = false;
+  bool binary = false;
+  bool convert = false;
+  bool fill = false;
+  bool output = false;
+  bool overwrite = false;
+  bool start = false;
+  bool length = false;
+  bool help = false;
+  bool verbose = false;
+  bool map = false;
+  bool noOverlap = false;
+  bool quiet = false;
+  bool checksum = false;
   // Set by --version on the command line.
-  bool versionFlag = false;
+  bool version = false;
   uint32_t startAddress = 0;
   // Up to 0x10000, the whole image.
   uint32_t outputLength = 0;
@@ -37,10 +37,10 @@ struct RunSettings {
   // The format a Convert value names: 1 to 3 for S19, HEX and DBG.
   uint32_t convertFormat = 0;
   // The checksum a Checksum value names, numbered as image/checksum.h numbers the kinds, and
-  // where it goes: its bytes from checksumAddress on, in checksumOrder, when checksumSlotFlag
+  // where it goes: its bytes from checksumAddress on, in checksumOrder, when checksumSlot
   // is set; else it is only printed.
   uint32_t checksumKind = 0;
-  bool checksumSlotFlag = false;
+  bool checksumSlot = false;
   uint32_t checksumAddress = 0;
   ByteOrder checksumOrder = ByteOrder::kNone;
   // Both refer into option words that the caller keeps in place for the whole run;
@@ -56,7 +56,7 @@ struct RunSettings {
 
 // The byte that addresses no input wrote hold.
 inline uint8_t fillByte(const RunSettings& settings) {
-  return settings.fillFlag ? static_cast<uint8_t>(settings.fillValue) : 0;
+  return settings.fill ? static_cast<uint8_t>(settings.fillValue) : 0;
 }
 
 }  // namespace quillet

@@ -35,7 +35,7 @@ void reportReplaced(const WriteLog& log, AddressRange slot, Sink& sink) {
 AddressRange checksumSlot(const RunSettings& settings) {
   AddressRange slot;
   const ChecksumKind* kind = checksumKind(settings.checksumKind);
-  if (settings.checksumFlag && settings.checksumSlotFlag && kind != nullptr) {
+  if (settings.checksum && settings.checksumSlot && kind != nullptr) {
     slot.lowAddress = static_cast<uint16_t>(settings.checksumAddress);
     slot.highAddress = static_cast<uint16_t>(settings.checksumAddress + kind->widthBytes - 1);
   }
@@ -45,7 +45,7 @@ AddressRange checksumSlot(const RunSettings& settings) {
 void applyChecksum(const RunSettings& settings, ImageBuffer& image, const WriteLog* log,
                    AddressRange window, AddressRange slot, Sink& sink) {
   const ChecksumKind* kind = checksumKind(settings.checksumKind);
-  if (!settings.checksumFlag || kind == nullptr) {
+  if (!settings.checksum || kind == nullptr) {
     return;
   }
   const bool stored = holdsAny(slot);

@@ -40,13 +40,8 @@ const char* nameToTry(const char* name, int attempt, char (&buffer)[kWordBufferS
 // A folder opens for reading on POSIX systems, only to fail at the first read; "@build" beside
 // a build folder means build.QLC.
 bool isFolder(FILE* file) {
-#ifdef _WIN32
-  const int fd = _fileno(file);
-#else
-  const int fd = fileno(file);
-#endif
   struct stat status;
-  return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+  return fstat(fileDescriptor(file), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Opens the command file; *shown is the name as opened or, when none opens, as messages show it:
@@ -98,8 +93,8 @@ FileOption applyFileOption(const char* word, bool firstInputRead, RunSettings& s
 bool handleOptionLine(RunContext& context, const char* text, size_t length) {
   OptionSaveArea& area = context.optionSaveArea;
   if (area.fill + length >= sizeof area.bytes) {
-    sinkPrintf(context.sink, "Option/parameter save area's size (%d.) exceeded.\n",
-               kOptionSaveAreaSize);
+    sinkError(context.sink, "Option/parameter save area's size (%d.) exceeded.\n",
+              kOptionSaveAreaSize);
     return false;
   }
   char* saved = area.bytes + area.fill;
@@ -108,8 +103,8 @@ bool handleOptionLine(RunContext& context, const char* text, size_t length) {
   area.fill = static_cast<uint16_t>(area.fill + length + 1);
   switch (applyFileOption(saved, context.firstInputSeen, context.settings)) {
     case FileOption::kRefused:
-      sinkPrintf(context.sink, "Bad @ file option/parameter \"%s\" (%s)\n", saved,
-                 context.settings.optionErrorText);
+      sinkError(context.sink, "Bad @ file option/parameter \"%s\" (%s)\n", saved,
+                context.settings.optionErrorText);
       return false;
     case FileOption::kOverridden:
       sinkNote(context.sink, "@ file option \"%s\" overridden by the command line.\n", saved);
@@ -222,7 +217,7 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
         done = loadInputWord(context, line.start, InputPlace::kCommandFile);
         break;
       case LineKind::kTooLong:
-        sinkPrintf(context.sink, "Line too long in indirect file \"%s\".\n", name);
+        sinkError(context.sink, "Line too long in indirect file \"%s\".\n", name);
         done = false;
         break;
     }
@@ -238,7 +233,7 @@ bool processCommandFile(RunContext& context, const char* name) {
   const char* shown = nullptr;
   File file(openCommandFile(name, context.commandFile.name, &shown));
   if (!file) {
-    sinkPrintf(context.sink, "Indirect file \"%s\" not found.\n", shown);
+    sinkError(context.sink, "Indirect file \"%s\" not found.\n", shown);
     return false;
   }
   if (!noteInputFile(context.inputFiles, file.get())) {

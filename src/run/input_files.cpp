@@ -8,6 +8,7 @@
 #include <windows.h>
 #endif
 
+#include "input/byte_source.h"
 #include "run/file_names.h"
 
 namespace quillet {
@@ -33,7 +34,7 @@ bool identityOfHandle(HANDLE handle, Identity* identity) {
 }
 
 bool identityOfFile(FILE* file, Identity* identity) {
-  return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), identity);
+  return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor(file))), identity);
 }
 
 // By its long form too: an output named by a long path may be an input named by a short one.
@@ -65,7 +66,7 @@ bool identityOf(const struct stat& status, Identity* identity) {
 
 bool identityOfFile(FILE* file, Identity* identity) {
   struct stat status;
-  return fstat(fileno(file), &status) == 0 && identityOf(status, identity);
+  return fstat(fileDescriptor(file), &status) == 0 && identityOf(status, identity);
 }
 
 // The name's links are followed, as opening it for the output would.

@@ -12,7 +12,7 @@ namespace {
 // The Convert option forces the format it named on the text inputs read while it is set.
 FormatChoice formatChoice(const RunSettings& settings) {
   FormatChoice choice;
-  if (settings.convertFlag) {
+  if (settings.convert) {
     choice.forced = true;
     choice.format = static_cast<FormatId>(settings.convertFormat);
   }
@@ -22,7 +22,7 @@ FormatChoice formatChoice(const RunSettings& settings) {
 }  // namespace
 
 bool reportNoMemoryForInputs(Sink& sink) {
-  sinkPrintf(sink, "Cannot grab memory for the list of input files.\n");
+  sinkError(sink, "Cannot grab memory for the list of input files.\n");
   return false;
 }
 
@@ -31,7 +31,7 @@ bool loadInput(RunContext& context, const char* inputName, BinarySpec& spec) {
   // so that every system drops carriage returns and stops at Ctrl-Z alike.
   File input(openForReading(inputName));
   if (!input) {
-    sinkPrintf(context.sink, "Cannot open input file \"%s\".\n", inputName);
+    sinkError(context.sink, "Cannot open input file \"%s\".\n", inputName);
     return false;
   }
   if (!noteInputFile(context.inputFiles, input.get())) {
@@ -45,8 +45,8 @@ bool loadInput(RunContext& context, const char* inputName, BinarySpec& spec) {
   } else {
     TextReader reader = textReader(source, context.inputBlock, sizeof context.inputBlock);
     loaded =
-        readHexFile(reader, inputName, formatChoice(context.settings), context.image, context.log,
-                    context.range, context.area, context.lineBuffer.text, context.sink);
+        readTextInput(reader, inputName, formatChoice(context.settings), context.image, context.log,
+                      context.range, context.area, context.lineBuffer.text, context.sink);
   }
   sinkDoneReading(context.sink, Reading::kInput);
   return loaded;
@@ -68,7 +68,7 @@ bool loadInputWord(RunContext& context, char* word, InputPlace place) {
   }
   if (!context.firstInputSeen) {
     context.firstInputSeen = true;
-    if (context.settings.binaryFlag) {
+    if (context.settings.binary) {
       spec.isBinary = true;
     }
   }

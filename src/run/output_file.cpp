@@ -13,11 +13,11 @@ namespace quillet {
 namespace output_parts {
 
 void reportCannotCreate(const char* name, Sink& sink) {
-  sinkPrintf(sink, "Cannot create output file \"%s\".\n", shownName(name));
+  sinkError(sink, "Cannot create output file \"%s\".\n", shownName(name));
 }
 
 void reportExists(const char* name, Sink& sink) {
-  sinkPrintf(sink, "Output file \"%s\" already exists (use -OV option).\n", name);
+  sinkError(sink, "Output file \"%s\" already exists (use -OV option).\n", name);
 }
 
 bool outputExists(const char* name) {

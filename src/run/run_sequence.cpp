@@ -22,9 +22,6 @@ namespace quillet {
 
 namespace {
 
-constexpr int kFailure = 255;
-constexpr int kSuccess = 0;
-
 constexpr char kBannerText[] = "Quillet v2.00, S19, Intel HEX and DBG to binary image converter\n";
 
 constexpr char kHelpPage[] =
@@ -69,8 +66,8 @@ void reportLeftOut(uint16_t low, uint16_t high, Sink& sink) {
 }
 
 void reportSlotOutside(AddressRange slot, AddressRange window, Sink& sink) {
-  sinkPrintf(sink, "Checksum at $%04X-$%04X lies outside the output ($%04X-$%04X).\n",
-             slot.lowAddress, slot.highAddress, window.lowAddress, window.highAddress);
+  sinkError(sink, "Checksum at $%04X-$%04X lies outside the output ($%04X-$%04X).\n",
+            slot.lowAddress, slot.highAddress, window.lowAddress, window.highAddress);
 }
 
 // A word that begins with "-" or "/" starts the options, except an absolute path: a "/" word
@@ -95,8 +92,8 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     size_t length = strlen(argv[i]);
     if (length >= static_cast<size_t>(kWordBufferSize)) {
-      sinkPrintf(context.sink, "Word \"%.32s...\" is too long (%lu characters, at most %d).\n",
-                 argv[i], static_cast<unsigned long>(length), kWordBufferSize - 1);
+      sinkError(context.sink, "Word \"%.32s...\" is too long (%lu characters, at most %d).\n",
+                argv[i], static_cast<unsigned long>(length), kWordBufferSize - 1);
       return false;
     }
   }
@@ -104,9 +101,8 @@ bool checkWordLengths(RunContext& context, int argc, char** argv) {
 }
 
 void reportMessagesOnStandardOutput(const char* name, Sink& sink) {
-  sinkPrintf(sink,
-             "Output file \"%s\" is standard output, which also takes the messages; add -Q.\n",
-             name);
+  sinkError(sink, "Output file \"%s\" is standard output, which also takes the messages; add -Q.\n",
+            name);
 }
 
 // Creates the output, has the window of the image written to it and completes it. Only an
@@ -129,14 +125,14 @@ bool writeOutput(RunContext& context) {
   // Replacing a source file with its own image would destroy it, with or without OVerwrite;
   // standard output may be open on one too ("-O=- >> app.hex"), whatever its name.
   if (isInputFile(context.inputFiles, standardOutput ? standardOutputPath() : name)) {
-    sinkPrintf(context.sink, "Output file \"%s\" is an input of this run.\n", name);
+    sinkError(context.sink, "Output file \"%s\" is an input of this run.\n", name);
     return false;
   }
   OutputFile output(*context.disk);
-  if (!createOutputFile(output, name, context.settings.overwriteFlag, context.sink)) {
+  if (!createOutputFile(output, name, context.settings.overwrite, context.sink)) {
     return false;
   }
-  if (context.settings.verboseFlag) {
+  if (context.settings.verbose) {
     noteWriting(name, window, context.sink);
   }
   ByteOutput bytes;
@@ -168,9 +164,9 @@ bool handleInputWords(RunContext& context, int inputCount, char** argv) {
 // refused word, "-Q=1" among them, takes no effect.
 int parseOptionWords(RunSettings& settings, int first, int argc, char** argv) {
   for (int i = first; i < argc; ++i) {
-    const bool quiet = settings.quietFlag;
+    const bool quiet = settings.quiet;
     if (!parseOption(argv[i], optionTable, settings)) {
-      settings.quietFlag = quiet;
+      settings.quiet = quiet;
       return i;
     }
   }
@@ -182,19 +178,19 @@ int parseOptionWords(RunSettings& settings, int first, int argc, char** argv) {
 bool reportWrites(const RunContext& context, Sink& sink) {
   const RunSettings& settings = context.settings;
   const WriteLog& log = context.writeLog;
-  const bool failing = settings.noOverlapFlag && changesBytes(log);
-  if (settings.mapFlag) {
+  const bool failing = settings.noOverlap && changesBytes(log);
+  if (settings.map) {
     const AddressRange slot = checksumSlot(settings);
     const uint32_t slotCount =
         holdsData(slot) ? static_cast<uint32_t>(slot.highAddress) - slot.lowAddress + 1 : 0;
     printMemoryMap(log, fillByte(settings), slot.lowAddress, slotCount, sink);
   }
-  if (settings.mapFlag || settings.noOverlapFlag) {
+  if (settings.map || settings.noOverlap) {
     printOverlaps(log, failing, sink);
   }
   if (failing) {
     // The Overlap lines alone are what a successful -Map run prints too.
-    sinkPrintf(sink, "Overlapping inputs refused (NOoverlap option).\n");
+    sinkError(sink, "Overlapping inputs refused (NOoverlap option).\n");
   }
   return !failing;
 }
@@ -215,7 +211,7 @@ LogNeeds writeLogNeeds(RunContext& context, int inputCount, char** argv) {
       return LogNeeds{true, AddressRange{}};
     }
   }
-  return LogNeeds{final.mapFlag || final.noOverlapFlag, checksumSlot(final)};
+  return LogNeeds{final.map || final.noOverlap, checksumSlot(final)};
 }
 
 // How the first stage of a run ends: with the run going on, or with its exit status.
@@ -241,7 +237,7 @@ TextView defaultNameSource(int argc, char** argv, int inputCount) {
 // file cannot change, or the default name when no command file could still give another.
 // Null when only the command files will tell.
 const char* settledOutputName(RunContext& context, int argc, int inputCount, char** argv) {
-  if (context.settings.outputFlag) {
+  if (context.settings.output) {
     return context.settings.outputName;
   }
   for (int i = 1; i <= inputCount; ++i) {
@@ -269,8 +265,8 @@ Start readCommandLine(RunContext& context, int argc, char** argv, int* inputCoun
   // a word refused before Quiet is reported as without it.
   RunSettings& settings = context.settings;
   const int refused = parseOptionWords(settings, *inputCount + 1, argc, argv);
-  const bool versionOnly = refused < 0 && settings.versionFlag && !settings.helpFlag;
-  context.sink.quiet = settings.quietFlag;
+  const bool versionOnly = refused < 0 && settings.version && !settings.help;
+  context.sink.quiet = settings.quiet;
   // An image on standard output has it to itself: every message goes to standard error, the
   // banner first.
   const char* settled = settledOutputName(context, argc, *inputCount, argv);
@@ -278,28 +274,28 @@ Start readCommandLine(RunContext& context, int argc, char** argv, int* inputCoun
   if (standardOutput) {
     static_cast<void>(sinkLeaveStandardOutput(context.sink));
   }
-  if (!settings.quietFlag || versionOnly) {
-    sinkPrintf(context.sink, "%.*s - %s", context.programNameLength, context.programName,
-               kBannerText);
+  if (!settings.quiet || versionOnly) {
+    sinkError(context.sink, "%.*s - %s", context.programNameLength, context.programName,
+              kBannerText);
   }
   if (!checkWordLengths(context, argc, argv)) {
     return Start::kFailed;
   }
   if (refused >= 0) {
-    sinkPrintf(context.sink, "Option \"%s\" incorrect (%s)\n", argv[refused],
-               settings.optionErrorText);
+    sinkError(context.sink, "Option \"%s\" incorrect (%s)\n", argv[refused],
+              settings.optionErrorText);
     return Start::kFailed;
   }
   if (versionOnly) {
     return Start::kSucceeded;
   }
   // Without anything to read or to write, the user wants to know how to ask.
-  if (settings.helpFlag || (*inputCount == 0 && !settings.outputFlag)) {
-    sinkPrintf(context.sink, kHelpPage, context.programNameLength, context.programName);
+  if (settings.help || (*inputCount == 0 && !settings.output)) {
+    sinkError(context.sink, kHelpPage, context.programNameLength, context.programName);
     return Start::kSucceeded;
   }
   // Standard error that reaches the same file or pipe would mix the messages into the image.
-  if (standardOutput && !settings.quietFlag && messagesShareStandardOutput()) {
+  if (standardOutput && !settings.quiet && messagesShareStandardOutput()) {
     reportMessagesOnStandardOutput(settled, context.sink);
     return Start::kFailed;
   }
@@ -329,13 +325,13 @@ bool prepareRun(RunContext& context, int argc, int inputCount, char** argv) {
                    static_cast<uint32_t>(needs.slot.highAddress) - needs.slot.lowAddress + 1);
     context.log = &context.writeLog;
   }
-  if (!settings.outputFlag) {
+  if (!settings.output) {
     const TextView source = defaultNameSource(argc, argv, inputCount);
     if (!deriveDefaultOutputName(source, context.defaultOutputName,
                                  sizeof context.defaultOutputName)) {
       const int shown = source.size() < 32 ? static_cast<int>(source.size()) : 32;
-      sinkPrintf(context.sink, "Output name for \"%.*s...\" is too long (at most %d characters).\n",
-                 shown, source.begin, kWordBufferSize - 1);
+      sinkError(context.sink, "Output name for \"%.*s...\" is too long (at most %d characters).\n",
+                shown, source.begin, kWordBufferSize - 1);
       return false;
     }
   }
@@ -363,7 +359,7 @@ const char* deriveProgramName(const char* path, int* length) {
 const char* outputFileName(const RunContext& context) {
   // The default name was derived whenever the command line left Output off, and only then can
   // the flag be off at the end: a command file cannot change what the command line set.
-  return context.settings.outputFlag ? context.settings.outputName : context.defaultOutputName;
+  return context.settings.output ? context.settings.outputName : context.defaultOutputName;
 }
 
 bool deriveDefaultOutputName(TextView name, char* buffer, size_t size) {
@@ -380,7 +376,7 @@ bool deriveDefaultOutputName(TextView name, char* buffer, size_t size) {
 bool outputWindow(const RunSettings& settings, const AddressRange loaded, const AddressRange slot,
                   AddressRange* window, Sink& sink) {
   const bool written = holdsData(loaded);
-  if (!written && !settings.lengthFlag) {
+  if (!written && !settings.length) {
     // Nothing to write, wherever it would start: the empty image, which no checksum lies in.
     if (holdsData(slot)) {
       reportSlotOutside(slot, AddressRange{}, sink);
@@ -400,25 +396,24 @@ bool outputWindow(const RunSettings& settings, const AddressRange loaded, const 
     // FFFF that an empty range holds, nor at the slot.
     range.lowAddress = 0;
   }
-  if (settings.startFlag) {
+  if (settings.start) {
     range.lowAddress = static_cast<uint16_t>(settings.startAddress);
   }
-  if (settings.lengthFlag) {
+  if (settings.length) {
     // A length of 0 is the 16-bit length of the whole image, as tools that know no wider one
     // ask for it.
     const uint32_t length = settings.outputLength == 0 ? kImageSize : settings.outputLength;
     if (range.lowAddress + length > kImageSize) {
-      sinkPrintf(sink, "Length $%04lX from $%04X would run past $FFFF.\n",
-                 static_cast<unsigned long>(length), range.lowAddress);
+      sinkError(sink, "Length $%04lX from $%04X would run past $FFFF.\n",
+                static_cast<unsigned long>(length), range.lowAddress);
       return false;
     }
     range.highAddress = static_cast<uint16_t>(range.lowAddress + length - 1);
   }
-  if (written && settings.startFlag && !settings.lengthFlag &&
-      range.lowAddress > data.highAddress) {
+  if (written && settings.start && !settings.length && range.lowAddress > data.highAddress) {
     // The window would hold nothing of the data: an empty file is no image of them.
-    sinkPrintf(sink, "Startaddr $%04X is above the highest address written ($%04X).\n",
-               range.lowAddress, data.highAddress);
+    sinkError(sink, "Startaddr $%04X is above the highest address written ($%04X).\n",
+              range.lowAddress, data.highAddress);
     return false;
   }
   if (holdsData(slot) &&

@@ -6,8 +6,12 @@
 
 namespace quillet {
 
+// The program's two exit statuses.
+constexpr int kSuccess = 0;
+constexpr int kFailure = 255;
+
 // Runs the program once over the command line words (word 0 is the program's own path),
-// printing every message through context.sink. Returns the exit status: 0 or 255.
+// printing every message through context.sink. Returns the exit status: kSuccess or kFailure.
 int runQuillet(RunContext& context, int argc, char** argv);
 
 // The program's own name: word 0 without directory ("/" or "\") and without extension.

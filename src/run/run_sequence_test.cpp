@@ -739,9 +739,9 @@ TEST(OutputWindow, StartaddrAndLength) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RunSettings settings;
-    settings.startFlag = row.start;
+    settings.start = row.start;
     settings.startAddress = row.startAddress;
-    settings.lengthFlag = row.length;
+    settings.length = row.length;
     settings.outputLength = row.outputLength;
     StringSink out;
     Sink sink = out.sink();
@@ -948,9 +948,9 @@ TEST(OutputWindow, ChecksumSlot) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RunSettings settings;
-    settings.startFlag = row.start;
+    settings.start = row.start;
     settings.startAddress = row.startAddress;
-    settings.lengthFlag = row.length;
+    settings.length = row.length;
     settings.outputLength = row.outputLength;
     StringSink out;
     Sink sink = out.sink();

@@ -52,14 +52,14 @@ void sinkFormat(Sink& sink, const char* format, va_list args) {
 
 }  // namespace
 
-void sinkPrintf(Sink& sink, const char* format, ...) {
+void sinkError(Sink& sink, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  sinkVPrintf(sink, format, args);
+  sinkVError(sink, format, args);
   va_end(args);
 }
 
-void sinkVPrintf(Sink& sink, const char* format, va_list args) {
+void sinkVError(Sink& sink, const char* format, va_list args) {
   handOnHeldLines(sink);
   sinkFormat(sink, format, args);
 }

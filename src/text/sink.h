@@ -41,17 +41,17 @@ struct Sink {
 // Formats like printf and hands the whole result to the sink in one piece. Results of up to
 // 8191 bytes are formatted on the stack, longer ones in memory from the heap; only when that
 // memory cannot be had is a result cut at 8191 bytes.
-void sinkPrintf(Sink& sink, const char* format, ...)
+void sinkError(Sink& sink, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
 
-// As sinkPrintf, with the arguments as a va_list.
-void sinkVPrintf(Sink& sink, const char* format, va_list args);
+// As sinkError, with the arguments as a va_list.
+void sinkVError(Sink& sink, const char* format, va_list args);
 
-// As sinkPrintf, for a message that tells what the run did rather than why it failed: a quiet
-// sink drops it. sinkPrintf hands a quiet sink's held lines on first, so that a failure names
+// As sinkError, for a message that tells what the run did rather than why it failed: a quiet
+// sink drops it. sinkError hands a quiet sink's held lines on first, so that a failure names
 // its input.
 void sinkNote(Sink& sink, const char* format, ...)
 #if defined(__GNUC__)

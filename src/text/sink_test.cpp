@@ -19,27 +19,27 @@ struct PieceSink {
   }
 };
 
-TEST(SinkPrintf, FormatsIntoOnePiece) {
+TEST(SinkError, FormatsIntoOnePiece) {
   PieceSink collector;
   Sink sink = collector.sink();
-  sinkPrintf(sink, "Output file \"%s\" has %lu bytes ($%04lX) from $%04X to $%04X.\n", "a.BIN",
-             65536UL, 65536UL, 0u, 0xFFFFu);
+  sinkError(sink, "Output file \"%s\" has %lu bytes ($%04lX) from $%04X to $%04X.\n", "a.BIN",
+            65536UL, 65536UL, 0u, 0xFFFFu);
   ASSERT_EQ(collector.pieces.size(), 1u);
   EXPECT_EQ(collector.pieces[0],
             "Output file \"a.BIN\" has 65536 bytes ($10000) from $0000 to $FFFF.\n");
 }
 
-TEST(SinkPrintf, KeepsBytesAbove127AndNoLineEndIsAdded) {
+TEST(SinkError, KeepsBytesAbove127AndNoLineEndIsAdded) {
   PieceSink collector;
   Sink sink = collector.sink();
-  sinkPrintf(sink, "Option \"%s\" incorrect (%s)", "-\xE9", "");
+  sinkError(sink, "Option \"%s\" incorrect (%s)", "-\xE9", "");
   ASSERT_EQ(collector.pieces.size(), 1u);
   EXPECT_EQ(collector.pieces[0], "Option \"-\xE9\" incorrect ()");
 }
 
 // Long program names (exec -a) make long banners and help pages: no length is cut, on either
 // side of the size formatted on the stack.
-TEST(SinkPrintf, LongResultArrivesWholeInOnePiece) {
+TEST(SinkError, LongResultArrivesWholeInOnePiece) {
   const size_t lengths[] = {8190, 8191, 8192, 8193, 10000, 1 << 20};
   for (size_t length : lengths) {
     SCOPED_TRACE("name of " + std::to_string(length) + " characters");
@@ -47,7 +47,7 @@ TEST(SinkPrintf, LongResultArrivesWholeInOnePiece) {
     Sink sink = collector.sink();
     std::string name(length, 'n');
     name[length - 1] = 'e';
-    sinkPrintf(sink, "%.*s - %s", static_cast<int>(name.size()), name.c_str(), "banner\n");
+    sinkError(sink, "%.*s - %s", static_cast<int>(name.size()), name.c_str(), "banner\n");
     ASSERT_EQ(collector.pieces.size(), 1u);
     const std::string expected = name + " - banner\n";
     EXPECT_EQ(collector.pieces[0].size(), expected.size());
@@ -57,7 +57,7 @@ TEST(SinkPrintf, LongResultArrivesWholeInOnePiece) {
 
 // The stack buffer holds 8191 characters and the terminator: a message of exactly its size, or
 // one byte either side, comes whole and without the terminator.
-TEST(SinkPrintf, MessageOfTheBufferSizeArrivesWhole) {
+TEST(SinkError, MessageOfTheBufferSizeArrivesWhole) {
   const std::string kTail = " - banner\n";
   for (size_t length : {8190, 8191, 8192, 8193, 8194}) {
     SCOPED_TRACE("a message of " + std::to_string(length) + " bytes");
@@ -65,17 +65,17 @@ TEST(SinkPrintf, MessageOfTheBufferSizeArrivesWhole) {
     Sink sink = collector.sink();
     std::string name(length - kTail.size(), 'n');
     name.back() = 'e';
-    sinkPrintf(sink, "%s%s", name.c_str(), kTail.c_str());
+    sinkError(sink, "%s%s", name.c_str(), kTail.c_str());
     ASSERT_EQ(collector.pieces.size(), 1u);
     EXPECT_EQ(collector.pieces[0].size(), length);
     EXPECT_TRUE(collector.pieces[0] == name + kTail) << "the text differs";
   }
 }
 
-TEST(SinkPrintf, EmptyResultDeliversNothing) {
+TEST(SinkError, EmptyResultDeliversNothing) {
   PieceSink collector;
   Sink sink = collector.sink();
-  sinkPrintf(sink, "%s", "");
+  sinkError(sink, "%s", "");
   EXPECT_TRUE(collector.pieces.empty());
 }
 
@@ -108,7 +108,7 @@ TEST(SinkReading, AQuietSinkNamesTheInputOfAFailureOnly) {
     sinkReading(sink, Reading::kInput, "File \"%s\" read.\n", "b");
     sinkNote(sink, "a note\n");
     if (row.fails) {
-      sinkPrintf(sink, "failed\n");
+      sinkError(sink, "failed\n");
     }
     std::string all;
     for (const std::string& piece : collector.pieces) {
@@ -118,7 +118,7 @@ TEST(SinkReading, AQuietSinkNamesTheInputOfAFailureOnly) {
     if (row.fails) {
       // A second failure is not named again.
       collector.pieces.clear();
-      sinkPrintf(sink, "again\n");
+      sinkError(sink, "again\n");
       ASSERT_EQ(collector.pieces.size(), 1u);
       EXPECT_EQ(collector.pieces[0], "again\n");
     }
@@ -132,7 +132,7 @@ TEST(SinkReading, AQuietSinkNamesTheInputOfAFailureOnly) {
   sinkReading(sink, Reading::kCommandFile, "Processing \"%s\".\n", "list");
   sinkReading(sink, Reading::kInput, "File \"%s\" read.\n", "a");
   sinkDoneReading(sink, Reading::kCommandFile);
-  sinkPrintf(sink, "failed\n");
+  sinkError(sink, "failed\n");
   ASSERT_EQ(collector.pieces.size(), 1u);
   EXPECT_EQ(collector.pieces[0], "failed\n");
 }
@@ -170,7 +170,7 @@ TEST(SinkFlush, LossStaysKnown) {
 TEST(SinkFlush, SinkWithoutFlushLosesNothing) {
   PieceSink collector;
   Sink sink = collector.sink();
-  sinkPrintf(sink, "%s", "message\n");
+  sinkError(sink, "%s", "message\n");
   EXPECT_TRUE(sinkFlush(sink));
   EXPECT_EQ(collector.pieces.size(), 1u);
 }
