@@ -183,14 +183,15 @@ inline uint32_t decodeBytes(const char* text, uint32_t count, uint8_t* out, uint
   return sum;
 }
 
-// Takes the area of the addresses first to last (full addresses, one run within 64 KiB) for the
-// image, or refuses a record that reaches outside the area the run already holds.
-bool claimArea(FileState& state, uint64_t first, uint64_t last) {
+// Takes the area of the full address first for the image, or refuses a record that starts
+// outside the area the run already holds. One that runs on into the next area runs past FFFF
+// at its 16-bit address, which storeBytes refuses.
+bool claimArea(FileState& state, uint64_t first) {
   if (!state.area.known) {
     state.area.known = true;
     state.area.value = first >> 16;
   }
-  return (first >> 16) == state.area.value && (last >> 16) == state.area.value;
+  return (first >> 16) == state.area.value;
 }
 
 // claimArea for a record of 16-bit addresses, which lie in area 0.
@@ -295,8 +296,7 @@ QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
     return end;
   }
   const uint32_t start = static_cast<uint32_t>(address & 0xFFFF);
-  const bool claimed =
-      addressBytes == 2 ? claimLowArea(state) : claimArea(state, address, address + dataCount - 1);
+  const bool claimed = addressBytes == 2 ? claimLowArea(state) : claimArea(state, address);
   if (!claimed || !commit(state, start, dataCount)) {
     return addressTooWide(state, line);
   }
@@ -546,11 +546,12 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   if (end.outcome != LineOutcome::kTaken || count == 0) {
     return end;
   }
-  // Behind a base the full addresses must lie in the image's area as well; the record's own
-  // 16-bit address may not run past 0xFFFF either, wherever the base puts it.
-  const bool claimed =
-      state.base == 0 ? claimLowArea(state)
-                      : address + count <= kImageSize && claimArea(state, full, full + count - 1);
+  // Behind a base the full addresses must lie in the image's area as well. A segment base (02)
+  // need not be a multiple of 64 KiB, so the full addresses may run on where the record's own
+  // 16-bit offset runs past FFFF: a processor with segments wraps that offset to the segment's
+  // start, so such a record is refused, though storeBytes would take its full addresses.
+  const bool claimed = state.base == 0 ? claimLowArea(state)
+                                       : address + count <= kImageSize && claimArea(state, full);
   if (!claimed || !commit(state, start, count)) {
     return addressTooWide(state, line);
   }

@@ -11,39 +11,39 @@ namespace {
 bool parseChecksumValue(TextView value, RunSettings& settings);
 }  // namespace
 
-// Rows: name, kind, flag, number, text, largest number, keywords of a text, command line only,
+// Rows: name, value, flag, number, text, largest number, keywords of a text, command line only,
 // value required to switch on, first input only, parser of a text value.
 const OptionEntry optionTable[] = {
     // Binary makes the run's first input a binary one; a command file can say so only before it.
-    {"Binary", OptionKind::kSwitch, &RunSettings::binary, nullptr, nullptr, 0, nullptr, false,
-     false, true},
+    {"Binary", OptionValue::kNone, &RunSettings::binary, nullptr, nullptr, 0, nullptr, false, false,
+     true},
     // Before Convert, which "-C" keeps selecting: "CH" is this row's mandatory part.
-    {"CHecksum", OptionKind::kSwitchOrText, &RunSettings::checksum, nullptr, nullptr, 0, nullptr,
-     false, true, false, parseChecksumValue},
-    {"Convert", OptionKind::kSwitchOrText, &RunSettings::convert, &RunSettings::convertFormat,
+    {"CHecksum", OptionValue::kText, &RunSettings::checksum, nullptr, nullptr, 0, nullptr, false,
+     true, false, parseChecksumValue},
+    {"Convert", OptionValue::kText, &RunSettings::convert, &RunSettings::convertFormat,
      &RunSettings::convertText, 0, kConvertKeywords, false, true, false},
     // The image is filled before any command file is read.
-    {"Fill", OptionKind::kSwitchOrHex, &RunSettings::fill, &RunSettings::fillValue, nullptr, 0xFF,
-     nullptr, true, true, false},
-    {"Length", OptionKind::kSwitchOrHex, &RunSettings::length, &RunSettings::outputLength, nullptr,
+    {"Fill", OptionValue::kHex, &RunSettings::fill, &RunSettings::fillValue, nullptr, 0xFF, nullptr,
+     true, true, false},
+    {"Length", OptionValue::kHex, &RunSettings::length, &RunSettings::outputLength, nullptr,
      0x10000, nullptr, false, true, false},
-    {"Output", OptionKind::kSwitchOrText, &RunSettings::output, nullptr, &RunSettings::outputName,
-     0, nullptr, false, true, false},
-    {"OVerwrite", OptionKind::kSwitch, &RunSettings::overwrite, nullptr, nullptr, 0, nullptr, false,
+    {"Output", OptionValue::kText, &RunSettings::output, nullptr, &RunSettings::outputName, 0,
+     nullptr, false, true, false},
+    {"OVerwrite", OptionValue::kNone, &RunSettings::overwrite, nullptr, nullptr, 0, nullptr, false,
      false, false},
-    {"Startaddr", OptionKind::kSwitchOrHex, &RunSettings::start, &RunSettings::startAddress,
-     nullptr, 0xFFFF, nullptr, false, true, false},
-    {"Verbose", OptionKind::kSwitch, &RunSettings::verbose, nullptr, nullptr, 0, nullptr, false,
+    {"Startaddr", OptionValue::kHex, &RunSettings::start, &RunSettings::startAddress, nullptr,
+     0xFFFF, nullptr, false, true, false},
+    {"Verbose", OptionValue::kNone, &RunSettings::verbose, nullptr, nullptr, 0, nullptr, false,
      false, false},
-    {"?", OptionKind::kSwitch, &RunSettings::help, nullptr, nullptr, 0, nullptr, false, false,
+    {"?", OptionValue::kNone, &RunSettings::help, nullptr, nullptr, 0, nullptr, false, false,
      false},
-    {"Map", OptionKind::kSwitch, &RunSettings::map, nullptr, nullptr, 0, nullptr, false, false,
+    {"Map", OptionValue::kNone, &RunSettings::map, nullptr, nullptr, 0, nullptr, false, false,
      false},
-    {"NOoverlap", OptionKind::kSwitch, &RunSettings::noOverlap, nullptr, nullptr, 0, nullptr, false,
+    {"NOoverlap", OptionValue::kNone, &RunSettings::noOverlap, nullptr, nullptr, 0, nullptr, false,
      false, false},
-    {"Quiet", OptionKind::kSwitch, &RunSettings::quiet, nullptr, nullptr, 0, nullptr, false, false,
+    {"Quiet", OptionValue::kNone, &RunSettings::quiet, nullptr, nullptr, 0, nullptr, false, false,
      false},
-    {nullptr, OptionKind::kNoValue, nullptr, nullptr, nullptr, 0, nullptr, false, false, false},
+    {nullptr, OptionValue::kNone, nullptr, nullptr, nullptr, 0, nullptr, false, false, false},
 };
 
 namespace {
@@ -185,83 +185,36 @@ bool parseChecksumValue(TextView value, RunSettings& settings) {
   return true;
 }
 
-// Stores the value text of a word taken under valueKind into the row's target. The value runs
-// to the end of its word, so a text value is kept as a terminated text.
-bool applyValue(const OptionEntry& row, OptionKind valueKind, TextView value,
-                RunSettings& settings) {
-  switch (valueKind) {
-    case OptionKind::kNoValue:
-      return refuse(settings, "No value allowed");
-    case OptionKind::kText: {
-      if (row.parseValue != nullptr) {
-        return row.parseValue(value, settings);
-      }
-      uint32_t item = 0;
-      if (value.size() == 0) {
-        return refuse(settings, "Missing value");
-      }
-      if (row.valueKeywords != nullptr) {
-        // A value with a list's separator in it spans items, and so is none of them.
-        if (findFirstOf(value, " ~") != value.end ||
-            (item = matchKeyword(value, row.valueKeywords)) == 0) {
-          return refuse(settings, "Unknown format");
-        }
-      }
-      if (row.textTarget != nullptr) {
-        settings.*(row.textTarget) = value.begin;
-      }
-      if (row.numberTarget != nullptr) {
-        settings.*(row.numberTarget) = item;
-      }
-      return true;
-    }
-    case OptionKind::kDecimal:
-    case OptionKind::kHex: {
-      uint32_t number = 0;
-      if (valueKind == OptionKind::kHex) {
-        if (!parseHexValue(value, row.maxValue, settings, &number)) {
-          return false;
-        }
-      } else {
-        if (value.size() == 0) {
-          return refuse(settings, "Missing value");
-        }
-        if (!checkDigits(value, 10, settings)) {
-          return false;
-        }
-        parseNumber(value, 10, &number);
-        if (number > row.maxValue) {
-          return refuse(settings, "Value too large");
-        }
-      }
-      if (row.numberTarget != nullptr) {
-        settings.*(row.numberTarget) = number;
-      }
-      return true;
-    }
-    case OptionKind::kBoolean: {
-      char first = toUpperAscii(value.front());
-      uint32_t truth;
-      if (first == '0' || first == 'F' || first == 'N') {
-        truth = 0;
-      } else if (first == '1' || first == 'T' || first == 'Y') {
-        truth = 1;
-      } else {
-        return refuse(settings, "Bad Boolean");
-      }
-      if (row.numberTarget != nullptr) {
-        settings.*(row.numberTarget) = truth;
-      }
-      return true;
-    }
-    case OptionKind::kCharacter:
-      if (row.numberTarget != nullptr) {
-        settings.*(row.numberTarget) = static_cast<uint8_t>(toUpperAscii(value.front()));
-      }
-      return true;
-    default:
-      return refuse(settings, "Unknown argument type");
+// Stores the value text of a word into the row's target: a row that takes none refuses it. The
+// value runs to the end of its word, so a text value is kept as a terminated text.
+bool applyValue(const OptionEntry& row, TextView value, RunSettings& settings) {
+  if (row.value == OptionValue::kNone) {
+    return refuse(settings, "No value allowed");
   }
+  uint32_t number = 0;
+  if (row.value == OptionValue::kHex) {
+    if (!parseHexValue(value, row.maxValue, settings, &number)) {
+      return false;
+    }
+  } else {
+    if (row.parseValue != nullptr) {
+      return row.parseValue(value, settings);
+    }
+    if (value.size() == 0) {
+      return refuse(settings, "Missing value");
+    }
+    // The number of a text value is its item in the row's keywords.
+    if (row.valueKeywords != nullptr && (number = matchKeyword(value, row.valueKeywords)) == 0) {
+      return refuse(settings, "Unknown format");
+    }
+    if (row.textTarget != nullptr) {
+      settings.*(row.textTarget) = value.begin;
+    }
+  }
+  if (row.numberTarget != nullptr) {
+    settings.*(row.numberTarget) = number;
+  }
+  return true;
 }
 
 // An option word in its plain form: one lead character ('-' or '/', or none), a name part, then
@@ -295,37 +248,25 @@ bool applyOptionWord(TextView word, const OptionEntry* table, RunSettings& setti
   }
 
   settings.*(row->flagTarget) = true;
-  OptionKind valueKind;
-  // A row kind above SwitchOrCharacter takes the switch path too; its value kind then has no
-  // meaning and is refused as an unknown argument type.
-  if (row->kind >= OptionKind::kSwitch) {
-    if (delimiterChar == '\0' || delimiterChar == '+' || delimiterChar == '-') {
-      // "-no-overlap" would otherwise switch something off and drop the rest unseen.
-      if (delimiter + 1 < word.end) {
-        return refuse(settings, "Unknown option");
-      }
-      if (delimiterChar == '-') {
-        settings.*(row->flagTarget) = false;
-      } else if (row->valueRequired) {
-        return refuse(settings, "Expecting '=' or ':'");
-      }
-      return true;
-    }
-    valueKind = static_cast<OptionKind>(static_cast<int16_t>(row->kind) -
-                                        static_cast<int16_t>(OptionKind::kSwitch));
-  } else {
-    if (delimiterChar != '=' && delimiterChar != ':') {
-      return refuse(settings, "Expecting '=' or ':'");
-    }
-    valueKind = row->kind;
+  if (delimiterChar == '=' || delimiterChar == ':') {
+    return applyValue(*row, TextView{delimiter + 1, word.end}, settings);
   }
-  return applyValue(*row, valueKind, TextView{delimiter + 1, word.end}, settings);
+  // "-no-overlap" would otherwise switch something off and drop the rest unseen.
+  if (delimiter + 1 < word.end) {
+    return refuse(settings, "Unknown option");
+  }
+  if (delimiterChar == '-') {
+    settings.*(row->flagTarget) = false;
+  } else if (row->valueRequired) {
+    return refuse(settings, "Expecting '=' or ':'");
+  }
+  return true;
 }
 
 }  // namespace
 
 const OptionEntry* findOptionRow(const char* namePart, int length, const OptionEntry* table) {
-  for (const OptionEntry* row = table; row->kind != OptionKind::kNoValue; ++row) {
+  for (const OptionEntry* row = table; row->name != nullptr; ++row) {
     if (rowMatches(row->name, namePart, length)) {
       return row;
     }
@@ -346,16 +287,6 @@ bool parseHexValue(TextView value, uint32_t maxValue, RunSettings& settings, uin
     return refuse(settings, "Value too large");
   }
   *number = scanned.value;
-  return true;
-}
-
-bool checkDigits(TextView text, int base, RunSettings& settings) {
-  for (const char* p = text.begin; p < text.end; ++p) {
-    int16_t digit = digitValue(*p);
-    if (digit < 0 || digit >= base) {
-      return refuse(settings, "Bad digit");
-    }
-  }
   return true;
 }
 

@@ -8,22 +8,10 @@
 
 namespace quillet {
 
-// How an option word may go on after its name. Text to Character require a value; the Switch
-// kinds may instead take the value of the kind six places before them. NoValue ends a table.
-enum class OptionKind : int16_t {
-  kNoValue = 0,
-  kText = 1,
-  kDecimal = 2,
-  kHex = 3,
-  kBoolean = 4,
-  kCharacter = 5,
-  kSwitch = 6,
-  kSwitchOrText = 7,
-  kSwitchOrDecimal = 8,
-  kSwitchOrHex = 9,
-  kSwitchOrBoolean = 10,
-  kSwitchOrCharacter = 11,
-};
+// What an option takes behind its name. Every option is a switch: "-X" or "-X+" turns it on,
+// "-X-" off; one that takes a value also takes it as "-X=value" or "-X:value", a text or a
+// hexadecimal number.
+enum class OptionValue : uint8_t { kNone, kText, kHex };
 
 // One row of an option table. The leading run of upper-case letters and digits of name must
 // be typed; the rest may be left off from the end. A text value goes to textTarget, any other
@@ -32,8 +20,9 @@ enum class OptionKind : int16_t {
 // goes to numberTarget; a row with parseValue hands its text value to it instead, which stores
 // it or refuses it with its reason, as parseOption does.
 struct OptionEntry {
+  // Null ends a table.
   const char* name;
-  OptionKind kind;
+  OptionValue value;
   bool RunSettings::*flagTarget;
   uint32_t RunSettings::*numberTarget;
   const char* RunSettings::*textTarget;
@@ -41,14 +30,14 @@ struct OptionEntry {
   const char* valueKeywords;
   // Refused in command files, which are read after the option has had its effect.
   bool commandLineOnly;
-  // A switch kind that may be switched off, but on only with a value.
+  // The switch may be turned off, but on only with a value.
   bool valueRequired;
   // Counts for the run's first input only: a command file's line after it is refused.
   bool firstInputOnly = false;
   bool (*parseValue)(TextView value, RunSettings& settings) = nullptr;
 };
 
-// The program's options, ended by a row of kind NoValue.
+// The program's options, ended by a row without a name.
 extern const OptionEntry optionTable[];
 
 // Where an option word comes from: help and version words take effect only on the command line.
@@ -76,9 +65,6 @@ const OptionEntry* findOptionRow(const char* namePart, int length, const OptionE
 // value"), anything more ("Bad digit") or a number above maxValue ("Value too large").
 [[nodiscard]] bool parseHexValue(TextView value, uint32_t maxValue, RunSettings& settings,
                                  uint32_t* number);
-
-// True when every character of text is a digit below base; else false with "Bad digit" set.
-[[nodiscard]] bool checkDigits(TextView text, int base, RunSettings& settings);
 
 }  // namespace quillet
 

@@ -11,10 +11,6 @@ inline char toLowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-inline char toUpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The blanks that may stand around a name, a field or a word on a line: space and tab.
 inline bool isBlank(char c) {
   return c == ' ' || c == '\t';

@@ -45,10 +45,6 @@ const char* trimBlanks(TextView text) {
   return end;
 }
 
-const char* skipToSeparator(TextView text) {
-  return findFirstOf(text, " \t\n\r");
-}
-
 const char* findFirstOf(TextView text, const char* set) {
   const char* p = text.begin;
   while (p < text.end && charPosition(*p, set) == 0) {
@@ -100,27 +96,20 @@ HexNumber scanHexNumber(TextView text) {
 }
 
 uint16_t matchKeyword(TextView word, const char* list) {
-  uint16_t item = 0;
-  const char* position = list;
-  while (*position != '\0') {
-    ++item;
-    const char* w = word.begin;
-    while (w < word.end && *position != '\0' && toLowerAscii(*position) == toLowerAscii(*w)) {
-      ++position;
-      ++w;
+  uint16_t item = 1;
+  for (const char* start = list; *start != '\0'; ++item) {
+    const char* end = start;
+    while (*end != '\0' && *end != ' ') {
+      ++end;
     }
-    if (w == word.end) {
-      char next = *position;
-      if ((next >= 'a' && next <= 'z') || next == ' ' || next == '~' || next == '\0') {
-        return item;
-      }
+    bool same = static_cast<size_t>(end - start) == word.size();
+    for (size_t i = 0; same && i < word.size(); ++i) {
+      same = toLowerAscii(start[i]) == toLowerAscii(word.begin[i]);
     }
-    while (*position != '\0' && *position != ' ' && *position != '~') {
-      ++position;
+    if (same) {
+      return item;
     }
-    if (*position != '\0') {
-      ++position;
-    }
+    start = *end == ' ' ? end + 1 : end;
   }
   return 0;
 }

@@ -25,9 +25,6 @@ const char* skipBlanks(TextView text);
 // The end of text without its trailing blanks (spaces and tabs).
 const char* trimBlanks(TextView text);
 
-// The first position of text that holds a separator, or its end.
-const char* skipToSeparator(TextView text);
-
 // The first position of text that holds a character of set, or its end.
 const char* findFirstOf(TextView text, const char* set);
 
@@ -49,8 +46,8 @@ struct HexNumber {
 };
 HexNumber scanHexNumber(TextView text);
 
-// Number (from 1) of the first item of list that word matches, 0 for none. Items are
-// separated by ' ' or '~'; a lower-case letter in an item marks where a word may end short.
+// Number (from 1) of the first item of list that word is, in any case; 0 for none. The items
+// of list are separated by single spaces.
 uint16_t matchKeyword(TextView word, const char* list);
 
 }  // namespace quillet

@@ -98,27 +98,6 @@ TEST(SkipSeparators, StopsAtFirstNonSeparatorOrTheEnd) {
   }
 }
 
-TEST(SkipToSeparator, StopsAtFirstSeparatorOrTheEnd) {
-  const SkipCase cases[] = {
-      {"option then line feed", "-OV\n", 3},
-      {"option alone", "-OV", 3},
-      {"empty", "", 0},
-      {"separator first", " X", 0},
-      {"tab", "ab\tc", 2},
-      {"carriage return", "ab\rc", 2},
-      {"space", "-OV ; comment", 3},
-      {"form feed is no separator", "a\fb", 3},
-      {"vertical tab is no separator", "a\vb c", 3},
-      {"an embedded NUL is no separator", std::string("ab\0 c", 5), 3},
-      {"a view ends where it ends", "ab", 2},
-  };
-  for (const SkipCase& row : cases) {
-    SCOPED_TRACE(row.name);
-    const char* text = row.text.data();
-    EXPECT_EQ(skipToSeparator(TextView{text, text + row.text.size()}), text + row.expected);
-  }
-}
-
 TEST(DigitValue, NamedCases) {
   const struct {
     char c;
@@ -254,54 +233,18 @@ TEST(MatchKeyword, ListWithoutLowerCaseNeedsWholeItem) {
   expectKeywords(std::begin(cases), std::end(cases));
 }
 
-TEST(MatchKeyword, LowerCaseLetterMarksWhereWordMayEnd) {
+TEST(MatchKeyword, WholeItemsInAnyCase) {
   const KeywordCase cases[] = {
-      {"he", "HEx", 1},
-      {"HEX", "HEx", 1},
-      {"hex", "HEx", 1},
-      {"H", "HEx", 0},
-      {"HEXX", "HEx", 0},
-      {"b", "Binary", 1},
-      {"BINARY", "Binary", 1},
-      {"bx", "Binary", 0},
-      {"", "Binary", 0},
-      {"", "abc", 1},
-      {"he", "HEX", 0},
-      // A digit is no lower-case letter.
-      {"S1", "S19", 0},
-      // The mark is the list character as written, where the word ends.
-      {"a", "AbC", 1},
-      {"ab", "AbC", 0},
-      {".BIN", ".bin", 1},
-      {".BIN", "xbin", 0},
-      {".BI", ".bin", 1},
-  };
-  expectKeywords(std::begin(cases), std::end(cases));
-}
-
-TEST(MatchKeyword, ItemsSeparatorsAndEmptyItems) {
-  const KeywordCase cases[] = {
-      {"B", "A  B", 3},
-      {"A", "A  B", 1},
-      {"", "A  B", 2},  // the empty word matches the empty item
-      {"two", "ONE~TWO", 2},
-      {"B", "A~~B", 3},
-      {"", "A~ B", 2},
       {"x", "", 0},
       {"", "", 0},
-      {"", " ", 1},
-      {"x", " ", 0},
-      // A trailing separator ends the list without a further empty item.
-      {"", "A ", 0},
-      // A mismatch on the separator itself steps over it to the next item.
+      // A word that begins an item, or holds one and more, is none of them.
       {"hex", "HE HEX", 2},
       {"hey", "HEX HEY", 2},
+      {"S1", "S19", 0},
+      {"hex dbg", "HEX DBG BIN", 0},
+      {"BINX", "S19 HEX DBG BIN", 0},
       // First match wins.
       {"ab", "AB AB", 1},
-      {"ab", "Abc AB", 1},
-      // Comparison goes on through a separator while the word lasts.
-      {"hex dbg", "HEX DBG BIN", 1},
-      {"BINX", "S19 HEX DBG BIN", 0},
       // Only A to Z and a to z are folded.
       {"\xE4", "\xC4", 0},
       {"\xC4", "\xC4", 1},

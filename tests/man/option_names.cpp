@@ -8,7 +8,7 @@
 using namespace quillet;
 
 int main() {
-  for (const OptionEntry* row = optionTable; row->kind != OptionKind::kNoValue; ++row) {
+  for (const OptionEntry* row = optionTable; row->name != nullptr; ++row) {
     printf("%s\n", row->name);
   }
   return 0;
