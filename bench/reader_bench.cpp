@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/store.h"
+#include "image/write_log.h"
 #include "input/byte_source.h"
 #include "input/record_reader.h"
 #include "input/text_reader.h"
@@ -68,8 +70,9 @@ std::string dbgText(const std::vector<uint8_t>& image) {
 
 void discard(void*, const char*, size_t) {}
 
-// Reads text, which covers the image from 0000 to highAddress, as one input per iteration; the
-// image is obtained and filled once, as a run does.
+// Reads text, which covers the image from 0000 to highAddress, as one input per iteration into
+// an image obtained and filled once, noting its stores in a log of its own, as a run's first
+// input does.
 void readText(benchmark::State& state, const std::string& text, uint16_t highAddress = 0xFFFF) {
   Sink sink{discard, nullptr};
   ImageBuffer image = allocateImage("binary", sink);
@@ -81,9 +84,12 @@ void readText(benchmark::State& state, const std::string& text, uint16_t highAdd
     // A figure for a reader that fails part way would be worth nothing.
     AddressRange range;
     AddressArea area;
+    WriteLog log;
+    beginInput(log, "bench");
+    LoadTarget target{image, log, range, area};
     ByteSource source = memorySource(text.data(), text.size());
     TextReader reader = textReader(source, block.data(), block.size());
-    if (!readTextInput(reader, "bench", byContent, image, nullptr, range, area, lineBuffer, sink) ||
+    if (!readTextInput(reader, "bench", byContent, target, lineBuffer, sink) ||
         range.lowAddress != 0 || range.highAddress != highAddress) {
       state.SkipWithError("the input was not read whole");
     }
@@ -91,10 +97,12 @@ void readText(benchmark::State& state, const std::string& text, uint16_t highAdd
   for (auto _ : state) {
     AddressRange range;
     AddressArea area;
+    WriteLog log;
+    beginInput(log, "bench");
+    LoadTarget target{image, log, range, area};
     ByteSource source = memorySource(text.data(), text.size());
     TextReader reader = textReader(source, block.data(), block.size());
-    bool read =
-        readTextInput(reader, "bench", byContent, image, nullptr, range, area, lineBuffer, sink);
+    bool read = readTextInput(reader, "bench", byContent, target, lineBuffer, sink);
     benchmark::DoNotOptimize(read);
     benchmark::DoNotOptimize(range);
     benchmark::ClobberMemory();

@@ -1,6 +1,7 @@
 // The record reader on arbitrary file contents, read twice: through a block of 7 bytes, where
 // nearly every line is cut by the block and read whole, and through the program's block of
-// 64 KiB, where records are read straight from the block. Both must give the same outcome.
+// 64 KiB, where records are read straight from the block. Both must give the same outcome, and a
+// run that loads its files the same memory map and overlaps.
 //
 // The first byte sets up the run:
 //   bits 0-2  how the format is chosen: 1 S19, 2 HEX, 3 DBG, 4 Invalid forced; else by content
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/store.h"
+#include "image/write_log.h"
 #include "input/byte_source.h"
 #include "input/record_reader.h"
 #include "input/text_reader.h"
@@ -55,6 +58,8 @@ struct Outcome {
   AddressArea area;
   FormatId chosen = static_cast<FormatId>(0xEE);
   std::vector<uint8_t> image;
+  // The memory map and the overlaps, same bytes or not, of a run whose files all loaded.
+  std::string writes;
 };
 
 Run runOf(const uint8_t* data, size_t size) {
@@ -111,6 +116,8 @@ Outcome read(const Run& run, ImageBuffer& image, size_t blockSize) {
   outcome.area = run.area;
   uint8_t* block = static_cast<uint8_t*>(malloc(blockSize));
   auto* lineBuffer = static_cast<char(*)[kLineBufferSize]>(malloc(sizeof(char[kLineBufferSize])));
+  WriteLog log;
+  LoadTarget target{image, log, outcome.range, outcome.area};
   for (size_t i = 0; i < run.files.size() && outcome.ok; ++i) {
     const std::vector<uint8_t>& file = run.files[i];
     // Each file lies at the end of an exactly sized heap block, so any read past it is caught.
@@ -126,8 +133,9 @@ Outcome read(const Run& run, ImageBuffer& image, size_t blockSize) {
     ++outcome.filesRead;
     const AddressRange before = outcome.range;
     outcome.chosen = static_cast<FormatId>(0xEE);
-    outcome.ok = readTextInput(reader, kInputName, run.choice, image, nullptr, outcome.range,
-                               outcome.area, *lineBuffer, sink, &outcome.chosen);
+    beginInput(log, kInputName);
+    outcome.ok =
+        readTextInput(reader, kInputName, run.choice, target, *lineBuffer, sink, &outcome.chosen);
     free(copy);
     if (!outcome.ok && (outcome.range.lowAddress != before.lowAddress ||
                         outcome.range.highAddress != before.highAddress)) {
@@ -141,6 +149,16 @@ Outcome read(const Run& run, ImageBuffer& image, size_t blockSize) {
   free(lineBuffer);
   free(block);
   outcome.messages = output.text;
+  if (outcome.ok) {
+    StringSink writes;
+    Sink writesSink = writes.sink();
+    if (!buildWriterTable(log)) {
+      fail("no memory for the table of writers", output.text);
+    }
+    printMemoryMap(log, 0, 0, 0, writesSink);
+    printOverlaps(log, false, writesSink);
+    outcome.writes = writes.text;
+  }
   outcome.image.assign(image.bytes, image.bytes + kImageSize);
   return outcome;
 }
@@ -213,6 +231,13 @@ void expectSame(const Outcome& small, const Outcome& large) {
   }
   if (small.image != large.image) {
     fail("the image depends on the block size", both);
+  }
+  // A record that a block cuts is read whole, but its bytes are compared with those it
+  // replaces once only.
+  if (small.writes != large.writes) {
+    fail("the memory map or the overlaps depend on the block size",
+         both + "--- writes, block 7 ---\n" + small.writes + "--- writes, block 65536 ---\n" +
+             large.writes);
   }
 }
 

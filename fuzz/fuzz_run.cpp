@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void* storage = malloc(sizeof(RunContext));
   RunContext* context = new (storage) RunContext(output.sink());
   int status = runQuillet(*context, static_cast<int>(argv.size()) - 1, argv.data());
-  const char* named = outputFileName(*context);
+  const char* named = outputFileName(context->settings, context->defaultOutputName);
   std::string outputName = named != nullptr ? named : "";
   context->~RunContext();
   free(storage);

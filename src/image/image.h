@@ -32,6 +32,13 @@ struct AddressRange {
   uint16_t highAddress = 0x0000;
 };
 
+// The 64 KiB area of a wider address space that the image holds (an address's bits above 16):
+// fixed by the first data byte that any text input of the run stores.
+struct AddressArea {
+  bool known = false;
+  uint64_t value = 0;
+};
+
 // Obtains one zeroed 64 KiB block. On failure prints the reportNoImage line and returns an
 // image whose bytes are null.
 ImageBuffer allocateImage(const char* label, Sink& sink);

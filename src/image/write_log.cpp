@@ -3,8 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "image/image.h"
-
 namespace quillet {
 
 namespace {
@@ -34,81 +32,63 @@ bool reserve(T*& block, size_t& capacity, size_t needed) {
   return true;
 }
 
-// Notes the writes of one run of addresses that does not wrap. Most records of a file either
-// write fresh addresses or, in files that repeat themselves, only written ones; both are done as
-// whole blocks, in loops the compiler turns into vector code. The usual record sizes get loops
-// of a fixed length, which need no lead-in or tail.
-template <uint32_t kFixed>
-void noteRun(WriteLog& log, uint32_t start, uint32_t runLength, const uint8_t* bytes) {
-  const uint32_t count = kFixed != 0 ? kFixed : runLength;
-  const uint32_t current = log.current;
-  uint32_t* __restrict first = log.firstWriter + start;
-  uint32_t* __restrict last = log.lastWriter + start;
-  uint8_t* __restrict rewritten = log.rewritten + start;
-  uint8_t* __restrict held = log.held + start;
-  uint32_t written = 0;
-  uint32_t fresh = 0;
+bool hasBit(const uint64_t* bits, uint32_t address) {
+  return ((bits[address >> 6] >> (address & 63)) & 1) != 0;
+}
+
+void setBit(uint64_t* bits, uint32_t address) {
+  bits[address >> 6] |= uint64_t{1} << (address & 63);
+}
+
+// Enters into table that input stored count bytes from start on, going on at 0000 past FFFF.
+void enterWrite(WriterTable& table, uint32_t start, uint32_t count, uint32_t input) {
+  uint32_t address = start & 0xFFFF;
   for (uint32_t i = 0; i < count; ++i) {
-    written |= last[i];
-    fresh += last[i] == 0 ? 1u : 0u;
-  }
-  if (written == 0) {
-    for (uint32_t i = 0; i < count; ++i) {
-      first[i] = current;
+    if (table.last[address] == 0) {
+      table.first[address] = input;
+    } else {
+      setBit(table.rewritten, address);
     }
-    memcpy(held, bytes, count);
-  } else if (fresh == 0 && memcmp(held, bytes, count) == 0) {
-    // A file that repeats itself stores the bytes it stored before: nothing changes.
-    for (uint32_t i = 0; i < count; ++i) {
-      rewritten[i] |= kRewritten;
-    }
-  } else {
-    for (uint32_t i = 0; i < count; ++i) {
-      if (last[i] == 0) {
-        first[i] = current;
-      } else {
-        rewritten[i] |= held[i] != bytes[i] ? kRewritten | kChanged : kRewritten;
-      }
-    }
-    memcpy(held, bytes, count);
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    last[i] = current;
+    table.last[address] = input;
+    address = (address + 1) & 0xFFFF;
   }
 }
 
-// Whether any address has all the bits of mask in its rewritten byte.
-bool anyRewritten(const WriteLog& log, uint8_t mask) {
-  for (uint32_t a = 0; a < kImageSize; ++a) {
-    if ((log.rewritten[a] & mask) == mask) {
-      return true;
-    }
+// Frees what the log holds of who wrote what: once lost it can tell nothing.
+void loseLog(WriteLog& log) {
+  log.lost = true;
+  free(log.writes);
+  log.writes = nullptr;
+  log.writeCount = 0;
+  log.writeCapacity = 0;
+  log.lastEntryFull = false;
+  free(log.table);
+  log.table = nullptr;
+}
+
+// Turns the list of writes into the table of writers, which takes its place.
+void makeTable(WriteLog& log) {
+  log.table = static_cast<WriterTable*>(calloc(1, sizeof(WriterTable)));
+  if (log.table == nullptr) {
+    loseLog(log);
+    return;
   }
-  return false;
+  for (size_t i = 0; i < log.writeCount; ++i) {
+    const LoggedWrite& write = log.writes[i];
+    enterWrite(*log.table, write.start, write.count, write.input);
+  }
+  free(log.writes);
+  log.writes = nullptr;
+  log.writeCount = 0;
+  log.writeCapacity = 0;
+  log.lastEntryFull = false;
 }
 
 }  // namespace
 
-void noteWrites(WriteLog& log, uint32_t start, uint32_t count, const uint8_t* bytes) {
-  start &= 0xFFFF;
-  const uint32_t first = count < kImageSize - start ? count : kImageSize - start;
-  if (first == 16) {
-    noteRun<16>(log, start, 16, bytes);
-  } else if (first == 32) {
-    noteRun<32>(log, start, 32, bytes);
-  } else {
-    noteRun<0>(log, start, first, bytes);
-  }
-  if (count > first) {
-    noteRun<0>(log, 0, count - first, bytes + first);
-  }
-}
-
 WriteLog::~WriteLog() {
-  free(firstWriter);
-  free(lastWriter);
-  free(rewritten);
-  free(held);
+  free(writes);
+  free(table);
   free(names);
   free(nameStarts);
 }
@@ -117,52 +97,97 @@ void reportNoMemoryForMap(Sink& sink) {
   sinkError(sink, "Cannot grab memory for the memory map.\n");
 }
 
-bool openWriteLog(WriteLog& log) {
-  log.firstWriter = static_cast<uint32_t*>(calloc(kImageSize, sizeof(uint32_t)));
-  log.lastWriter = static_cast<uint32_t*>(calloc(kImageSize, sizeof(uint32_t)));
-  log.rewritten = static_cast<uint8_t*>(calloc(kImageSize, 1));
-  log.held = static_cast<uint8_t*>(calloc(kImageSize, 1));
-  return log.firstWriter != nullptr && log.lastWriter != nullptr && log.rewritten != nullptr &&
-         log.held != nullptr;
+void beginInput(WriteLog& log, const char* name) {
+  if (log.lost) {
+    return;
+  }
+  const size_t length = strlen(name);
+  if (log.inputCount == UINT32_MAX || length >= SIZE_MAX - log.namesUsed ||
+      !reserve(log.nameStarts, log.startsSize, static_cast<size_t>(log.inputCount) + 1) ||
+      !reserve(log.names, log.namesSize, log.namesUsed + length + 1)) {
+    loseLog(log);
+    return;
+  }
+  memcpy(log.names + log.namesUsed, name, length + 1);
+  log.nameStarts[log.inputCount] = log.namesUsed;
+  log.namesUsed += length + 1;
+  log.current = ++log.inputCount;
+  log.lastEntryFull = false;
 }
 
-void watchAddresses(WriteLog& log, uint32_t start, uint32_t count) {
-  log.watchStart = start;
-  log.watchCount = count < kMostWatched ? count : kMostWatched;
+void noteChangedBytes(WriteLog& log, uint32_t start, const uint8_t* old, const uint8_t* now,
+                      uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (old[i] != now[i] && hasBit(log.written, start + i)) {
+      setBit(log.changed, start + i);
+    }
+  }
+}
+
+void noteSeparateStore(WriteLog& log, uint32_t start, uint32_t count) {
+  if (log.table != nullptr) {
+    enterWrite(*log.table, start, count, log.current);
+    return;
+  }
+  if (log.lost) {
+    return;
+  }
+  if (log.writeCount != 0) {
+    // A file written from its end down: the store ends where its input's last entry starts.
+    LoggedWrite& last = log.writes[log.writeCount - 1];
+    if (last.input == log.current && ((start + count) & 0xFFFF) == last.start) {
+      const uint32_t grown = last.count + count;
+      last.start = start;
+      last.count = grown < kMostLoggedCount ? grown : kMostLoggedCount;
+      log.lastEntryFull = grown >= kMostLoggedCount;
+      return;
+    }
+  }
+  if (log.writeCount == kMostLoggedWrites ||
+      !reserve(log.writes, log.writeCapacity, log.writeCount + 1)) {
+    makeTable(log);
+    if (log.table != nullptr) {
+      enterWrite(*log.table, start, count, log.current);
+    }
+    return;
+  }
+  log.writes[log.writeCount++] = LoggedWrite{start, count, log.current};
+}
+
+bool buildWriterTable(WriteLog& log) {
+  if (log.table == nullptr && !log.lost) {
+    makeTable(log);
+  }
+  return log.table != nullptr;
 }
 
 uint32_t lastWriterOf(const WriteLog& log, uint32_t address) {
-  if (keepsWriters(log)) {
-    return address < kImageSize ? log.lastWriter[address] : 0;
+  if (address >= kImageSize) {
+    return 0;
   }
-  const uint32_t i = address - log.watchStart;
-  return i < log.watchCount ? log.watchWriter[i] : 0;
+  if (log.table != nullptr) {
+    return log.table->last[address];
+  }
+  for (size_t i = log.writeCount; i > 0; --i) {
+    const LoggedWrite& write = log.writes[i - 1];
+    if (((address - write.start) & 0xFFFF) < write.count || write.count >= kImageSize) {
+      return write.input;
+    }
+  }
+  return 0;
 }
 
 const char* inputName(const WriteLog& log, uint32_t input) {
   return input >= 1 && input <= log.inputCount ? log.names + log.nameStarts[input - 1] : "";
 }
 
-bool beginInput(WriteLog& log, const char* name) {
-  const size_t length = strlen(name);
-  if (log.inputCount == UINT32_MAX || length >= SIZE_MAX - log.namesUsed ||
-      !reserve(log.nameStarts, log.startsSize, static_cast<size_t>(log.inputCount) + 1) ||
-      !reserve(log.names, log.namesSize, log.namesUsed + length + 1)) {
-    return false;
-  }
-  memcpy(log.names + log.namesUsed, name, length + 1);
-  log.nameStarts[log.inputCount] = log.namesUsed;
-  log.namesUsed += length + 1;
-  log.current = ++log.inputCount;
-  return true;
-}
-
-bool hasOverlaps(const WriteLog& log) {
-  return anyRewritten(log, kRewritten);
-}
-
 bool changesBytes(const WriteLog& log) {
-  return anyRewritten(log, kRewritten | kChanged);
+  for (uint64_t word : log.changed) {
+    if (word != 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void printMemoryMap(const WriteLog& log, uint8_t fillByte, uint32_t slotStart, uint32_t slotCount,
@@ -170,8 +195,9 @@ void printMemoryMap(const WriteLog& log, uint8_t fillByte, uint32_t slotStart, u
   // What the map shows at an address: its last writer, 0 for none, or the checksum, which no
   // input number can stand for.
   constexpr uint64_t kChecksum = uint64_t{1} << 32;
-  auto entry = [&log, slotStart, slotCount](uint32_t address) -> uint64_t {
-    return address - slotStart < slotCount ? kChecksum : log.lastWriter[address];
+  const uint32_t* last = log.table->last;
+  auto entry = [last, slotStart, slotCount](uint32_t address) -> uint64_t {
+    return address - slotStart < slotCount ? kChecksum : last[address];
   };
   sinkNote(sink, "Memory map:\n");
   uint32_t a = 0;
@@ -204,23 +230,31 @@ void printMemoryMap(const WriteLog& log, uint8_t fillByte, uint32_t slotStart, u
 }
 
 void printOverlaps(const WriteLog& log, bool failing, Sink& sink) {
+  const WriterTable& table = *log.table;
+  // 0 for an address written at most once; else 1, and 2 more when a rewrite changed its byte.
+  auto kindOf = [&log, &table](uint32_t address) {
+    if (!hasBit(table.rewritten, address)) {
+      return 0;
+    }
+    return hasBit(log.changed, address) ? 3 : 1;
+  };
   uint32_t a = 0;
   while (a < kImageSize) {
-    const uint8_t kind = log.rewritten[a];
+    const int kind = kindOf(a);
     if (kind == 0) {
       ++a;
       continue;
     }
-    const uint32_t first = log.firstWriter[a];
-    const uint32_t last = log.lastWriter[a];
+    const uint32_t first = table.first[a];
+    const uint32_t last = table.last[a];
     uint32_t b = a + 1;
-    while (b < kImageSize && log.rewritten[b] == kind && log.firstWriter[b] == first &&
-           log.lastWriter[b] == last) {
+    while (b < kImageSize && kindOf(b) == kind && table.first[b] == first &&
+           table.last[b] == last) {
       ++b;
     }
     // Overlaps that fail the run are its error messages; otherwise, and where the bytes stayed
     // as they were, they are part of the map.
-    const bool changed = (kind & kChanged) != 0;
+    const bool changed = kind == 3;
     void (*print)(Sink&, const char*, ...) = failing && changed ? sinkError : sinkNote;
     const char* ending = changed ? "." : " (same bytes).";
     if (first == last) {

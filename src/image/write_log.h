@@ -4,37 +4,76 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "image/image.h"
 #include "text/sink.h"
 
 namespace quillet {
 
-// Bits of WriteLog::rewritten: the address was written more than once; and one of those writes
-// stored a byte other than the one it held.
-constexpr uint8_t kRewritten = 1;
-constexpr uint8_t kChanged = 2;
+// Who wrote which addresses of the image, for the memory map, the overlap guard and the
+// checksum's note on the data it replaces. A run notes every store in it from its first input
+// on, since a command file may ask for the map after its inputs. The terms below are defined
+// once here and in ARCHITECTURE.md.
+//
+// Writers are the inputs of a run, numbered from 1 in the order they begin; 0 means none. A
+// rewrite is a store into an address that was written before; it changes the address when it
+// puts a byte there other than the one the address held. As bytes are stored the log keeps:
+// - the list of writes, in the order they were stored: each entry a run of addresses from its
+//   start on (past FFFF it goes on at 0000) that one input wrote. A store of the same input that
+//   goes on where the last entry ends, or ends where it starts, lengthens that entry, so that a
+//   file of consecutive records costs one entry, as does a file that repeats them;
+// - two bits for each address: written, and changed by a rewrite (16 KiB in all).
+// The list holds at most kMostLoggedWrites entries of 12 bytes. A run that needs more has the
+// list turned into the table of writers, which every later store updates instead. The map and
+// the overlaps are read from the table, which buildWriterTable makes from the list at the end
+// of a run that asks for them.
 
-// At most this many addresses are watched without the full log: the widest checksum slot.
-constexpr uint32_t kMostWatched = 4;
+// Entries of the list of writes at most: 192 KiB. The table of writers takes 520 KiB.
+constexpr size_t kMostLoggedWrites = 16384;
 
-// Who wrote each address of the image: for every address its first and its last writer, and
-// whether it was written more than once and changed by that. Writers are the inputs of a run,
-// numbered from 1 in the order they are loaded; 0 means not written. Without its full memory
-// (openWriteLog) the log only names the inputs and the last writers of a few watched addresses.
+// An entry of the list counts at most this many bytes: every address twice, after which more
+// stores of its input change nothing the log tells.
+constexpr uint32_t kMostLoggedCount = 2 * kImageSize;
+
+// Words of the per-address bits.
+constexpr uint32_t kAddressWords = kImageSize / 64;
+
+// One entry of the list of writes: count bytes from start on, all stored by input.
+struct LoggedWrite {
+  uint32_t start;
+  uint32_t count;
+  uint32_t input;
+};
+
+// For every address its first and its last writer (0 for none), and whether more than one
+// store reached it.
+struct WriterTable {
+  uint32_t first[kImageSize];
+  uint32_t last[kImageSize];
+  uint64_t rewritten[kAddressWords];
+};
+
 struct WriteLog {
   WriteLog() = default;
   WriteLog(const WriteLog&) = delete;
   WriteLog& operator=(const WriteLog&) = delete;
   ~WriteLog();
 
-  uint32_t* firstWriter = nullptr;
-  uint32_t* lastWriter = nullptr;
-  uint8_t* rewritten = nullptr;
-  // Each address's byte as its last writer stored it.
-  uint8_t* held = nullptr;
-  // Without the full memory: the last writer of each address from watchStart on.
-  uint32_t watchStart = 0;
-  uint32_t watchCount = 0;
-  uint32_t watchWriter[kMostWatched] = {};
+  // Bit a % 64 of word a / 64: address a was written; a rewrite changed it.
+  uint64_t written[kAddressWords] = {};
+  uint64_t changed[kAddressWords] = {};
+  // Words of written whose bits are all set: once all are, every store is a rewrite, and no
+  // address is left to mark.
+  uint32_t fullWords = 0;
+  LoggedWrite* writes = nullptr;
+  size_t writeCount = 0;
+  size_t writeCapacity = 0;
+  // The last entry is the current input's and counts kMostLoggedCount.
+  bool lastEntryFull = false;
+  // Once made, the table takes the list's place: writeCount is then 0.
+  WriterTable* table = nullptr;
+  // Memory for the list, the table or a name could not be had: the log can no longer tell who
+  // wrote what, and a run that asks for it fails at its end.
+  bool lost = false;
   // The input whose bytes are being stored.
   uint32_t current = 0;
   // The inputs' names as their messages show them, one after another, each with its terminator.
@@ -47,50 +86,96 @@ struct WriteLog {
   size_t startsSize = 0;
 };
 
-// Prints "Cannot grab memory for the memory map.": the log cannot have the memory it needs.
+// Prints "Cannot grab memory for the memory map.": the log could not have the memory it needs.
 void reportNoMemoryForMap(Sink& sink);
 
-// Obtains the log's memory; false when there is none to be had.
-[[nodiscard]] bool openWriteLog(WriteLog& log);
+// Starts a new input called name: the writer of every store noted from now on. Without memory
+// for the name, or room to count it, the log is lost instead.
+void beginInput(WriteLog& log, const char* name);
 
-// Whether the log has its full memory, and so knows every address.
-inline bool keepsWriters(const WriteLog& log) {
-  return log.lastWriter != nullptr;
+// Calls visit(word, mask) for each word of per-address bits that the count addresses from start
+// on touch (count at least 1, start + count at most 0x10000), mask holding their bits. A record
+// of up to 64 bytes touches one word, or two.
+template <typename Visit>
+inline void forEachAddressWord(uint32_t start, uint32_t count, Visit visit) {
+  const uint32_t last = start + count - 1;
+  const uint32_t firstWord = start >> 6;
+  const uint32_t lastWord = last >> 6;
+  const uint64_t head = ~uint64_t{0} << (start & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - (last & 63));
+  if (firstWord == lastWord) {
+    visit(firstWord, head & tail);
+    return;
+  }
+  visit(firstWord, head);
+  for (uint32_t word = firstWord + 1; word < lastWord; ++word) {
+    visit(word, ~uint64_t{0});
+  }
+  visit(lastWord, tail);
 }
 
-// Has a log without its full memory note the last writers of count addresses (at most
-// kMostWatched) from start on.
-void watchAddresses(WriteLog& log, uint32_t start, uint32_t count);
+// Whether every address of the image was written.
+inline bool everyAddressWritten(const WriteLog& log) {
+  return log.fullWords == kAddressWords;
+}
 
-// Starts a new input called name: the writer of every byte noted from now on. False when there
-// is no memory for the name, or the log has no room to count it.
-[[nodiscard]] bool beginInput(WriteLog& log, const char* name);
+// Whether any of the count addresses from start on (at least 1, not past FFFF) was written.
+inline bool writesOver(const WriteLog& log, uint32_t start, uint32_t count) {
+  if (everyAddressWritten(log)) {
+    return true;
+  }
+  uint64_t any = 0;
+  forEachAddressWord(start, count, [&log, &any](uint32_t word, uint64_t mask) {
+    any |= log.written[word] & mask;
+  });
+  return any != 0;
+}
 
-// Notes in a log with its full memory that the current input wrote count bytes from start on
-// (wrapping past 0xFFFF), which now hold bytes[0] to bytes[count - 1].
-void noteWrites(WriteLog& log, uint32_t start, uint32_t count, const uint8_t* bytes);
+// For a store of count bytes from start on (not past FFFF) over addresses of which writesOver
+// is true: marks as changed those that were written and whose byte in old, the bytes the store
+// replaces, differs from its byte in now, the bytes it stores. Kept out of line: most rewrites
+// store the bytes they replace, which their callers tell at once.
+void noteChangedBytes(WriteLog& log, uint32_t start, const uint8_t* old, const uint8_t* now,
+                      uint32_t count);
 
-// As noteWrites for a log in either state; without the full memory only the watched addresses
-// are noted. Called for every record, so it is always inlined.
+// Notes a store that does not go on from the last entry of its input: a new entry, or the table
+// once the list is full.
+void noteSeparateStore(WriteLog& log, uint32_t start, uint32_t count);
+
+// Notes that the current input stored count bytes (at least 1) from start on, not past FFFF.
+// Called for every record, so it is always inlined.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline void
-noteStore(WriteLog& log, uint32_t start, uint32_t count, const uint8_t* bytes) {
-  if (keepsWriters(log)) {
-    noteWrites(log, start, count, bytes);
+noteStore(WriteLog& log, uint32_t start, uint32_t count) {
+  if (!everyAddressWritten(log)) {
+    forEachAddressWord(start, count, [&log](uint32_t word, uint64_t mask) {
+      const uint64_t before = log.written[word];
+      const uint64_t after = before | mask;
+      log.written[word] = after;
+      log.fullWords += after == ~uint64_t{0} && before != ~uint64_t{0} ? 1 : 0;
+    });
+  }
+  if (log.lastEntryFull) {
     return;
   }
-  // Most stores miss the few watched addresses, which one pair of compares tells.
-  if (start >= log.watchStart + log.watchCount || start + count <= log.watchStart) {
-    return;
-  }
-  for (uint32_t i = 0; i < log.watchCount; ++i) {
-    if (log.watchStart + i - start < count) {
-      log.watchWriter[i] = log.current;
+  if (log.writeCount != 0) {
+    LoggedWrite& last = log.writes[log.writeCount - 1];
+    if (last.input == log.current && ((last.start + last.count) & 0xFFFF) == start) {
+      const uint32_t grown = last.count + count;
+      last.count = grown < kMostLoggedCount ? grown : kMostLoggedCount;
+      log.lastEntryFull = grown >= kMostLoggedCount;
+      return;
     }
   }
+  noteSeparateStore(log, start, count);
 }
+
+// Gives the log its table of writers, made from its list of writes, for the map and the
+// overlaps. False when the log is lost, or the table's memory cannot be had (the log is then
+// lost).
+[[nodiscard]] bool buildWriterTable(WriteLog& log);
 
 // The last writer of address, 0 when none is known.
 uint32_t lastWriterOf(const WriteLog& log, uint32_t address);
@@ -98,21 +183,18 @@ uint32_t lastWriterOf(const WriteLog& log, uint32_t address);
 // The name of input number input, as its messages showed it; "" for none.
 const char* inputName(const WriteLog& log, uint32_t input);
 
-// True when any address was written more than once.
-bool hasOverlaps(const WriteLog& log);
-
-// True when any write into an address already written changed its byte.
+// True when any rewrite changed an address.
 bool changesBytes(const WriteLog& log);
 
 // Prints "Memory map:" and one line per run of addresses with the same last writer, the gaps
 // between them naming fillByte, or "  (empty)". The slotCount addresses from slotStart on are
-// the run's checksum, shown as such whoever wrote them.
+// the run's checksum, shown as such whoever wrote them. Needs the table (buildWriterTable).
 void printMemoryMap(const WriteLog& log, uint8_t fillByte, uint32_t slotStart, uint32_t slotCount,
                     Sink& sink);
 
 // Prints one "Overlap:" line per run of addresses written more than once by the same first and
 // last writer, and changed by that or not (those end "(same bytes)."). The lines of changed
-// bytes are errors, which a quiet sink passes on, when they fail the run.
+// addresses are errors, which a quiet sink passes on, when they fail the run. Needs the table.
 void printOverlaps(const WriteLog& log, bool failing, Sink& sink);
 
 }  // namespace quillet

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "image/image.h"
+#include "image/store.h"
 #include "support/messages.h"
 #include "support/string_sink.h"
 
@@ -23,11 +25,6 @@ using quillet_test::rewriteLine;
 using quillet_test::sameBytesLine;
 using quillet_test::sameRewriteLine;
 
-// count bytes of value.
-std::vector<uint8_t> bytesOf(uint32_t count, uint8_t value) {
-  return std::vector<uint8_t>(count, value);
-}
-
 struct Write {
   uint32_t start;
   uint32_t count;
@@ -40,6 +37,51 @@ struct Input {
   std::string name;
   std::vector<Write> writes;
 };
+
+// An image of fill bytes 00, and a log of the stores into it.
+struct Logged {
+  Logged() {
+    StringSink quiet;
+    Sink sink = quiet.sink();
+    image = allocateImage("test", sink);
+    fillImage(image, 0);
+  }
+
+  ImageBuffer image;
+  AddressRange range;
+  AddressArea area;
+  WriteLog log;
+  LoadTarget target{image, log, range, area};
+};
+
+// Stores a write as the loaders do, through storeBytes from bytes of its own: one that runs past
+// FFFF as two, the second from 0000, which the log's list then joins again.
+void store(Logged& logged, const Write& write) {
+  uint32_t start = write.start & 0xFFFF;
+  uint32_t left = write.count;
+  while (left > 0) {
+    const uint32_t count = left < kImageSize - start ? left : kImageSize - start;
+    std::vector<uint8_t> bytes(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t held = logged.image.bytes[start + i];
+      bytes[i] =
+          write.value >= 0 ? static_cast<uint8_t>(write.value) : static_cast<uint8_t>(held + 1);
+    }
+    ASSERT_TRUE(storeBytes(logged.target, start, bytes.data(), count));
+    start = (start + count) & 0xFFFF;
+    left -= count;
+  }
+}
+
+void storeInputs(Logged& logged, const std::vector<Input>& inputs) {
+  for (const Input& input : inputs) {
+    beginInput(logged.log, input.name.c_str());
+    ASSERT_FALSE(logged.log.lost);
+    for (const Write& write : input.writes) {
+      store(logged, write);
+    }
+  }
+}
 
 struct Row {
   std::string name;
@@ -364,25 +406,12 @@ TEST(WriteLog, MapAndOverlaps) {
   rows.push_back(manyInputsRow());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    WriteLog log;
-    ASSERT_TRUE(openWriteLog(log));
-    // Every write changes each byte it stores.
-    std::vector<uint8_t> image(0x10000, 0);
-    for (const Input& input : row.inputs) {
-      ASSERT_TRUE(beginInput(log, input.name.c_str()));
-      for (const Write& write : input.writes) {
-        std::vector<uint8_t> bytes(write.count);
-        for (uint32_t i = 0; i < write.count; ++i) {
-          uint8_t& held = image[(write.start + i) & 0xFFFF];
-          held =
-              write.value >= 0 ? static_cast<uint8_t>(write.value) : static_cast<uint8_t>(held + 1);
-          bytes[i] = held;
-        }
-        noteWrites(log, write.start, write.count, bytes.data());
-      }
-    }
-    EXPECT_EQ(hasOverlaps(log), !row.overlaps.empty());
-    EXPECT_EQ(changesBytes(log), row.changed.empty() ? !row.overlaps.empty() : row.changed == "y");
+    Logged logged;
+    storeInputs(logged, row.inputs);
+    EXPECT_EQ(changesBytes(logged.log),
+              row.changed.empty() ? !row.overlaps.empty() : row.changed == "y");
+    ASSERT_TRUE(buildWriterTable(logged.log));
+    const WriteLog& log = logged.log;
     {
       SCOPED_TRACE("a sink that prints everything");
       const Outputs outputs = print(log, row.fill, false);
@@ -444,69 +473,56 @@ TEST(WriteLog, TheChecksumSlotInTheMap) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    WriteLog log;
-    ASSERT_TRUE(openWriteLog(log));
-    ASSERT_TRUE(beginInput(log, "app.hex"));
-    for (const Write& write : row.writes) {
-      noteWrites(log, write.start, write.count, bytesOf(write.count, 1).data());
-    }
+    Logged logged;
+    storeInputs(logged, {{"app.hex", row.writes}});
+    ASSERT_TRUE(buildWriterTable(logged.log));
     StringSink out;
     Sink sink = out.sink();
-    printMemoryMap(log, 0xFF, row.slotStart, row.slotCount, sink);
+    printMemoryMap(logged.log, 0xFF, row.slotStart, row.slotCount, sink);
     EXPECT_EQ(out.text, kMapHeading + row.map);
   }
 }
 
-// Without its full memory the log knows the last writers of the watched addresses alone, and
-// those the same as with it.
-TEST(WriteLog, WatchedAddressesWithoutTheFullLog) {
+// The last writer of an address, which the checksum's note names, is the same from the list of
+// writes and from the table made of it.
+TEST(WriteLog, LastWritersFromTheListAndFromTheTable) {
   const std::vector<Input> inputs = {
       {"a", {{0x7FF0, 16}}}, {"b", {{0x7FFD, 1}}}, {"c", {{0x8000, 16}}}, {"d", {{0x7FF8, 6}}}};
-  WriteLog full;
-  ASSERT_TRUE(openWriteLog(full));
-  WriteLog watched;
-  watchAddresses(watched, 0x7FFC, 4);
-  EXPECT_FALSE(keepsWriters(watched));
-  for (const Input& input : inputs) {
-    ASSERT_TRUE(beginInput(full, input.name.c_str()));
-    ASSERT_TRUE(beginInput(watched, input.name.c_str()));
-    for (const Write& write : input.writes) {
-      const std::vector<uint8_t> bytes = bytesOf(write.count, 9);
-      noteStore(full, write.start, write.count, bytes.data());
-      noteStore(watched, write.start, write.count, bytes.data());
-    }
-  }
+  Logged logged;
+  storeInputs(logged, inputs);
   const struct {
     uint32_t address;
     const char* writer;
-  } rows[] = {{0x7FFB, ""},  {0x7FFC, "d"}, {0x7FFD, "d"},
-              {0x7FFE, "a"}, {0x7FFF, "a"}, {0x8000, ""}};
+  } rows[] = {{0x7FEF, ""},  {0x7FF7, "a"}, {0x7FF8, "d"}, {0x7FFC, "d"}, {0x7FFD, "d"},
+              {0x7FFE, "a"}, {0x7FFF, "a"}, {0x8000, "c"}, {0x8010, ""}};
+  const WriteLog& log = logged.log;
   for (const auto& row : rows) {
-    SCOPED_TRACE(hexName("$", row.address));
-    EXPECT_STREQ(inputName(watched, lastWriterOf(watched, row.address)), row.writer);
-    if (row.writer[0] != '\0') {
-      EXPECT_STREQ(inputName(full, lastWriterOf(full, row.address)), row.writer);
-    }
+    SCOPED_TRACE(hexName("$", row.address) + " from the list");
+    EXPECT_STREQ(inputName(log, lastWriterOf(log, row.address)), row.writer);
   }
-  EXPECT_STREQ(inputName(full, lastWriterOf(full, 0x8000)), "c");
+  ASSERT_TRUE(buildWriterTable(logged.log));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(hexName("$", row.address) + " from the table");
+    EXPECT_STREQ(inputName(log, lastWriterOf(log, row.address)), row.writer);
+  }
 }
 
 // A name is copied when its input begins: the caller's buffer holds the next input's word by
 // the time the map is printed.
 TEST(WriteLog, KeepsItsOwnCopyOfEachName) {
-  WriteLog log;
-  ASSERT_TRUE(openWriteLog(log));
+  Logged logged;
   char word[16] = "first.s19";
-  ASSERT_TRUE(beginInput(log, word));
-  noteWrites(log, 0x0100, 16, bytesOf(16, 1).data());
+  beginInput(logged.log, word);
+  store(logged, {0x0100, 16, 1});
   snprintf(word, sizeof word, "second.s19");
-  ASSERT_TRUE(beginInput(log, word));
-  noteWrites(log, 0x0108, 16, bytesOf(16, 2).data());
+  beginInput(logged.log, word);
+  store(logged, {0x0108, 16, 2});
   snprintf(word, sizeof word, "changed");
+  ASSERT_TRUE(buildWriterTable(logged.log));
   StringSink out;
   Sink sink = out.sink();
-  printMemoryMap(log, 0x00, 0, 0, sink);
-  printOverlaps(log, false, sink);
+  printMemoryMap(logged.log, 0x00, 0, 0, sink);
+  printOverlaps(logged.log, false, sink);
   EXPECT_EQ(out.text, kMapHeading + mapLine(0x0100, 0x0107, "first.s19") +
                           mapLine(0x0108, 0x0117, "second.s19") +
                           overlapLine(0x0108, 0x010F, "first.s19", "second.s19"));
@@ -527,12 +543,14 @@ TEST(WriteLog, NameSizesNeverWrap) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.row);
     WriteLog log;
-    ASSERT_TRUE(openWriteLog(log));
-    ASSERT_TRUE(beginInput(log, "first.s19"));
+    beginInput(log, "first.s19");
+    ASSERT_FALSE(log.lost);
     log.namesUsed = row.used;
     log.namesSize = row.used;
     char* const before = log.names;
-    const bool begun = beginInput(log, "second.s19");
+    beginInput(log, "second.s19");
+    // A name the log cannot keep loses it.
+    const bool begun = !log.lost;
     if (row.refused) {
       EXPECT_FALSE(begun);
     }

@@ -6,18 +6,10 @@ namespace quillet {
 
 namespace {
 
-// Where an input's bytes go: the image, its write log, and the range this input wrote, which
-// widens the run's only once the whole input has loaded.
-struct Target {
-  ImageBuffer& image;
-  WriteLog* log;
-  AddressRange range;
-};
-
 // Every store of a binary input lies below the end of the image: the parameters are refused
 // before, where load address and length would run past it.
-void store(Target& target, uint32_t address, const uint8_t* data, uint32_t count) {
-  static_cast<void>(storeBytes(target.image, target.range, target.log, address, data, count));
+void store(LoadTarget& target, uint32_t address, const uint8_t* data, uint32_t count) {
+  static_cast<void>(storeBytes(target, address, data, count));
 }
 
 uint32_t chunkFor(uint64_t remaining) {
@@ -35,7 +27,7 @@ struct Preload {
 // beyond what any load address could take at most, so that an endless stream still ends; returns
 // how many bytes arrived.
 uint64_t readUnsized(ByteSource& source, uint32_t offset, uint16_t load, uint32_t room,
-                     Target& target, uint8_t (&buffer)[kChunkSize]) {
+                     LoadTarget& target, uint8_t (&buffer)[kChunkSize]) {
   const uint64_t limit = static_cast<uint64_t>(offset) + kImageSize + 1;
   const uint64_t dataEnd = static_cast<uint64_t>(offset) + room;
   uint64_t total = 0;
@@ -58,7 +50,7 @@ uint64_t readUnsized(ByteSource& source, uint32_t offset, uint16_t load, uint32_
 
 // The length of an input that gives none: the rest of the file from the offset, which must fit
 // between the load address and the end of the image.
-bool decideLength(ByteSource& source, const char* inputName, BinarySpec& spec, Target& target,
+bool decideLength(ByteSource& source, const char* inputName, BinarySpec& spec, LoadTarget& target,
                   uint8_t (&buffer)[kChunkSize], Preload& preload, Sink& sink) {
   const uint32_t room = kImageSize - spec.loadAddress;
   int64_t size = sourceSize(source);
@@ -112,7 +104,7 @@ bool skipToOffset(ByteSource& source, const char* inputName, const BinarySpec& s
 
 // Reads the data into the image from the load address on; a preloaded stream is there already.
 bool readData(ByteSource& source, const char* inputName, const BinarySpec& spec,
-              const Preload& preload, Target& target, uint8_t (&buffer)[kChunkSize],
+              const Preload& preload, LoadTarget& target, uint8_t (&buffer)[kChunkSize],
               uint32_t position, Sink& sink) {
   const uint32_t dataEnd = position + static_cast<uint32_t>(spec.dataLength);
   uint32_t address = spec.loadAddress;
@@ -140,12 +132,14 @@ bool readData(ByteSource& source, const char* inputName, const BinarySpec& spec,
 
 }  // namespace
 
-bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec, ImageBuffer& image,
-                   WriteLog* log, AddressRange& range, uint8_t (&buffer)[kChunkSize], Sink& sink) {
-  Target target{image, log, AddressRange()};
+bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec, LoadTarget& target,
+                   uint8_t (&buffer)[kChunkSize], Sink& sink) {
+  // The input's own range widens the run's only once the whole input has loaded.
+  AddressRange inputRange;
+  LoadTarget input{target.image, target.log, inputRange, target.area};
   Preload preload;
   if (spec.dataLength == 0 &&
-      !decideLength(source, inputName, spec, target, buffer, preload, sink)) {
+      !decideLength(source, inputName, spec, input, buffer, preload, sink)) {
     return false;
   }
   spec.endAddress = spec.dataLength + spec.loadAddress;
@@ -158,10 +152,10 @@ bool loadRawBinary(ByteSource& source, const char* inputName, BinarySpec& spec, 
 
   uint32_t position = 0;
   if (!skipToOffset(source, inputName, spec, preload, buffer, position, sink) ||
-      !readData(source, inputName, spec, preload, target, buffer, position, sink)) {
+      !readData(source, inputName, spec, preload, input, buffer, position, sink)) {
     return false;
   }
-  widenRange(range, target.range.lowAddress, target.range.highAddress);
+  widenRange(target.range, inputRange.lowAddress, inputRange.highAddress);
   return true;
 }
 

@@ -90,8 +90,10 @@ Loaded loadBinary(BinarySpec spec, const Bytes& file, AddressRange range = Addre
   static uint8_t buffer[kChunkSize];
   Loaded loaded;
   loaded.range = range;
-  loaded.result =
-      loadRawBinary(source, "rom.img", spec, image, nullptr, loaded.range, buffer, sink);
+  AddressArea area;
+  WriteLog log;
+  LoadTarget target{image, log, loaded.range, area};
+  loaded.result = loadRawBinary(source, "rom.img", spec, target, buffer, sink);
   loaded.messages = out.text;
   loaded.spec = spec;
   loaded.image.assign(image.bytes, image.bytes + kImageSize);
@@ -348,7 +350,10 @@ TEST(LoadRawBinary, AFileThatReportsNoSizeIsReadToItsEnd) {
   static uint8_t buffer[kChunkSize];
   BinarySpec spec = specOf(0, 0, 0, false);
   AddressRange range;
-  EXPECT_TRUE(loadRawBinary(source, "rom.img", spec, image, nullptr, range, buffer, sink));
+  AddressArea area;
+  WriteLog log;
+  LoadTarget target{image, log, range, area};
+  EXPECT_TRUE(loadRawBinary(source, "rom.img", spec, target, buffer, sink));
   fclose(proc);
   EXPECT_GT(spec.dataLength, 0);
   const std::string lines = opening(0, static_cast<unsigned long>(spec.dataLength), 0);

@@ -1,6 +1,7 @@
 #include "input/record_reader.h"
 
 #include <stdarg.h>
+#include <stdint.h>
 #include <string.h>
 
 #if defined(__SSE2__)
@@ -22,12 +23,16 @@ namespace quillet {
 
 namespace {
 
-// Everything one file's records change, besides the image bytes themselves.
+// The most data bytes a record holds: an Intel HEX record's count byte at its largest. A record
+// decoded in place from FFFF on runs past the image into the slack behind it.
+constexpr uint32_t kMostRecordData = 255;
+static_assert(kImageSlack >= kMostRecordData - 1,
+              "a record decoded in place must stay inside the image's block");
+
+// What reading one file changes: its target, whose range is the file's own (the run's range
+// widens over it once the whole file has loaded), and what the file's records have said so far.
 struct FileState {
-  ImageBuffer& image;
-  WriteLog* log;
-  AddressRange range;
-  AddressArea& area;
+  LoadTarget target;
   // Intel HEX extended address: the last 02 or 04 record's base, until the file ends; 0 before
   // the first.
   uint64_t base;
@@ -38,6 +43,9 @@ struct FileState {
   uint32_t partStart;
   uint32_t partCounts;
   Sink& sink;
+  // The bytes that the record being read replaced in the image, which its decoder keeps there:
+  // a rewrite that puts other bytes over written addresses changes them (see commit).
+  uint8_t replaced[kMostRecordData];
 };
 
 // The text of one record line. A whole line ends at its line feed (or as the reader delivered
@@ -128,11 +136,20 @@ inline bool anyBad(uint32_t bad) {
   return bad > 0x0F;
 }
 
+// The decoders below put the bytes they decode into out, where they belong: into the image, and a
+// part beyond 0xFFFF into the slack behind it. The image's bytes are the record's only once it
+// passed every test; a record that fails ends the run, so nothing shows what it left there. Each
+// decoder keeps the bytes it overwrites in replaced and sets changes when any of them differs
+// from the byte that overwrites it, so that the store can tell a rewrite that changes bytes from
+// one that does not. A record is decoded only once a block's text shows its line end: read
+// again from its whole line, it would find its own bytes in the image, not those it replaced.
+
 #if defined(__SSE2__)
 // Sixteen bytes from the 32 digits at text into out, sixteen characters to a register: the
 // same values as the table gives, tested and turned into values at once, the pairs joined by
 // shifts. Returns the bytes' sum; a character that is not a hex digit sets bad.
-inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint32_t& bad) {
+inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint8_t* replaced, uint32_t& bad,
+                              uint32_t& changes) {
   const __m128i below0 = _mm_set1_epi8('0' - 1);
   const __m128i above9 = _mm_set1_epi8('9' + 1);
   const __m128i belowA = _mm_set1_epi8('a' - 1);
@@ -158,7 +175,10 @@ inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint32_t& bad) {
         _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, lowByte), 4), _mm_srli_epi16(value, 8));
   }
   __m128i bytes = _mm_packus_epi16(joined[0], joined[1]);
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(replaced), old);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  changes |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(old, bytes)) ^ 0xFFFF);
   // Any invalid character leaves a bit above the low nibble.
   bad |= static_cast<uint32_t>(valid ^ 0xFFFF) << 4;
   __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
@@ -167,16 +187,19 @@ inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint32_t& bad) {
 #endif
 
 // Decodes count bytes from the digits at text into out; returns their sum.
-inline uint32_t decodeBytes(const char* text, uint32_t count, uint8_t* out, uint32_t& bad) {
+inline uint32_t decodeBytes(const char* text, uint32_t count, uint8_t* out, uint8_t* replaced,
+                            uint32_t& bad, uint32_t& changes) {
   uint32_t sum = 0;
   uint32_t i = 0;
 #if defined(__SSE2__)
   for (; i + 16 <= count; i += 16) {
-    sum += decodeSixteen(text + 2 * i, out + i, bad);
+    sum += decodeSixteen(text + 2 * i, out + i, replaced + i, bad, changes);
   }
 #endif
   for (; i < count; ++i) {
     uint32_t byte = readHexByte(text + 2 * i, bad);
+    replaced[i] = out[i];
+    changes |= out[i] ^ byte;
     out[i] = static_cast<uint8_t>(byte);
     sum += byte;
   }
@@ -187,34 +210,29 @@ inline uint32_t decodeBytes(const char* text, uint32_t count, uint8_t* out, uint
 // outside the area the run already holds. One that runs on into the next area runs past FFFF
 // at its 16-bit address, which storeBytes refuses.
 bool claimArea(FileState& state, uint64_t first) {
-  if (!state.area.known) {
-    state.area.known = true;
-    state.area.value = first >> 16;
+  AddressArea& area = state.target.area;
+  if (!area.known) {
+    area.known = true;
+    area.value = first >> 16;
   }
-  return (first >> 16) == state.area.value;
+  return (first >> 16) == area.value;
 }
 
 // claimArea for a record of 16-bit addresses, which lie in area 0.
 QUILLET_HOT bool claimLowArea(FileState& state) {
-  if (state.area.known) {
-    return state.area.value == 0;
+  AddressArea& area = state.target.area;
+  if (area.known) {
+    return area.value == 0;
   }
-  state.area.known = true;
-  state.area.value = 0;
+  area.known = true;
+  area.value = 0;
   return true;
 }
 
-// Where a record's data bytes are decoded to: straight into the image at their 16-bit start, a
-// part beyond 0xFFFF into the slack behind it. The image's bytes are the record's only once it
-// passed every test; a record that fails ends the run, so nothing shows what it left there.
-inline uint8_t* dataTarget(const FileState& state, uint32_t start) {
-  return state.image.bytes + (start & 0xFFFF);
-}
-
-// Commits the count bytes decoded at their place from start on; false for a record that runs
-// past 0xFFFF.
-QUILLET_HOT bool commit(FileState& state, uint32_t start, uint32_t count) {
-  return storeBytes(state.image, state.range, state.log, start, dataTarget(state, start), count);
+// Commits the count bytes that a record decoded into the image from start on; false for a
+// record that runs past 0xFFFF.
+QUILLET_HOT bool commit(FileState& state, uint32_t start, uint32_t count, uint32_t changes) {
+  return commitDecoded(state.target, start, count, state.replaced, changes != 0);
 }
 
 // The longest line the reader delivers: a longer one comes in pieces of this length.
@@ -229,25 +247,48 @@ inline Parse endOfText(LineText line) {
   return kNeedLine;
 }
 
-// The line of a record that took examined characters: only spaces and tabs may follow it, so
-// that two records run together, or digits left behind the checksum, are not passed over.
-QUILLET_HOT Parse recordLineEnd(const FileState& state, LineText line, size_t examined,
-                                const char* format) {
+// What recordLineLength gives for a block's text that ends before the line does, and for a line
+// on which something other than blanks follows the record.
+constexpr size_t kTextRanOut = 0;
+constexpr size_t kNoLineEnd = SIZE_MAX;
+
+// The length, its line feed included, of the line of a record that took examined characters of
+// it (at least 1): only spaces and tabs may follow the record, so that two records run together,
+// or digits left behind the checksum, are not passed over. kNoLineEnd when anything else follows
+// it; kTextRanOut when a block's text ends first, and the line is wanted whole. A data record
+// looks for its line end before it is decoded and reports it after: a record that a block cuts
+// is read whole before its bytes go into the image (see decodeBytes).
+QUILLET_HOT size_t recordLineLength(LineText line, size_t examined) {
   const char* p = line.view.begin + examined;
   const char* end = line.view.end;
   if (p < end && *p == '\n') {
-    return taken(examined + 1);
+    return examined + 1;
   }
   while (p < end && isBlank(*p)) {
     ++p;
   }
   if (p == end) {
-    return endOfText(line);
+    const Parse ended = endOfText(line);
+    return ended.outcome == LineOutcome::kTaken ? ended.length : kTextRanOut;
   }
   if (*p != '\n') {
+    return kNoLineEnd;
+  }
+  return static_cast<size_t>(p - line.view.begin) + 1;
+}
+
+// The line end of a record that took examined characters, as a Parse: a line with more behind
+// the record fails with the format error of format.
+inline Parse recordLineEnd(const FileState& state, LineText line, size_t examined,
+                           const char* format) {
+  const size_t length = recordLineLength(line, examined);
+  if (length == kTextRanOut) {
+    return kNeedLine;
+  }
+  if (length == kNoLineEnd) {
     return formatError(state, line, format);
   }
-  return taken(static_cast<size_t>(p - line.view.begin) + 1);
+  return taken(length);
 }
 
 // The line of a record that nothing behind column from is examined in.
@@ -273,6 +314,10 @@ QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
   if (line.view.size() < examined) {
     return runsOut(line, state);
   }
+  const size_t length = recordLineLength(line, examined);
+  if (length == kTextRanOut) {
+    return kNeedLine;
+  }
   uint32_t bad = 0;
   const char* digits = line.view.begin + 4;
   uint64_t address = 0;
@@ -282,7 +327,10 @@ QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
     address = address << 8 | byte;
     sum += byte;
   }
-  sum += decodeBytes(digits, dataCount, dataTarget(state, static_cast<uint32_t>(address)), bad);
+  const uint32_t start = static_cast<uint32_t>(address & 0xFFFF);
+  uint32_t changes = 0;
+  sum += decodeBytes(digits, dataCount, state.target.image.bytes + start, state.replaced, bad,
+                     changes);
   const uint32_t read = readHexByte(digits + 2 * dataCount, bad);
   if (anyBad(bad)) {
     return hexDigitError(state, line);
@@ -291,16 +339,17 @@ QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
   if (computed != read) {
     return checksumError(state, line, computed, read);
   }
-  const Parse end = recordLineEnd(state, line, examined, "S19");
-  if (end.outcome != LineOutcome::kTaken || dataCount == 0) {
-    return end;
+  if (length == kNoLineEnd) {
+    return formatError(state, line, "S19");
   }
-  const uint32_t start = static_cast<uint32_t>(address & 0xFFFF);
+  if (dataCount == 0) {
+    return taken(length);
+  }
   const bool claimed = addressBytes == 2 ? claimLowArea(state) : claimArea(state, address);
-  if (!claimed || !commit(state, start, dataCount)) {
+  if (!claimed || !commit(state, start, dataCount, changes)) {
     return addressTooWide(state, line);
   }
-  return end;
+  return taken(length);
 }
 
 // S2 and S3 records, kept out of the line loop, which S1 files fill.
@@ -469,16 +518,22 @@ bool isHexControlShape(uint32_t type, uint32_t count, uint32_t address) {
   }
 }
 
-// The rest of an Intel HEX record behind its type: count bytes decoded to target, the checksum
-// tested against headerSum, the sum of the bytes before them, and the line end.
+// The rest of an Intel HEX record behind its type: count bytes decoded to target (changes as the
+// decoders set it), the checksum tested against headerSum, the sum of the bytes before them, and
+// the line end.
 QUILLET_HOT Parse readHexBody(LineText line, FileState& state, uint32_t count, uint32_t headerSum,
-                              uint8_t* target) {
+                              uint8_t* target, uint32_t& changes) {
   const size_t examined = 9 + 2 * count + 2;
   if (line.view.size() < examined) {
     return runsOut(line, state);
   }
+  const size_t length = recordLineLength(line, examined);
+  if (length == kTextRanOut) {
+    return kNeedLine;
+  }
   uint32_t bad = 0;
-  const uint32_t sum = headerSum + decodeBytes(line.view.begin + 9, count, target, bad);
+  const uint32_t sum =
+      headerSum + decodeBytes(line.view.begin + 9, count, target, state.replaced, bad, changes);
   const uint32_t read = readHexByte(line.view.begin + 9 + 2 * count, bad);
   if (anyBad(bad)) {
     return hexDigitError(state, line);
@@ -487,7 +542,10 @@ QUILLET_HOT Parse readHexBody(LineText line, FileState& state, uint32_t count, u
   if (computed != read) {
     return checksumError(state, line, computed, read);
   }
-  return recordLineEnd(state, line, examined, "HEX");
+  if (length == kNoLineEnd) {
+    return formatError(state, line, "HEX");
+  }
+  return taken(length);
 }
 
 // A record of any type but data, of its type's shape: its bytes are decoded aside; an extended
@@ -506,8 +564,9 @@ Parse readOtherHexRecord(LineText line, FileState& state, uint32_t type, uint32_
   if (!isHexControlShape(type, count, address)) {
     return formatError(state, line, "HEX");
   }
-  uint8_t data[256];
-  const Parse end = readHexBody(line, state, count, headerSum, data);
+  uint8_t data[256] = {};
+  uint32_t changes = 0;
+  const Parse end = readHexBody(line, state, count, headerSum, data, changes);
   if (end.outcome == LineOutcome::kTaken && (type == kHexSegmentBase || type == kHexLinearBase)) {
     const uint64_t value = static_cast<uint64_t>(data[0]) << 8 | data[1];
     state.base = type == kHexSegmentBase ? value << 4 : value << 16;
@@ -542,7 +601,9 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   // Without a base the base is 0, which changes nothing.
   const uint64_t full = state.base + address;
   const uint32_t start = static_cast<uint32_t>(full & 0xFFFF);
-  const Parse end = readHexBody(line, state, count, count + high + low, dataTarget(state, start));
+  uint32_t changes = 0;
+  const Parse end = readHexBody(line, state, count, count + high + low,
+                                state.target.image.bytes + start, changes);
   if (end.outcome != LineOutcome::kTaken || count == 0) {
     return end;
   }
@@ -552,7 +613,7 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   // start, so such a record is refused, though storeBytes would take its full addresses.
   const bool claimed = state.base == 0 ? claimLowArea(state)
                                        : address + count <= kImageSize && claimArea(state, full);
-  if (!claimed || !commit(state, start, count)) {
+  if (!claimed || !commit(state, start, count, changes)) {
     return addressTooWide(state, line);
   }
   return end;
@@ -628,11 +689,17 @@ QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   if (length < kDbgDataEnd) {
     return dbgColumnError(state, line, length);
   }
+  // A block's text that holds no line end is read once more whole, before the bytes are decoded.
+  const Parse end = lineEndFrom(line, kDbgDataEnd);
+  if (end.outcome != LineOutcome::kTaken) {
+    return end;
+  }
   uint32_t bad = 0;
   uint32_t offset = readHexByte(text + 5, bad) << 8;
   offset |= readHexByte(text + 7, bad);
   const uint32_t start = (offset - kDbgOrigin) & 0xFFFF;
-  uint8_t* data = dataTarget(state, start);
+  uint8_t* data = state.target.image.bytes + start;
+  memcpy(state.replaced, data, 16);
   bool separated = isDbgSeparator(text[9]);
   for (uint32_t k = 0; k < 16; ++k) {
     separated &= isDbgSeparator(text[10 + 3 * k]);
@@ -641,13 +708,9 @@ QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   if (anyBad(bad) || !separated) {
     return dbgColumnError(state, line, length);
   }
-  // Looked for before the store: a block's text that holds no line end is read once more whole.
-  const Parse end = lineEndFrom(line, kDbgDataEnd);
-  if (end.outcome != LineOutcome::kTaken) {
-    return end;
-  }
+  const uint32_t changes = memcmp(state.replaced, data, 16) != 0;
   // An offset below the origin would put the bytes below 0000.
-  if (offset < kDbgOrigin || !claimLowArea(state) || !commit(state, start, 16)) {
+  if (offset < kDbgOrigin || !claimLowArea(state) || !commit(state, start, 16, changes)) {
     return addressTooWide(state, line);
   }
   return end;
@@ -743,9 +806,10 @@ const char* formatName(FormatId format) {
 }
 
 bool readTextInput(TextReader& reader, const char* inputName, FormatChoice choice,
-                   ImageBuffer& image, WriteLog* log, AddressRange& range, AddressArea& area,
-                   char (&lineBuffer)[kLineBufferSize], Sink& sink, FormatId* chosen) {
-  FileState state{image, log, AddressRange(), area, 0, 0, 0, sink};
+                   LoadTarget& target, char (&lineBuffer)[kLineBufferSize], Sink& sink,
+                   FormatId* chosen) {
+  AddressRange fileRange;
+  FileState state{{target.image, target.log, fileRange, target.area}, 0, 0, 0, sink, {}};
   LineText first{{nullptr, nullptr}, true, 0};
   uint32_t lines = 0;
   LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &first.view);
@@ -789,9 +853,9 @@ bool readTextInput(TextReader& reader, const char* inputName, FormatChoice choic
   }
   // "1 lines read" too: the summary is the line users' scripts know.
   sinkNote(sink, "%lu lines read from \"%s\", range from $%04X to $%04X\n",
-           static_cast<unsigned long>(lines), inputName, state.range.lowAddress,
-           state.range.highAddress);
-  widenRange(range, state.range.lowAddress, state.range.highAddress);
+           static_cast<unsigned long>(lines), inputName, fileRange.lowAddress,
+           fileRange.highAddress);
+  widenRange(target.range, fileRange.lowAddress, fileRange.highAddress);
   return true;
 }
 

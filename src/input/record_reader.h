@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "image/image.h"
-#include "image/write_log.h"
+#include "image/store.h"
 #include "input/text_reader.h"
 #include "text/sink.h"
 
@@ -29,23 +29,15 @@ struct FormatChoice {
   FormatId format = FormatId::kInvalid;
 };
 
-// The 64 KiB area of the wider address space that the image holds (an address's bits above
-// 16): fixed by the first data byte that any text input of the run stores.
-struct AddressArea {
-  bool known = false;
-  uint64_t value = 0;
-};
-
-// Reads an S19, Intel HEX or DBG text to its end, storing its bytes into image (noted in log,
-// when there is one) and widening range by what it wrote. Chooses the format at line 0 (*chosen,
-// which the fuzzers compare across block sizes), printing the format line, and prints the
-// summary line at the end. Returns false after a format, checksum, digit, address or read error,
-// or for UTF-16 text (its message in place of the format line), whose message it has printed;
-// range is then left as it was.
+// Reads an S19, Intel HEX or DBG text to its end, storing its bytes through target and widening
+// its range by what the text wrote. Chooses the format at line 0 (*chosen, which the fuzzers
+// compare across block sizes), printing the format line, and prints the summary line at the
+// end. Returns false after a format, checksum, digit, address or read error, or for UTF-16 text
+// (its message in place of the format line), whose message it has printed; target's range is
+// then left as it was, though the image, the log and the area may have changed.
 [[nodiscard]] bool readTextInput(TextReader& reader, const char* inputName, FormatChoice choice,
-                                 ImageBuffer& image, WriteLog* log, AddressRange& range,
-                                 AddressArea& area, char (&lineBuffer)[kLineBufferSize], Sink& sink,
-                                 FormatId* chosen = nullptr);
+                                 LoadTarget& target, char (&lineBuffer)[kLineBufferSize],
+                                 Sink& sink, FormatId* chosen = nullptr);
 
 }  // namespace quillet
 

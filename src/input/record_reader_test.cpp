@@ -102,6 +102,8 @@ struct Outcome {
   // Of the last file read.
   FormatId chosen = kNotChosen;
   std::vector<uint8_t> image;
+  // The memory map and the overlaps of the files read, for a run that loaded them all.
+  std::string writes;
 };
 
 // Reads the files in order into one image, range and area, through one block and one line
@@ -121,6 +123,8 @@ Outcome readRunOnce(const std::vector<InputFile>& files, const Conditions& setup
   outcome.ok = true;
   outcome.range = setup.range;
   outcome.area = setup.area;
+  WriteLog log;
+  LoadTarget target{image, log, outcome.range, outcome.area};
   for (size_t i = 0; i < files.size(); ++i) {
     // Exactly sized, so that a sanitizer sees any read past the input.
     std::vector<uint8_t> data(files[i].text.begin(), files[i].text.end());
@@ -131,13 +135,22 @@ Outcome readRunOnce(const std::vector<InputFile>& files, const Conditions& setup
     TextReader reader = textReader(source, block.data(), block.size());
     outcome.chosen = kNotChosen;
     ++outcome.filesRead;
-    if (!readTextInput(reader, files[i].name.c_str(), setup.choice, image, nullptr, outcome.range,
-                       outcome.area, lineBuffer, sink, &outcome.chosen)) {
+    beginInput(log, files[i].name.c_str());
+    if (!readTextInput(reader, files[i].name.c_str(), setup.choice, target, lineBuffer, sink,
+                       &outcome.chosen)) {
       outcome.ok = false;
       break;
     }
   }
   outcome.messages = out.text;
+  if (outcome.ok) {
+    StringSink writes;
+    Sink writesSink = writes.sink();
+    EXPECT_TRUE(buildWriterTable(log));
+    printMemoryMap(log, 0, 0, 0, writesSink);
+    printOverlaps(log, false, writesSink);
+    outcome.writes = writes.text;
+  }
   outcome.image.assign(image.bytes, image.bytes + kImageSize);
   return outcome;
 }
@@ -175,6 +188,8 @@ Outcome readRun(const std::vector<InputFile>& files, const Conditions& setup = C
       EXPECT_EQ(other.area.known, first.area.known);
       EXPECT_EQ(other.area.value, first.area.value);
       EXPECT_TRUE(other.image == first.image) << firstDifference(other.image, first.image);
+      // Whether a rewrite changed a byte, too, however the block cut the records.
+      EXPECT_EQ(other.writes, first.writes);
     }
   }
   return first;

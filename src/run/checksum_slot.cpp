@@ -42,15 +42,15 @@ AddressRange checksumSlot(const RunSettings& settings) {
   return slot;
 }
 
-void applyChecksum(const RunSettings& settings, ImageBuffer& image, const WriteLog* log,
+void applyChecksum(const RunSettings& settings, ImageBuffer& image, const WriteLog& log,
                    AddressRange window, AddressRange slot, Sink& sink) {
   const ChecksumKind* kind = checksumKind(settings.checksumKind);
   if (!settings.checksum || kind == nullptr) {
     return;
   }
   const bool stored = holdsAny(slot);
-  if (stored && log != nullptr) {
-    reportReplaced(*log, slot, sink);
+  if (stored) {
+    reportReplaced(log, slot, sink);
   }
   CrcTables tables;
   ChecksumState state = startChecksum(*kind, tables);

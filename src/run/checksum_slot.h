@@ -13,9 +13,9 @@ AddressRange checksumSlot(const RunSettings& settings);
 
 // Computes the Checksum option's value over window, the image as it will be written, leaving
 // out slot (checksumSlot of settings, inside window when not empty), stores it there and prints
-// what it did: first which input's data it replaces, as log knows (it may be null), then the value.
-// Does nothing while the option is off.
-void applyChecksum(const RunSettings& settings, ImageBuffer& image, const WriteLog* log,
+// what it did: first which input's data it replaces, as log tells, then the value. Does nothing
+// while the option is off.
+void applyChecksum(const RunSettings& settings, ImageBuffer& image, const WriteLog& log,
                    AddressRange window, AddressRange slot, Sink& sink);
 
 }  // namespace quillet

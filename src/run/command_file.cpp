@@ -88,31 +88,29 @@ FileOption applyFileOption(const char* word, bool firstInputRead, RunSettings& s
   return FileOption::kTaken;
 }
 
-// Saves the option word at text (length bytes) and applies the saved copy. A refused word ends
-// the run, as it does on the command line.
-bool handleOptionLine(RunContext& context, const char* text, size_t length) {
-  OptionSaveArea& area = context.optionSaveArea;
+// Saves the option word at text (length bytes) in area and applies the saved copy to settings,
+// printing what became of it. A refused word ends the run, as it does on the command line.
+bool handleOptionLine(OptionSaveArea& area, RunSettings& settings, bool firstInputRead,
+                      const char* text, size_t length, Sink& sink) {
   if (area.fill + length >= sizeof area.bytes) {
-    sinkError(context.sink, "Option/parameter save area's size (%d.) exceeded.\n",
-              kOptionSaveAreaSize);
+    sinkError(sink, "Option/parameter save area's size (%d.) exceeded.\n", kOptionSaveAreaSize);
     return false;
   }
   char* saved = area.bytes + area.fill;
   memcpy(saved, text, length);
   saved[length] = '\0';
   area.fill = static_cast<uint16_t>(area.fill + length + 1);
-  switch (applyFileOption(saved, context.firstInputSeen, context.settings)) {
+  switch (applyFileOption(saved, firstInputRead, settings)) {
     case FileOption::kRefused:
-      sinkError(context.sink, "Bad @ file option/parameter \"%s\" (%s)\n", saved,
-                context.settings.optionErrorText);
+      sinkError(sink, "Bad @ file option/parameter \"%s\" (%s)\n", saved, settings.optionErrorText);
       return false;
     case FileOption::kOverridden:
-      sinkNote(context.sink, "@ file option \"%s\" overridden by the command line.\n", saved);
+      sinkNote(sink, "@ file option \"%s\" overridden by the command line.\n", saved);
       return true;
     case FileOption::kTaken:
       break;
   }
-  sinkNote(context.sink, "@ file option \"%s\".\n", saved);
+  sinkNote(sink, "@ file option \"%s\".\n", saved);
   return true;
 }
 
@@ -190,18 +188,20 @@ LineStatus nextCommandLine(TextReader& reader, char (&line)[kCommandLineSize], C
   return LineStatus::kRead;
 }
 
-bool readCommandLines(RunContext& context, FILE* file, const char* name) {
+// Reads the lines of the open command file called name to its end, applying and loading them.
+bool readCommandLines(CommandFileBuffers& buffers, RunSettings& settings, InputLoading& loading,
+                      FILE* file, const char* name) {
+  Sink& sink = loading.sink;
   ByteSource source = fileSource(file);
-  CommandFileBuffers& buffers = context.commandFile;
   TextReader reader = textReader(source, buffers.block, sizeof buffers.block);
   for (;;) {
-    CommandLine line;
+    CommandLine line{LineKind::kComment, nullptr, 0};
     LineStatus status = nextCommandLine(reader, buffers.line, &line);
     if (status == LineStatus::kError) {
-      return reportCannotRead(name, context.sink);
+      return reportCannotRead(name, sink);
     }
     if (status == LineStatus::kUtf16) {
-      return reportUtf16Text(name, context.sink);
+      return reportUtf16Text(name, sink);
     }
     if (status == LineStatus::kEnd) {
       return true;
@@ -211,13 +211,14 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
       case LineKind::kComment:
         break;
       case LineKind::kOption:
-        done = handleOptionLine(context, line.start, line.optionLength);
+        done = handleOptionLine(buffers.options, settings, loading.firstInputSeen, line.start,
+                                line.optionLength, sink);
         break;
       case LineKind::kInput:
-        done = loadInputWord(context, line.start, InputPlace::kCommandFile);
+        done = loadInputWord(loading, settings, line.start, InputPlace::kCommandFile);
         break;
       case LineKind::kTooLong:
-        sinkError(context.sink, "Line too long in indirect file \"%s\".\n", name);
+        sinkError(sink, "Line too long in indirect file \"%s\".\n", name);
         done = false;
         break;
     }
@@ -229,54 +230,21 @@ bool readCommandLines(RunContext& context, FILE* file, const char* name) {
 
 }  // namespace
 
-bool processCommandFile(RunContext& context, const char* name) {
+bool processCommandFile(CommandFileBuffers& buffers, RunSettings& settings, InputLoading& loading,
+                        const char* name) {
   const char* shown = nullptr;
-  File file(openCommandFile(name, context.commandFile.name, &shown));
+  File file(openCommandFile(name, buffers.name, &shown));
   if (!file) {
-    sinkError(context.sink, "Indirect file \"%s\" not found.\n", shown);
+    sinkError(loading.sink, "Indirect file \"%s\" not found.\n", shown);
     return false;
   }
-  if (!noteInputFile(context.inputFiles, file.get())) {
-    return reportNoMemoryForInputs(context.sink);
+  if (!noteInputFile(loading.files, file.get())) {
+    return reportNoMemoryForInputs(loading.sink);
   }
-  sinkReading(context.sink, Reading::kCommandFile, "Processing indirect file \"%s\".\n", shown);
-  const bool read = readCommandLines(context, file.get(), shown);
-  sinkDoneReading(context.sink, Reading::kCommandFile);
+  sinkReading(loading.sink, Reading::kCommandFile, "Processing indirect file \"%s\".\n", shown);
+  const bool read = readCommandLines(buffers, settings, loading, file.get(), shown);
+  sinkDoneReading(loading.sink, Reading::kCommandFile);
   return read;
-}
-
-bool commandFileSetsOptions(CommandFileBuffers& buffers, const char* name, RunSettings& settings) {
-  // Looked for as the reading proper will, but a file is opened only when it is a regular one:
-  // opening a FIFO would take its writer's data or leave it without a reader.
-  File file;
-  const char* tried = nullptr;
-  for (int attempt = 0; !file && (tried = nameToTry(name, attempt, buffers.name)) != nullptr;
-       ++attempt) {
-    struct stat status;
-    if (statName(tried, &status) != 0 || S_ISDIR(status.st_mode)) {
-      continue;
-    }
-    if (!S_ISREG(status.st_mode)) {
-      return false;
-    }
-    file.reset(openForReading(tried));
-  }
-  if (!file) {
-    // Nothing to read; the reading proper reports it.
-    return true;
-  }
-  ByteSource source = fileSource(file.get());
-  TextReader reader = textReader(source, buffers.block, sizeof buffers.block);
-  CommandLine line;
-  while (nextCommandLine(reader, buffers.line, &line) == LineStatus::kRead &&
-         line.kind != LineKind::kTooLong) {
-    if (line.kind == LineKind::kOption) {
-      line.start[line.optionLength] = '\0';
-      // Only the flags count here; a refusal is the reading proper's to report.
-      static_cast<void>(applyFileOption(line.start, false, settings));
-    }
-  }
-  return !source.failed;
 }
 
 }  // namespace quillet

@@ -1,22 +1,43 @@
 #ifndef QUILLET_RUN_COMMAND_FILE_H_
 #define QUILLET_RUN_COMMAND_FILE_H_
 
-#include "run/run_context.h"
+#include <stdint.h>
+
+#include "options/run_settings.h"
+#include "run/load_input.h"
 
 namespace quillet {
 
-// Reads the command file called name (tried as given, then with ".QLC" and ".qlc" when its last
-// path component has no "."; a folder counts as no file): applies its option lines at once, keeping
-// them in the option save area, and loads its input lines. Returns true at the end of the file,
-// false after a printed failure, a refused option line included.
-[[nodiscard]] bool processCommandFile(RunContext& context, const char* name);
+// Longest command-line word, and longest name derived from one, that a run holds.
+constexpr int kWordBufferSize = 4096;
+// A command-file line: 4095 characters, its line feed and the terminator.
+constexpr int kCommandLineSize = 4097;
+constexpr int kOptionSaveAreaSize = 1024;
+constexpr int kCommandBlockSize = 4096;
 
-// Applies the option lines of the command file called name to settings, loading nothing and
-// printing nothing, so that a run can know beforehand what its command files will ask for.
-// False when that cannot be known: the file is not a regular file, which cannot be read twice,
-// or it cannot be read.
-[[nodiscard]] bool commandFileSetsOptions(CommandFileBuffers& buffers, const char* name,
-                                          RunSettings& settings);
+// The option lines of all command files of a run, each kept with its terminator so that
+// option values referring into them stay valid; never reset during a run.
+struct OptionSaveArea {
+  char bytes[kOptionSaveAreaSize];
+  uint16_t fill = 0;
+};
+
+// What the command files of a run are read through: a file's name as tried, with room for a
+// default extension behind the longest word; one of its lines; the block its bytes are read
+// into; and the option save area.
+struct CommandFileBuffers {
+  char name[kWordBufferSize + 8];
+  char line[kCommandLineSize];
+  uint8_t block[kCommandBlockSize];
+  OptionSaveArea options;
+};
+
+// Reads the command file called name (tried as given, then with ".QLC" and ".qlc" when its last
+// path component has no "."; a folder counts as no file): applies its option lines to settings at
+// once, keeping them in the option save area, and loads its input lines. Returns true at the end
+// of the file, false after a printed failure, a refused option line included.
+[[nodiscard]] bool processCommandFile(CommandFileBuffers& buffers, RunSettings& settings,
+                                      InputLoading& loading, const char* name);
 
 }  // namespace quillet
 

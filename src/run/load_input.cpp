@@ -26,35 +26,37 @@ bool reportNoMemoryForInputs(Sink& sink) {
   return false;
 }
 
-bool loadInput(RunContext& context, const char* inputName, BinarySpec& spec) {
+bool loadInput(InputLoading& loading, const char* inputName, BinarySpec& spec,
+               FormatChoice choice) {
   // Both kinds of input are opened as bytes: the text reader does the text-mode work itself,
   // so that every system drops carriage returns and stops at Ctrl-Z alike.
   File input(openForReading(inputName));
   if (!input) {
-    sinkError(context.sink, "Cannot open input file \"%s\".\n", inputName);
+    sinkError(loading.sink, "Cannot open input file \"%s\".\n", inputName);
     return false;
   }
-  if (!noteInputFile(context.inputFiles, input.get())) {
-    return reportNoMemoryForInputs(context.sink);
+  if (!noteInputFile(loading.files, input.get())) {
+    return reportNoMemoryForInputs(loading.sink);
   }
   ByteSource source = fileSource(input.get());
+  InputBuffers& buffers = loading.buffers;
   bool loaded;
   if (spec.isBinary) {
-    loaded = loadRawBinary(source, inputName, spec, context.image, context.log, context.range,
-                           context.lineBuffer.bytes, context.sink);
-  } else {
-    TextReader reader = textReader(source, context.inputBlock, sizeof context.inputBlock);
     loaded =
-        readTextInput(reader, inputName, formatChoice(context.settings), context.image, context.log,
-                      context.range, context.area, context.lineBuffer.text, context.sink);
+        loadRawBinary(source, inputName, spec, loading.target, buffers.line.bytes, loading.sink);
+  } else {
+    TextReader reader = textReader(source, buffers.block, sizeof buffers.block);
+    loaded =
+        readTextInput(reader, inputName, choice, loading.target, buffers.line.text, loading.sink);
   }
-  sinkDoneReading(context.sink, Reading::kInput);
+  sinkDoneReading(loading.sink, Reading::kInput);
   return loaded;
 }
 
-bool loadInputWord(RunContext& context, char* word, InputPlace place) {
+bool loadInputWord(InputLoading& loading, const RunSettings& settings, char* word,
+                   InputPlace place) {
   BinarySpec spec;
-  switch (parseInputSpec(word, spec, place, context.sink)) {
+  switch (parseInputSpec(word, spec, place, loading.sink)) {
     case InputSpecResult::kNoName:
       return true;
     case InputSpecResult::kRefused:
@@ -62,17 +64,16 @@ bool loadInputWord(RunContext& context, char* word, InputPlace place) {
     case InputSpecResult::kAccepted:
       break;
   }
-  if (context.log != nullptr && !beginInput(*context.log, word)) {
-    reportNoMemoryForMap(context.sink);
-    return false;
-  }
-  if (!context.firstInputSeen) {
-    context.firstInputSeen = true;
-    if (context.settings.binary) {
+  // A log that cannot note the input is lost; a run fails for that at its end, and only when it
+  // asks for what the log tells.
+  beginInput(loading.target.log, word);
+  if (!loading.firstInputSeen) {
+    loading.firstInputSeen = true;
+    if (settings.binary) {
       spec.isBinary = true;
     }
   }
-  return loadInput(context, word, spec);
+  return loadInput(loading, word, spec, formatChoice(settings));
 }
 
 }  // namespace quillet

@@ -88,12 +88,12 @@ bool isOptionWord(const char* word) {
 }
 
 // A run is refused before anything is written when a word would not fit our buffers.
-bool checkWordLengths(RunContext& context, int argc, char** argv) {
+bool checkWordLengths(int argc, char** argv, Sink& sink) {
   for (int i = 1; i < argc; ++i) {
     size_t length = strlen(argv[i]);
     if (length >= static_cast<size_t>(kWordBufferSize)) {
-      sinkError(context.sink, "Word \"%.32s...\" is too long (%lu characters, at most %d).\n",
-                argv[i], static_cast<unsigned long>(length), kWordBufferSize - 1);
+      sinkError(sink, "Word \"%.32s...\" is too long (%lu characters, at most %d).\n", argv[i],
+                static_cast<unsigned long>(length), kWordBufferSize - 1);
       return false;
     }
   }
@@ -105,53 +105,58 @@ void reportMessagesOnStandardOutput(const char* name, Sink& sink) {
             name);
 }
 
-// Creates the output, has the window of the image written to it and completes it. Only an
-// output that is complete under its name is reported.
-bool writeOutput(RunContext& context) {
+// Creates the output called name through disk, has the window of the image written to it through
+// buffer and completes it, the checksum stored first; log tells whose data the checksum
+// replaces, files which files must not be written over. Only an output that is complete under its
+// name is reported.
+bool writeOutput(const RunSettings& settings, ImageBuffer& image, AddressRange loaded,
+                 const WriteLog& log, const InputFiles& files, const char* name, const Disk& disk,
+                 uint8_t (&buffer)[kOutputBufferSize], Sink& sink) {
   AddressRange window;
-  const AddressRange slot = checksumSlot(context.settings);
-  if (!outputWindow(context.settings, context.range, slot, &window, context.sink)) {
+  const AddressRange slot = checksumSlot(settings);
+  if (!outputWindow(settings, loaded, slot, &window, sink)) {
     return false;
   }
-  applyChecksum(context.settings, context.image, context.log, window, slot, context.sink);
-  const char* name = outputFileName(context);
+  applyChecksum(settings, image, log, window, slot, sink);
   const bool standardOutput = namesStandardOutput(name);
   // Named by a command file, standard output is known to take the image only now: the
   // messages printed so far must not be in front of it.
-  if (standardOutput && !sinkLeaveStandardOutput(context.sink)) {
-    reportMessagesOnStandardOutput(name, context.sink);
+  if (standardOutput && !sinkLeaveStandardOutput(sink)) {
+    reportMessagesOnStandardOutput(name, sink);
     return false;
   }
   // Replacing a source file with its own image would destroy it, with or without OVerwrite;
   // standard output may be open on one too ("-O=- >> app.hex"), whatever its name.
-  if (isInputFile(context.inputFiles, standardOutput ? standardOutputPath() : name)) {
-    sinkError(context.sink, "Output file \"%s\" is an input of this run.\n", name);
+  if (isInputFile(files, standardOutput ? standardOutputPath() : name)) {
+    sinkError(sink, "Output file \"%s\" is an input of this run.\n", name);
     return false;
   }
-  OutputFile output(*context.disk);
-  if (!createOutputFile(output, name, context.settings.overwrite, context.sink)) {
+  OutputFile output(disk);
+  if (!createOutputFile(output, name, settings.overwrite, sink)) {
     return false;
   }
-  if (context.settings.verbose) {
-    noteWriting(name, window, context.sink);
+  if (settings.verbose) {
+    noteWriting(name, window, sink);
   }
   ByteOutput bytes;
   const bool written =
-      startWriting(output, context.sink, &bytes) &&
-      writeOutputFile(bytes, context.image, window, context.outputBuffer, context.sink);
-  if (!finishOutputFile(output, written, context.sink)) {
+      startWriting(output, sink, &bytes) && writeOutputFile(bytes, image, window, buffer, sink);
+  if (!finishOutputFile(output, written, sink)) {
     return false;
   }
-  noteOutputFile(name, window, context.sink);
+  noteOutputFile(name, window, sink);
   return true;
 }
 
-bool handleInputWords(RunContext& context, int inputCount, char** argv) {
+// Hands each of the inputCount input words, copied into word, to the command-file reader or
+// the loader; stops at the first that fails.
+bool handleInputWords(int inputCount, char** argv, char (&word)[kWordBufferSize],
+                      CommandFileBuffers& commandFile, RunSettings& settings,
+                      InputLoading& loading) {
   for (int i = 1; i <= inputCount; ++i) {
-    strcpy(context.inputWord, argv[i]);
-    bool loaded = context.inputWord[0] == '@'
-                      ? processCommandFile(context, context.inputWord + 1)
-                      : loadInputWord(context, context.inputWord, InputPlace::kCommandLine);
+    strcpy(word, argv[i]);
+    bool loaded = word[0] == '@' ? processCommandFile(commandFile, settings, loading, word + 1)
+                                 : loadInputWord(loading, settings, word, InputPlace::kCommandLine);
     if (!loaded) {
       return false;
     }
@@ -173,11 +178,9 @@ int parseOptionWords(RunSettings& settings, int first, int argc, char** argv) {
   return -1;
 }
 
-// The map and the overlaps of the image as the inputs left it; false when the overlaps fail the
-// run, which only bytes that changed do.
-bool reportWrites(const RunContext& context, Sink& sink) {
-  const RunSettings& settings = context.settings;
-  const WriteLog& log = context.writeLog;
+// The map and the overlaps of the image as the inputs left it, read from log's table; false
+// when the overlaps fail the run, which only bytes that changed do.
+bool reportWrites(const RunSettings& settings, const WriteLog& log, Sink& sink) {
   const bool failing = settings.noOverlap && changesBytes(log);
   if (settings.map) {
     const AddressRange slot = checksumSlot(settings);
@@ -193,25 +196,6 @@ bool reportWrites(const RunContext& context, Sink& sink) {
     sinkError(sink, "Overlapping inputs refused (NOoverlap option).\n");
   }
   return !failing;
-}
-
-// What must be noted from the first input on: who wrote every address, when the map or the
-// overlap guard will be asked for, or else who wrote the checksum's slot, when there will be
-// one. A command file can ask for them after its inputs, so its option lines are looked at
-// first; one that cannot be read twice counts as asking for the map.
-struct LogNeeds {
-  bool everyAddress;
-  AddressRange slot;
-};
-
-LogNeeds writeLogNeeds(RunContext& context, int inputCount, char** argv) {
-  RunSettings final = context.settings;
-  for (int i = 1; i <= inputCount; ++i) {
-    if (argv[i][0] == '@' && !commandFileSetsOptions(context.commandFile, argv[i] + 1, final)) {
-      return LogNeeds{true, AddressRange{}};
-    }
-  }
-  return LogNeeds{final.map || final.noOverlap, checksumSlot(final)};
 }
 
 // How the first stage of a run ends: with the run going on, or with its exit status.
@@ -236,54 +220,54 @@ TextView defaultNameSource(int argc, char** argv, int inputCount) {
 // The output's name where the command line settles it: its Output option, which a command
 // file cannot change, or the default name when no command file could still give another.
 // Null when only the command files will tell.
-const char* settledOutputName(RunContext& context, int argc, int inputCount, char** argv) {
-  if (context.settings.output) {
-    return context.settings.outputName;
+const char* settledOutputName(const RunSettings& settings, int argc, int inputCount, char** argv,
+                              char (&defaultOutputName)[kWordBufferSize]) {
+  if (settings.output) {
+    return settings.outputName;
   }
   for (int i = 1; i <= inputCount; ++i) {
     if (argv[i][0] == '@') {
       return nullptr;
     }
   }
-  if (inputCount == 0 ||
-      !deriveDefaultOutputName(defaultNameSource(argc, argv, inputCount), context.defaultOutputName,
-                               sizeof context.defaultOutputName)) {
+  if (inputCount == 0 || !deriveDefaultOutputName(defaultNameSource(argc, argv, inputCount),
+                                                  defaultOutputName, sizeof defaultOutputName)) {
     return nullptr;
   }
-  return context.defaultOutputName;
+  return defaultOutputName;
 }
 
-// The words: options parsed, banner, help page or version. *inputCount is the number of input
-// words, which come first.
-Start readCommandLine(RunContext& context, int argc, char** argv, int* inputCount) {
-  context.programName = deriveProgramName(argc > 0 ? argv[0] : "", &context.programNameLength);
+// The words: options parsed into settings, then the banner, a refusal, the help page or the
+// version printed. *inputCount is the number of input words, which come first. The default
+// output name is made in defaultOutputName when the command line settles it.
+Start readCommandLine(int argc, char** argv, RunSettings& settings,
+                      char (&defaultOutputName)[kWordBufferSize], Sink& sink, int* inputCount) {
+  int programNameLength = 0;
+  const char* programName = deriveProgramName(argc > 0 ? argv[0] : "", &programNameLength);
   *inputCount = 0;
   while (*inputCount + 1 < argc && !isOptionWord(argv[*inputCount + 1])) {
     ++*inputCount;
   }
   // The options are known before anything is printed, so that Quiet can hold back the banner;
   // a word refused before Quiet is reported as without it.
-  RunSettings& settings = context.settings;
   const int refused = parseOptionWords(settings, *inputCount + 1, argc, argv);
   const bool versionOnly = refused < 0 && settings.version && !settings.help;
-  context.sink.quiet = settings.quiet;
+  sink.quiet = settings.quiet;
   // An image on standard output has it to itself: every message goes to standard error, the
   // banner first.
-  const char* settled = settledOutputName(context, argc, *inputCount, argv);
+  const char* settled = settledOutputName(settings, argc, *inputCount, argv, defaultOutputName);
   const bool standardOutput = namesStandardOutput(settled);
   if (standardOutput) {
-    static_cast<void>(sinkLeaveStandardOutput(context.sink));
+    static_cast<void>(sinkLeaveStandardOutput(sink));
   }
   if (!settings.quiet || versionOnly) {
-    sinkError(context.sink, "%.*s - %s", context.programNameLength, context.programName,
-              kBannerText);
+    sinkError(sink, "%.*s - %s", programNameLength, programName, kBannerText);
   }
-  if (!checkWordLengths(context, argc, argv)) {
+  if (!checkWordLengths(argc, argv, sink)) {
     return Start::kFailed;
   }
   if (refused >= 0) {
-    sinkError(context.sink, "Option \"%s\" incorrect (%s)\n", argv[refused],
-              settings.optionErrorText);
+    sinkError(sink, "Option \"%s\" incorrect (%s)\n", argv[refused], settings.optionErrorText);
     return Start::kFailed;
   }
   if (versionOnly) {
@@ -291,60 +275,61 @@ Start readCommandLine(RunContext& context, int argc, char** argv, int* inputCoun
   }
   // Without anything to read or to write, the user wants to know how to ask.
   if (settings.help || (*inputCount == 0 && !settings.output)) {
-    sinkError(context.sink, kHelpPage, context.programNameLength, context.programName);
+    sinkError(sink, kHelpPage, programNameLength, programName);
     return Start::kSucceeded;
   }
   // Standard error that reaches the same file or pipe would mix the messages into the image.
   if (standardOutput && !settings.quiet && messagesShareStandardOutput()) {
-    reportMessagesOnStandardOutput(settled, context.sink);
+    reportMessagesOnStandardOutput(settled, sink);
     return Start::kFailed;
   }
   return Start::kGoOn;
 }
 
-// Everything the inputs are read into: the filled image, the write log when a map or the overlap
-// guard will be asked for, and the default output name.
-bool prepareRun(RunContext& context, int argc, int inputCount, char** argv) {
-  RunSettings& settings = context.settings;
-  context.image = allocateImage("binary", context.sink);
-  if (context.image.bytes == nullptr) {
+// The image the inputs are read into, filled with the fill byte; false, with the message printed,
+// when there is no memory for it.
+bool prepareImage(const RunSettings& settings, ImageBuffer& image, Sink& sink) {
+  image = allocateImage("binary", sink);
+  if (image.bytes == nullptr) {
     return false;
   }
-  fillImage(context.image, fillByte(settings));
-  context.optionSaveArea.fill = 0;
-  const LogNeeds needs = writeLogNeeds(context, inputCount, argv);
-  if (needs.everyAddress) {
-    if (!openWriteLog(context.writeLog)) {
-      reportNoMemoryForMap(context.sink);
-      return false;
-    }
-    context.log = &context.writeLog;
-  } else if (holdsData(needs.slot)) {
-    // The slot alone costs nothing per byte stored.
-    watchAddresses(context.writeLog, needs.slot.lowAddress,
-                   static_cast<uint32_t>(needs.slot.highAddress) - needs.slot.lowAddress + 1);
-    context.log = &context.writeLog;
+  fillImage(image, fillByte(settings));
+  return true;
+}
+
+// Makes the default output name in name unless the command line named the output; false, with
+// the message printed, when it would not fit.
+bool prepareDefaultOutputName(const RunSettings& settings, int argc, int inputCount, char** argv,
+                              char (&name)[kWordBufferSize], Sink& sink) {
+  if (settings.output) {
+    return true;
   }
-  if (!settings.output) {
-    const TextView source = defaultNameSource(argc, argv, inputCount);
-    if (!deriveDefaultOutputName(source, context.defaultOutputName,
-                                 sizeof context.defaultOutputName)) {
-      const int shown = source.size() < 32 ? static_cast<int>(source.size()) : 32;
-      sinkError(context.sink, "Output name for \"%.*s...\" is too long (at most %d characters).\n",
-                shown, source.begin, kWordBufferSize - 1);
-      return false;
-    }
+  const TextView source = defaultNameSource(argc, argv, inputCount);
+  if (!deriveDefaultOutputName(source, name, sizeof name)) {
+    const int shown = source.size() < 32 ? static_cast<int>(source.size()) : 32;
+    sinkError(sink, "Output name for \"%.*s...\" is too long (at most %d characters).\n", shown,
+              source.begin, kWordBufferSize - 1);
+    return false;
   }
   return true;
 }
 
-// After the last input: the map and the overlaps, then the output.
-bool finishRun(RunContext& context) {
-  if (context.log != nullptr && keepsWriters(*context.log) &&
-      !reportWrites(context, context.sink)) {
+// After the last input: the map and the overlaps, as the settings ask for them. Fails when the
+// log, which they and the checksum's note read, lost its memory, or the overlaps fail the run.
+bool finishInputs(const RunSettings& settings, WriteLog& log, Sink& sink) {
+  const bool reported = settings.map || settings.noOverlap;
+  if (log.lost && (reported || holdsData(checksumSlot(settings)))) {
+    reportNoMemoryForMap(sink);
     return false;
   }
-  return writeOutput(context);
+  if (!reported) {
+    return true;
+  }
+  if (!buildWriterTable(log)) {
+    reportNoMemoryForMap(sink);
+    return false;
+  }
+  return reportWrites(settings, log, sink);
 }
 
 }  // namespace
@@ -356,10 +341,10 @@ const char* deriveProgramName(const char* path, int* length) {
   return component.begin;
 }
 
-const char* outputFileName(const RunContext& context) {
+const char* outputFileName(const RunSettings& settings, const char* defaultOutputName) {
   // The default name was derived whenever the command line left Output off, and only then can
-  // the flag be off at the end: a command file cannot change what the command line set.
-  return context.settings.output ? context.settings.outputName : context.defaultOutputName;
+  // the option be off at the end: a command file cannot change what the command line set.
+  return settings.output ? settings.outputName : defaultOutputName;
 }
 
 bool deriveDefaultOutputName(TextView name, char* buffer, size_t size) {
@@ -436,8 +421,10 @@ bool outputWindow(const RunSettings& settings, const AddressRange loaded, const 
 }
 
 int runQuillet(RunContext& context, int argc, char** argv) {
+  RunSettings& settings = context.settings;
+  Sink& sink = context.sink;
   int inputCount = 0;
-  switch (readCommandLine(context, argc, argv, &inputCount)) {
+  switch (readCommandLine(argc, argv, settings, context.defaultOutputName, sink, &inputCount)) {
     case Start::kSucceeded:
       return kSuccess;
     case Start::kFailed:
@@ -449,19 +436,31 @@ int runQuillet(RunContext& context, int argc, char** argv) {
   // cmd hands "*.hex" to the program as typed; Windows programs expand it themselves.
   ExpandedWords expanded;
   if (!expandWildcards(argc, argv, inputCount, &expanded)) {
-    reportNoMemoryForInputs(context.sink);
+    reportNoMemoryForInputs(sink);
     return kFailure;
   }
   argc = expanded.count;
   argv = expanded.words;
   inputCount = expanded.inputCount;
   // A folder part and a name that match may be longer than the word that named them.
-  if (!checkWordLengths(context, argc, argv)) {
+  if (!checkWordLengths(argc, argv, sink)) {
     return kFailure;
   }
 #endif
-  const bool done = prepareRun(context, argc, inputCount, argv) &&
-                    handleInputWords(context, inputCount, argv) && finishRun(context);
+  InputLoading loading{{context.image, context.writeLog, context.range, context.area},
+                       context.inputBuffers,
+                       context.inputFiles,
+                       sink,
+                       false};
+  const bool done =
+      prepareImage(settings, context.image, sink) &&
+      prepareDefaultOutputName(settings, argc, inputCount, argv, context.defaultOutputName, sink) &&
+      handleInputWords(inputCount, argv, context.inputWord, context.commandFile, settings,
+                       loading) &&
+      finishInputs(settings, context.writeLog, sink) &&
+      writeOutput(settings, context.image, context.range, context.writeLog, context.inputFiles,
+                  outputFileName(settings, context.defaultOutputName), *context.disk,
+                  context.outputBuffer, sink);
   return done ? kSuccess : kFailure;
 }
 

@@ -28,8 +28,8 @@ const char* deriveProgramName(const char* path, int* length);
                                 AddressRange* window, Sink& sink);
 
 // The name the output of a run gets once its inputs are read: the Output option's text while
-// the option is on, else the default output name.
-const char* outputFileName(const RunContext& context);
+// the option is on, else defaultOutputName.
+const char* outputFileName(const RunSettings& settings, const char* defaultOutputName);
 
 // Writes the default output name for name into buffer: name with the extension of its last path
 // component replaced by ".BIN". Returns false when it would not fit in size bytes.
