@@ -20,7 +20,7 @@ ImageBuffer::~ImageBuffer() {
 
 ImageBuffer allocateImage(const char* label, Sink& sink) {
   ImageBuffer image;
-  image.bytes = static_cast<uint8_t*>(calloc(kImageSize + kImageSlack, 1));
+  image.bytes = static_cast<uint8_t*>(calloc(2 * kReplacedOffset, 1));
   if (image.bytes == nullptr) {
     reportNoImage(label, sink);
   }

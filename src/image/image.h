@@ -11,10 +11,14 @@ constexpr uint32_t kImageSize = 0x10000;
 // Bytes behind the image in its block: a record is decoded straight into the image before it is
 // judged, so one that would run past 0xFFFF lands there. No other part of the program sees them.
 constexpr uint32_t kImageSlack = 512;
+// Where in the block, from a byte of the image or its slack, the byte it replaced lies: the one
+// it held before the stores that the write log has not noted yet (PendingStores, image/store.h),
+// which the log compares with it once it notes them.
+constexpr uint32_t kReplacedOffset = kImageSize + kImageSlack;
 
 // The 64 KiB memory image: bytes[a] holds address a. Every address is 16-bit, so no index
-// built from a uint16_t leaves the block. The image owns its block and gives it back when it
-// goes.
+// built from a uint16_t leaves the block. The block holds the image, its slack and the bytes
+// they replaced. The image owns its block and gives it back when it goes.
 struct ImageBuffer {
   ImageBuffer() = default;
   ImageBuffer(ImageBuffer&& other) noexcept : bytes(other.bytes) { other.bytes = nullptr; }

@@ -19,20 +19,10 @@ struct LoadTarget {
   AddressArea& area;
 };
 
-// What every store does once its bytes are in the image: widens the range over them and notes
-// them in the log.
-inline void noteStored(LoadTarget& target, uint32_t start, uint32_t count) {
-  widenRange(target.range, static_cast<uint16_t>(start), static_cast<uint16_t>(start + count - 1));
-  noteStore(target.log, start, count);
-}
-
-// The two ways bytes enter the image. storeBytes copies count bytes from data into the image
-// from start on; commitDecoded takes count bytes that a record decoded into the image from start
-// on already, replaced holding the bytes they replaced, and changes telling whether any byte
-// differs from those (it may be true when none does). Both widen the range over the bytes and
-// note them in the log, with the written addresses whose bytes they change. False, with nothing
-// noted, when the bytes would run past 0xFFFF: wrapped to 0x0000 they would land where their file
-// never put them.
+// The one way copied bytes enter the image: stores count bytes from data into the image from
+// start on, widens the range over them and has the log note them. False, with nothing changed,
+// when they would run past 0xFFFF: wrapped to 0x0000 they would land where their file never put
+// them.
 inline bool storeBytes(LoadTarget& target, uint32_t start, const uint8_t* data, uint32_t count) {
   if (static_cast<uint64_t>(start) + count > kImageSize) {
     return false;
@@ -41,27 +31,42 @@ inline bool storeBytes(LoadTarget& target, uint32_t start, const uint8_t* data, 
     return true;
   }
   uint8_t* place = target.image.bytes + start;
-  if (writesOver(target.log, start, count)) {
-    noteChangedBytes(target.log, start, place, data, count);
-  }
+  memcpy(place + kReplacedOffset, place, count);
   memcpy(place, data, count);
-  noteStored(target, start, count);
+  widenRange(target.range, static_cast<uint16_t>(start), static_cast<uint16_t>(start + count - 1));
+  noteStore(target.log, start, count, place + kReplacedOffset, place);
   return true;
 }
 
-inline bool commitDecoded(LoadTarget& target, uint32_t start, uint32_t count,
-                          const uint8_t* replaced, bool changes) {
-  if (static_cast<uint64_t>(start) + count > kImageSize) {
-    return false;
+// Bytes that a reader decoded into the image in place, each having first put the byte it
+// replaced kReplacedOffset behind it, and that the log has not noted yet: length bytes from start
+// on, the stores of a run of records each going on where the one before it ended, so that each
+// address holds the byte of one store. A reader keeps them in a local, which stays in registers
+// while it writes the image, and has the log note them in one call when a store does not go on
+// from them and when its input ends (notePending).
+struct PendingStores {
+  uint32_t start = 0;
+  uint32_t length = 0;
+};
+
+// Has log note the pending stores into image, and empties them.
+inline void notePending(PendingStores& pending, WriteLog& log, const ImageBuffer& image) {
+  if (pending.length != 0) {
+    const uint8_t* now = image.bytes + pending.start;
+    noteStore(log, pending.start, pending.length, now + kReplacedOffset, now);
+    pending.length = 0;
   }
-  if (count == 0) {
-    return true;
+}
+
+// Adds to the pending stores the count bytes (at least 1, not past 0xFFFF) decoded from start
+// on; those that it does not go on from are noted first.
+inline void addPending(PendingStores& pending, WriteLog& log, const ImageBuffer& image,
+                       uint32_t start, uint32_t count) {
+  if (start != pending.start + pending.length) {
+    notePending(pending, log, image);
+    pending.start = start;
   }
-  if (changes && writesOver(target.log, start, count)) {
-    noteChangedBytes(target.log, start, replaced, target.image.bytes + start, count);
-  }
-  noteStored(target, start, count);
-  return true;
+  pending.length += count;
 }
 
 }  // namespace quillet

@@ -32,6 +32,36 @@ bool reserve(T*& block, size_t& capacity, size_t needed) {
   return true;
 }
 
+// Calls visit(word, mask) for each word of per-address bits that the count addresses from start
+// on touch (count at least 1, start + count at most 0x10000), mask holding their bits. A record
+// of up to 64 bytes touches one word, or two.
+template <typename Visit>
+void forEachAddressWord(uint32_t start, uint32_t count, Visit visit) {
+  const uint32_t last = start + count - 1;
+  const uint32_t firstWord = start >> 6;
+  const uint32_t lastWord = last >> 6;
+  const uint64_t head = ~uint64_t{0} << (start & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - (last & 63));
+  if (firstWord == lastWord) {
+    visit(firstWord, head & tail);
+    return;
+  }
+  visit(firstWord, head);
+  for (uint32_t word = firstWord + 1; word < lastWord; ++word) {
+    visit(word, ~uint64_t{0});
+  }
+  visit(lastWord, tail);
+}
+
+// Whether any of the count addresses from start on (at least 1, not past FFFF) was written.
+bool writesOver(const WriteLog& log, uint32_t start, uint32_t count) {
+  uint64_t any = 0;
+  forEachAddressWord(start, count, [&log, &any](uint32_t word, uint64_t mask) {
+    any |= log.written[word] & mask;
+  });
+  return any != 0;
+}
+
 bool hasBit(const uint64_t* bits, uint32_t address) {
   return ((bits[address >> 6] >> (address & 63)) & 1) != 0;
 }
@@ -61,7 +91,6 @@ void loseLog(WriteLog& log) {
   log.writes = nullptr;
   log.writeCount = 0;
   log.writeCapacity = 0;
-  log.lastEntryFull = false;
   free(log.table);
   log.table = nullptr;
 }
@@ -81,7 +110,6 @@ void makeTable(WriteLog& log) {
   log.writes = nullptr;
   log.writeCount = 0;
   log.writeCapacity = 0;
-  log.lastEntryFull = false;
 }
 
 }  // namespace
@@ -112,19 +140,25 @@ void beginInput(WriteLog& log, const char* name) {
   log.nameStarts[log.inputCount] = log.namesUsed;
   log.namesUsed += length + 1;
   log.current = ++log.inputCount;
-  log.lastEntryFull = false;
 }
 
-void noteChangedBytes(WriteLog& log, uint32_t start, const uint8_t* old, const uint8_t* now,
-                      uint32_t count) {
+void noteStore(WriteLog& log, uint32_t start, uint32_t count, const uint8_t* old,
+               const uint8_t* now) {
+  // Most stores that rewrite addresses put back the bytes they hold: one pass over the bytes,
+  // which the compiler turns into vector code, tells.
+  uint8_t differ = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (old[i] != now[i] && hasBit(log.written, start + i)) {
-      setBit(log.changed, start + i);
+    differ |= static_cast<uint8_t>(old[i] ^ now[i]);
+  }
+  if (differ != 0 && writesOver(log, start, count)) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (old[i] != now[i] && hasBit(log.written, start + i)) {
+        setBit(log.changed, start + i);
+      }
     }
   }
-}
-
-void noteSeparateStore(WriteLog& log, uint32_t start, uint32_t count) {
+  forEachAddressWord(start, count,
+                     [&log](uint32_t word, uint64_t mask) { log.written[word] |= mask; });
   if (log.table != nullptr) {
     enterWrite(*log.table, start, count, log.current);
     return;
@@ -133,14 +167,21 @@ void noteSeparateStore(WriteLog& log, uint32_t start, uint32_t count) {
     return;
   }
   if (log.writeCount != 0) {
-    // A file written from its end down: the store ends where its input's last entry starts.
     LoggedWrite& last = log.writes[log.writeCount - 1];
-    if (last.input == log.current && ((start + count) & 0xFFFF) == last.start) {
-      const uint32_t grown = last.count + count;
-      last.start = start;
-      last.count = grown < kMostLoggedCount ? grown : kMostLoggedCount;
-      log.lastEntryFull = grown >= kMostLoggedCount;
-      return;
+    if (last.input == log.current) {
+      // An entry that counts every address twice tells all that more stores of its input could.
+      if (last.count >= kMostLoggedCount) {
+        return;
+      }
+      const bool goesOn = ((last.start + last.count) & 0xFFFF) == start;
+      // A file written from its end down: the store ends where the entry starts.
+      const bool endsAtStart = ((start + count) & 0xFFFF) == last.start;
+      if (goesOn || endsAtStart) {
+        const uint32_t grown = last.count + count;
+        last.start = goesOn ? last.start : start;
+        last.count = grown < kMostLoggedCount ? grown : kMostLoggedCount;
+        return;
+      }
     }
   }
   if (log.writeCount == kMostLoggedWrites ||

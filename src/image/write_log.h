@@ -16,7 +16,7 @@ namespace quillet {
 //
 // Writers are the inputs of a run, numbered from 1 in the order they begin; 0 means none. A
 // rewrite is a store into an address that was written before; it changes the address when it
-// puts a byte there other than the one the address held. As bytes are stored the log keeps:
+// puts a byte there other than the one the address held. As stores are noted the log keeps:
 // - the list of writes, in the order they were stored: each entry a run of addresses from its
 //   start on (past FFFF it goes on at 0000) that one input wrote. A store of the same input that
 //   goes on where the last entry ends, or ends where it starts, lengthens that entry, so that a
@@ -25,7 +25,8 @@ namespace quillet {
 // The list holds at most kMostLoggedWrites entries of 12 bytes. A run that needs more has the
 // list turned into the table of writers, which every later store updates instead. The map and
 // the overlaps are read from the table, which buildWriterTable makes from the list at the end
-// of a run that asks for them.
+// of a run that asks for them. The readers hand the log a run of consecutive records in one
+// store (see PendingStores in image/store.h).
 
 // Entries of the list of writes at most: 192 KiB. The table of writers takes 520 KiB.
 constexpr size_t kMostLoggedWrites = 16384;
@@ -61,14 +62,9 @@ struct WriteLog {
   // Bit a % 64 of word a / 64: address a was written; a rewrite changed it.
   uint64_t written[kAddressWords] = {};
   uint64_t changed[kAddressWords] = {};
-  // Words of written whose bits are all set: once all are, every store is a rewrite, and no
-  // address is left to mark.
-  uint32_t fullWords = 0;
   LoggedWrite* writes = nullptr;
   size_t writeCount = 0;
   size_t writeCapacity = 0;
-  // The last entry is the current input's and counts kMostLoggedCount.
-  bool lastEntryFull = false;
   // Once made, the table takes the list's place: writeCount is then 0.
   WriterTable* table = nullptr;
   // Memory for the list, the table or a name could not be had: the log can no longer tell who
@@ -93,84 +89,11 @@ void reportNoMemoryForMap(Sink& sink);
 // for the name, or room to count it, the log is lost instead.
 void beginInput(WriteLog& log, const char* name);
 
-// Calls visit(word, mask) for each word of per-address bits that the count addresses from start
-// on touch (count at least 1, start + count at most 0x10000), mask holding their bits. A record
-// of up to 64 bytes touches one word, or two.
-template <typename Visit>
-inline void forEachAddressWord(uint32_t start, uint32_t count, Visit visit) {
-  const uint32_t last = start + count - 1;
-  const uint32_t firstWord = start >> 6;
-  const uint32_t lastWord = last >> 6;
-  const uint64_t head = ~uint64_t{0} << (start & 63);
-  const uint64_t tail = ~uint64_t{0} >> (63 - (last & 63));
-  if (firstWord == lastWord) {
-    visit(firstWord, head & tail);
-    return;
-  }
-  visit(firstWord, head);
-  for (uint32_t word = firstWord + 1; word < lastWord; ++word) {
-    visit(word, ~uint64_t{0});
-  }
-  visit(lastWord, tail);
-}
-
-// Whether every address of the image was written.
-inline bool everyAddressWritten(const WriteLog& log) {
-  return log.fullWords == kAddressWords;
-}
-
-// Whether any of the count addresses from start on (at least 1, not past FFFF) was written.
-inline bool writesOver(const WriteLog& log, uint32_t start, uint32_t count) {
-  if (everyAddressWritten(log)) {
-    return true;
-  }
-  uint64_t any = 0;
-  forEachAddressWord(start, count, [&log, &any](uint32_t word, uint64_t mask) {
-    any |= log.written[word] & mask;
-  });
-  return any != 0;
-}
-
-// For a store of count bytes from start on (not past FFFF) over addresses of which writesOver
-// is true: marks as changed those that were written and whose byte in old, the bytes the store
-// replaces, differs from its byte in now, the bytes it stores. Kept out of line: most rewrites
-// store the bytes they replace, which their callers tell at once.
-void noteChangedBytes(WriteLog& log, uint32_t start, const uint8_t* old, const uint8_t* now,
-                      uint32_t count);
-
-// Notes a store that does not go on from the last entry of its input: a new entry, or the table
-// once the list is full.
-void noteSeparateStore(WriteLog& log, uint32_t start, uint32_t count);
-
-// Notes that the current input stored count bytes (at least 1) from start on, not past FFFF.
-// Called for every record, so it is always inlined.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline void
-noteStore(WriteLog& log, uint32_t start, uint32_t count) {
-  if (!everyAddressWritten(log)) {
-    forEachAddressWord(start, count, [&log](uint32_t word, uint64_t mask) {
-      const uint64_t before = log.written[word];
-      const uint64_t after = before | mask;
-      log.written[word] = after;
-      log.fullWords += after == ~uint64_t{0} && before != ~uint64_t{0} ? 1 : 0;
-    });
-  }
-  if (log.lastEntryFull) {
-    return;
-  }
-  if (log.writeCount != 0) {
-    LoggedWrite& last = log.writes[log.writeCount - 1];
-    if (last.input == log.current && ((last.start + last.count) & 0xFFFF) == start) {
-      const uint32_t grown = last.count + count;
-      last.count = grown < kMostLoggedCount ? grown : kMostLoggedCount;
-      log.lastEntryFull = grown >= kMostLoggedCount;
-      return;
-    }
-  }
-  noteSeparateStore(log, start, count);
-}
+// Notes that the current input stored count bytes (at least 1) from start on, not past FFFF,
+// each address once: now[i] is the byte stored at start + i, old[i] the byte it replaced. A
+// written address whose byte that changes is changed.
+void noteStore(WriteLog& log, uint32_t start, uint32_t count, const uint8_t* old,
+               const uint8_t* now);
 
 // Gives the log its table of writers, made from its list of writes, for the map and the
 // overlaps. False when the log is lost, or the table's memory cannot be had (the log is then

@@ -73,6 +73,8 @@ void store(Logged& logged, const Write& write) {
   }
 }
 
+// Stores the writes of each input, and has the log note them before the next input begins, as
+// the loaders do.
 void storeInputs(Logged& logged, const std::vector<Input>& inputs) {
   for (const Input& input : inputs) {
     beginInput(logged.log, input.name.c_str());

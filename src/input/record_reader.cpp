@@ -24,10 +24,11 @@ namespace quillet {
 namespace {
 
 // The most data bytes a record holds: an Intel HEX record's count byte at its largest. A record
-// decoded in place from FFFF on runs past the image into the slack behind it.
+// decoded in place from FFFF on runs past the image into the slack behind it, and the bytes of
+// a record of another type than data are decoded there.
 constexpr uint32_t kMostRecordData = 255;
-static_assert(kImageSlack >= kMostRecordData - 1,
-              "a record decoded in place must stay inside the image's block");
+static_assert(kImageSlack >= kMostRecordData,
+              "every record decoded into the image's block must stay inside it");
 
 // What reading one file changes: its target, whose range is the file's own (the run's range
 // widens over it once the whole file has loaded), and what the file's records have said so far.
@@ -43,9 +44,6 @@ struct FileState {
   uint32_t partStart;
   uint32_t partCounts;
   Sink& sink;
-  // The bytes that the record being read replaced in the image, which its decoder keeps there:
-  // a rewrite that puts other bytes over written addresses changes them (see commit).
-  uint8_t replaced[kMostRecordData];
 };
 
 // The text of one record line. A whole line ends at its line feed (or as the reader delivered
@@ -66,17 +64,26 @@ struct LineText {
 // with the message printed, or, for a block's text, wanted whole.
 enum class LineOutcome : uint8_t { kTaken, kFailed, kNeedLine };
 
+// A line taken may have stored count data bytes, decoded into the image from start on; the line
+// loop adds them to the pending stores. Eight bytes, which a function returns in a register.
 struct Parse {
   LineOutcome outcome;
-  size_t length;
+  uint8_t count;
+  uint16_t start;
+  uint32_t length;
 };
 
 inline Parse taken(size_t length) {
-  return Parse{LineOutcome::kTaken, length};
+  return Parse{LineOutcome::kTaken, 0, 0, static_cast<uint32_t>(length)};
 }
 
-constexpr Parse kFailed{LineOutcome::kFailed, 0};
-constexpr Parse kNeedLine{LineOutcome::kNeedLine, 0};
+inline Parse stored(size_t length, uint32_t start, uint32_t count) {
+  return Parse{LineOutcome::kTaken, static_cast<uint8_t>(count), static_cast<uint16_t>(start),
+               static_cast<uint32_t>(length)};
+}
+
+constexpr Parse kFailed{LineOutcome::kFailed, 0, 0, 0};
+constexpr Parse kNeedLine{LineOutcome::kNeedLine, 0, 0, 0};
 
 // Prints a failure met in a whole line; one met in a block's text is left to its whole line
 // (see LineText).
@@ -139,46 +146,45 @@ inline bool anyBad(uint32_t bad) {
 // The decoders below put the bytes they decode into out, where they belong: into the image, and a
 // part beyond 0xFFFF into the slack behind it. The image's bytes are the record's only once it
 // passed every test; a record that fails ends the run, so nothing shows what it left there. Each
-// decoder keeps the bytes it overwrites in replaced and sets changes when any of them differs
-// from the byte that overwrites it, so that the store can tell a rewrite that changes bytes from
-// one that does not. A record is decoded only once a block's text shows its line end: read
-// again from its whole line, it would find its own bytes in the image, not those it replaced.
+// decoder first puts each byte it overwrites kReplacedOffset behind it, so that the write log
+// can tell a rewrite that changes bytes from one that does not. A record is decoded only once a
+// block's text shows its line end: read again from its whole line, it would find its own bytes
+// in the image, not those it replaced.
 
 #if defined(__SSE2__)
 // Sixteen bytes from the 32 digits at text into out, sixteen characters to a register: the
 // same values as the table gives, tested and turned into values at once, the pairs joined by
 // shifts. Returns the bytes' sum; a character that is not a hex digit sets bad.
-inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint8_t* replaced, uint32_t& bad,
-                              uint32_t& changes) {
-  const __m128i below0 = _mm_set1_epi8('0' - 1);
-  const __m128i above9 = _mm_set1_epi8('9' + 1);
-  const __m128i belowA = _mm_set1_epi8('a' - 1);
-  const __m128i aboveF = _mm_set1_epi8('f' + 1);
-  const __m128i lowerCase = _mm_set1_epi8(0x20);
-  const __m128i lowNibble = _mm_set1_epi8(0x0F);
+inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint32_t& bad) {
+  const __m128i zero = _mm_set1_epi8('0');
   const __m128i nine = _mm_set1_epi8(9);
+  const __m128i lowerCase = _mm_set1_epi8(0x20);
+  const __m128i letterA = _mm_set1_epi8('a');
+  const __m128i five = _mm_set1_epi8(5);
+  const __m128i ten = _mm_set1_epi8(10);
   const __m128i lowByte = _mm_set1_epi16(0x00FF);
   __m128i joined[2];
   int valid = 0xFFFF;
   for (int half = 0; half < 2; ++half) {
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * half));
-    // Signed compares: characters from 0x80 on are negative and fall outside both ranges.
-    __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, below0), _mm_cmpgt_epi8(above9, c));
-    __m128i folded = _mm_or_si128(c, lowerCase);
-    __m128i isLetter =
-        _mm_and_si128(_mm_cmpgt_epi8(folded, belowA), _mm_cmpgt_epi8(aboveF, folded));
+    // Distances from '0' and, folded to lower case, from 'a', as unsigned bytes: a digit is
+    // at most 9 from '0', a letter at most 5 from 'a'; every other character lies further off.
+    __m128i digit = _mm_sub_epi8(c, zero);
+    __m128i letter = _mm_sub_epi8(_mm_or_si128(c, lowerCase), letterA);
+    __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit);
+    __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
     valid &= _mm_movemask_epi8(_mm_or_si128(isDigit, isLetter));
-    // '0' to '9' keep their low nibble; 'A' to 'F' and 'a' to 'f' have 1 to 6 there.
-    __m128i value = _mm_add_epi8(_mm_and_si128(c, lowNibble), _mm_and_si128(isLetter, nine));
+    // A digit's value is its distance from '0', a letter's 10 more than its distance from 'a':
+    // for each the smaller of the two.
+    __m128i value = _mm_min_epu8(digit, _mm_add_epi8(letter, ten));
     // Each 16-bit lane holds a pair, its first digit in the low byte.
     joined[half] =
         _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, lowByte), 4), _mm_srli_epi16(value, 8));
   }
   __m128i bytes = _mm_packus_epi16(joined[0], joined[1]);
   const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(replaced), old);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kReplacedOffset), old);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-  changes |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(old, bytes)) ^ 0xFFFF);
   // Any invalid character leaves a bit above the low nibble.
   bad |= static_cast<uint32_t>(valid ^ 0xFFFF) << 4;
   __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
@@ -187,19 +193,17 @@ inline uint32_t decodeSixteen(const char* text, uint8_t* out, uint8_t* replaced,
 #endif
 
 // Decodes count bytes from the digits at text into out; returns their sum.
-inline uint32_t decodeBytes(const char* text, uint32_t count, uint8_t* out, uint8_t* replaced,
-                            uint32_t& bad, uint32_t& changes) {
+inline uint32_t decodeBytes(const char* text, uint32_t count, uint8_t* out, uint32_t& bad) {
   uint32_t sum = 0;
   uint32_t i = 0;
 #if defined(__SSE2__)
   for (; i + 16 <= count; i += 16) {
-    sum += decodeSixteen(text + 2 * i, out + i, replaced + i, bad, changes);
+    sum += decodeSixteen(text + 2 * i, out + i, bad);
   }
 #endif
   for (; i < count; ++i) {
     uint32_t byte = readHexByte(text + 2 * i, bad);
-    replaced[i] = out[i];
-    changes |= out[i] ^ byte;
+    out[i + kReplacedOffset] = out[i];
     out[i] = static_cast<uint8_t>(byte);
     sum += byte;
   }
@@ -229,10 +233,10 @@ QUILLET_HOT bool claimLowArea(FileState& state) {
   return true;
 }
 
-// Commits the count bytes that a record decoded into the image from start on; false for a
-// record that runs past 0xFFFF.
-QUILLET_HOT bool commit(FileState& state, uint32_t start, uint32_t count, uint32_t changes) {
-  return commitDecoded(state.target, start, count, state.replaced, changes != 0);
+// Whether the count bytes that a record decoded from start on lie below 0x10000: wrapped to
+// 0x0000 they would land where their file never put them.
+inline bool fitsImage(uint32_t start, uint32_t count) {
+  return start + count <= kImageSize;
 }
 
 // The longest line the reader delivers: a longer one comes in pieces of this length.
@@ -328,9 +332,7 @@ QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
     sum += byte;
   }
   const uint32_t start = static_cast<uint32_t>(address & 0xFFFF);
-  uint32_t changes = 0;
-  sum += decodeBytes(digits, dataCount, state.target.image.bytes + start, state.replaced, bad,
-                     changes);
+  sum += decodeBytes(digits, dataCount, state.target.image.bytes + start, bad);
   const uint32_t read = readHexByte(digits + 2 * dataCount, bad);
   if (anyBad(bad)) {
     return hexDigitError(state, line);
@@ -346,10 +348,10 @@ QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
     return taken(length);
   }
   const bool claimed = addressBytes == 2 ? claimLowArea(state) : claimArea(state, address);
-  if (!claimed || !commit(state, start, dataCount, changes)) {
+  if (!claimed || !fitsImage(start, dataCount)) {
     return addressTooWide(state, line);
   }
-  return taken(length);
+  return stored(length, start, dataCount);
 }
 
 // S2 and S3 records, kept out of the line loop, which S1 files fill.
@@ -518,11 +520,10 @@ bool isHexControlShape(uint32_t type, uint32_t count, uint32_t address) {
   }
 }
 
-// The rest of an Intel HEX record behind its type: count bytes decoded to target (changes as the
-// decoders set it), the checksum tested against headerSum, the sum of the bytes before them, and
-// the line end.
+// The rest of an Intel HEX record behind its type: count bytes decoded to target, the checksum
+// tested against headerSum, the sum of the bytes before them, and the line end.
 QUILLET_HOT Parse readHexBody(LineText line, FileState& state, uint32_t count, uint32_t headerSum,
-                              uint8_t* target, uint32_t& changes) {
+                              uint8_t* target) {
   const size_t examined = 9 + 2 * count + 2;
   if (line.view.size() < examined) {
     return runsOut(line, state);
@@ -532,8 +533,7 @@ QUILLET_HOT Parse readHexBody(LineText line, FileState& state, uint32_t count, u
     return kNeedLine;
   }
   uint32_t bad = 0;
-  const uint32_t sum =
-      headerSum + decodeBytes(line.view.begin + 9, count, target, state.replaced, bad, changes);
+  const uint32_t sum = headerSum + decodeBytes(line.view.begin + 9, count, target, bad);
   const uint32_t read = readHexByte(line.view.begin + 9 + 2 * count, bad);
   if (anyBad(bad)) {
     return hexDigitError(state, line);
@@ -548,9 +548,9 @@ QUILLET_HOT Parse readHexBody(LineText line, FileState& state, uint32_t count, u
   return taken(length);
 }
 
-// A record of any type but data, of its type's shape: its bytes are decoded aside; an extended
-// address record (02: a segment, value x 16; 04: the upper 16 bits) sets the base of the file's
-// records from here on.
+// A record of any type but data, of its type's shape: its bytes are decoded into the slack behind
+// the image, which no output shows; an extended address record (02: a segment, value x 16; 04:
+// the upper 16 bits) sets the base of the file's records from here on.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
@@ -564,9 +564,9 @@ Parse readOtherHexRecord(LineText line, FileState& state, uint32_t type, uint32_
   if (!isHexControlShape(type, count, address)) {
     return formatError(state, line, "HEX");
   }
-  uint8_t data[256] = {};
-  uint32_t changes = 0;
-  const Parse end = readHexBody(line, state, count, headerSum, data, changes);
+  // Decoded into the slack behind the image, which no output shows.
+  uint8_t* data = state.target.image.bytes + kImageSize;
+  const Parse end = readHexBody(line, state, count, headerSum, data);
   if (end.outcome == LineOutcome::kTaken && (type == kHexSegmentBase || type == kHexLinearBase)) {
     const uint64_t value = static_cast<uint64_t>(data[0]) << 8 | data[1];
     state.base = type == kHexSegmentBase ? value << 4 : value << 16;
@@ -601,9 +601,8 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   // Without a base the base is 0, which changes nothing.
   const uint64_t full = state.base + address;
   const uint32_t start = static_cast<uint32_t>(full & 0xFFFF);
-  uint32_t changes = 0;
-  const Parse end = readHexBody(line, state, count, count + high + low,
-                                state.target.image.bytes + start, changes);
+  const Parse end =
+      readHexBody(line, state, count, count + high + low, state.target.image.bytes + start);
   if (end.outcome != LineOutcome::kTaken || count == 0) {
     return end;
   }
@@ -613,10 +612,10 @@ QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
   // start, so such a record is refused, though storeBytes would take its full addresses.
   const bool claimed = state.base == 0 ? claimLowArea(state)
                                        : address + count <= kImageSize && claimArea(state, full);
-  if (!claimed || !commit(state, start, count, changes)) {
+  if (!claimed || !fitsImage(start, count)) {
     return addressTooWide(state, line);
   }
-  return end;
+  return stored(end.length, start, count);
 }
 
 // The columns of a dump line: "SSSS:OOOO  b0 b1 ... b15". Column 9 and the column before each
@@ -699,7 +698,7 @@ QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   offset |= readHexByte(text + 7, bad);
   const uint32_t start = (offset - kDbgOrigin) & 0xFFFF;
   uint8_t* data = state.target.image.bytes + start;
-  memcpy(state.replaced, data, 16);
+  memcpy(data + kReplacedOffset, data, 16);
   bool separated = isDbgSeparator(text[9]);
   for (uint32_t k = 0; k < 16; ++k) {
     separated &= isDbgSeparator(text[10 + 3 * k]);
@@ -708,12 +707,11 @@ QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
   if (anyBad(bad) || !separated) {
     return dbgColumnError(state, line, length);
   }
-  const uint32_t changes = memcmp(state.replaced, data, 16) != 0;
   // An offset below the origin would put the bytes below 0000.
-  if (offset < kDbgOrigin || !claimLowArea(state) || !commit(state, start, 16, changes)) {
+  if (offset < kDbgOrigin || !claimLowArea(state) || !fitsImage(start, 16)) {
     return addressTooWide(state, line);
   }
-  return end;
+  return stored(end.length, start, 16);
 }
 
 FormatId formatByContent(TextView line) {
@@ -758,11 +756,28 @@ bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLi
                FileState& state, LineText line, uint32_t* lines) {
   const char* block = reinterpret_cast<const char*>(reader.block);
   uint32_t number = 0;
-  for (;;) {
-    if (readWholeLine<readRecord>(line, state).outcome == LineOutcome::kFailed) {
-      *lines = number;
-      return false;
+  // Kept in locals, which stay in registers: the image's bytes are written every line.
+  PendingStores pending;
+  AddressRange range;
+  auto store = [&pending, &range, &state](Parse read) {
+    if (read.count != 0) {
+      addPending(pending, state.target.log, state.target.image, read.start, read.count);
+      widenRange(range, read.start, static_cast<uint16_t>(read.start + read.count - 1));
     }
+  };
+  // A file that fails has its stores noted too, though the run ends with it.
+  auto finish = [&pending, &range, &state, lines, &number](bool read) {
+    notePending(pending, state.target.log, state.target.image);
+    widenRange(state.target.range, range.lowAddress, range.highAddress);
+    *lines = number;
+    return read;
+  };
+  for (;;) {
+    const Parse whole = readWholeLine<readRecord>(line, state);
+    if (whole.outcome == LineOutcome::kFailed) {
+      return finish(false);
+    }
+    store(whole);
     ++number;
     // Kept in locals: the image stores may alias any memory, and these are read every line.
     size_t begin = reader.begin;
@@ -777,6 +792,7 @@ bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLi
       if (read.outcome != LineOutcome::kTaken) {
         break;
       }
+      store(read);
       begin += read.length;
       ++number;
     }
@@ -784,8 +800,7 @@ bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLi
     line = LineText{{nullptr, nullptr}, true, number};
     LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &line.view);
     if (status != LineStatus::kRead) {
-      *lines = number;
-      return status == LineStatus::kEnd || reportCannotRead(inputName, state.sink);
+      return finish(status == LineStatus::kEnd || reportCannotRead(inputName, state.sink));
     }
   }
 }
@@ -809,7 +824,7 @@ bool readTextInput(TextReader& reader, const char* inputName, FormatChoice choic
                    LoadTarget& target, char (&lineBuffer)[kLineBufferSize], Sink& sink,
                    FormatId* chosen) {
   AddressRange fileRange;
-  FileState state{{target.image, target.log, fileRange, target.area}, 0, 0, 0, sink, {}};
+  FileState state{{target.image, target.log, fileRange, target.area}, 0, 0, 0, sink};
   LineText first{{nullptr, nullptr}, true, 0};
   uint32_t lines = 0;
   LineStatus status = readLine(reader, lineBuffer, sizeof lineBuffer, &first.view);
