@@ -54,9 +54,18 @@ struct Logged {
   LoadTarget target{image, log, range, area};
 };
 
-// Stores a write as the loaders do, through storeBytes from bytes of its own: one that runs past
-// FFFF as two, the second from 0000, which the log's list then joins again.
-void store(Logged& logged, const Write& write) {
+// How the bytes of a write reach the image: copied from bytes of their own, as a binary input's
+// are, or decoded in place, the bytes they replace kept behind the image, and added to pending
+// stores, as a text input's records are.
+enum class Way { kCopied, kDecodedInPlace };
+
+const char* nameOf(Way way) {
+  return way == Way::kCopied ? "copied" : "decoded in place";
+}
+
+// Stores a write as the loaders do: one that runs past FFFF as two, the second from 0000, which
+// the log's list then joins again.
+void store(Logged& logged, const Write& write, Way way, PendingStores& pending) {
   uint32_t start = write.start & 0xFFFF;
   uint32_t left = write.count;
   while (left > 0) {
@@ -67,21 +76,37 @@ void store(Logged& logged, const Write& write) {
       bytes[i] =
           write.value >= 0 ? static_cast<uint8_t>(write.value) : static_cast<uint8_t>(held + 1);
     }
-    ASSERT_TRUE(storeBytes(logged.target, start, bytes.data(), count));
+    if (way == Way::kCopied) {
+      ASSERT_TRUE(storeBytes(logged.target, start, bytes.data(), count));
+    } else {
+      uint8_t* place = logged.image.bytes + start;
+      for (uint32_t i = 0; i < count; ++i) {
+        place[i + kReplacedOffset] = place[i];
+        place[i] = bytes[i];
+      }
+      addPending(pending, logged.log, logged.image, start, count);
+    }
     start = (start + count) & 0xFFFF;
     left -= count;
   }
 }
 
+void store(Logged& logged, const Write& write) {
+  PendingStores none;
+  store(logged, write, Way::kCopied, none);
+}
+
 // Stores the writes of each input, and has the log note them before the next input begins, as
 // the loaders do.
-void storeInputs(Logged& logged, const std::vector<Input>& inputs) {
+void storeInputs(Logged& logged, const std::vector<Input>& inputs, Way way = Way::kCopied) {
   for (const Input& input : inputs) {
     beginInput(logged.log, input.name.c_str());
     ASSERT_FALSE(logged.log.lost);
+    PendingStores pending;
     for (const Write& write : input.writes) {
-      store(logged, write);
+      store(logged, write, way, pending);
     }
+    notePending(pending, logged.log, logged.image);
   }
 }
 
@@ -407,28 +432,30 @@ TEST(WriteLog, MapAndOverlaps) {
   }
   rows.push_back(manyInputsRow());
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Logged logged;
-    storeInputs(logged, row.inputs);
-    EXPECT_EQ(changesBytes(logged.log),
-              row.changed.empty() ? !row.overlaps.empty() : row.changed == "y");
-    ASSERT_TRUE(buildWriterTable(logged.log));
-    const WriteLog& log = logged.log;
-    {
-      SCOPED_TRACE("a sink that prints everything");
-      const Outputs outputs = print(log, row.fill, false);
-      EXPECT_EQ(outputs.map, kMapHeading + row.map);
-      EXPECT_EQ(outputs.overlaps, row.overlaps);
-      EXPECT_EQ(outputs.failingOverlaps, row.overlaps);
-    }
-    {
-      // The map and the overlaps of Map alone tell what the run did; overlaps that fail the
-      // run are its error messages.
-      SCOPED_TRACE("a quiet sink");
-      const Outputs outputs = print(log, row.fill, true);
-      EXPECT_EQ(outputs.map, "");
-      EXPECT_EQ(outputs.overlaps, "");
-      EXPECT_EQ(outputs.failingOverlaps, row.failing == "-" ? row.overlaps : row.failing);
+    for (Way way : {Way::kCopied, Way::kDecodedInPlace}) {
+      SCOPED_TRACE(row.name + ", " + nameOf(way));
+      Logged logged;
+      storeInputs(logged, row.inputs, way);
+      EXPECT_EQ(changesBytes(logged.log),
+                row.changed.empty() ? !row.overlaps.empty() : row.changed == "y");
+      ASSERT_TRUE(buildWriterTable(logged.log));
+      const WriteLog& log = logged.log;
+      {
+        SCOPED_TRACE("a sink that prints everything");
+        const Outputs outputs = print(log, row.fill, false);
+        EXPECT_EQ(outputs.map, kMapHeading + row.map);
+        EXPECT_EQ(outputs.overlaps, row.overlaps);
+        EXPECT_EQ(outputs.failingOverlaps, row.overlaps);
+      }
+      {
+        // The map and the overlaps of Map alone tell what the run did; overlaps that fail the
+        // run are its error messages.
+        SCOPED_TRACE("a quiet sink");
+        const Outputs outputs = print(log, row.fill, true);
+        EXPECT_EQ(outputs.map, "");
+        EXPECT_EQ(outputs.overlaps, "");
+        EXPECT_EQ(outputs.failingOverlaps, row.failing == "-" ? row.overlaps : row.failing);
+      }
     }
   }
 }
@@ -507,6 +534,107 @@ TEST(WriteLog, LastWritersFromTheListAndFromTheTable) {
     SCOPED_TRACE(hexName("$", row.address) + " from the table");
     EXPECT_STREQ(inputName(log, lastWriterOf(log, row.address)), row.writer);
   }
+}
+
+// Stores of 16 bytes each from start on, count of them, address step apart (step below 0 for a
+// file written from its end down), all of value.
+std::vector<Write> records(uint32_t start, uint32_t count, int step, int value) {
+  std::vector<Write> writes;
+  for (uint32_t i = 0; i < count; ++i) {
+    writes.push_back(
+        {static_cast<uint32_t>(static_cast<int>(start) + step * static_cast<int>(i)), 16, value});
+  }
+  return writes;
+}
+
+std::vector<Write> times(std::vector<Write> writes, int count) {
+  std::vector<Write> all;
+  for (int i = 0; i < count; ++i) {
+    all.insert(all.end(), writes.begin(), writes.end());
+  }
+  return all;
+}
+
+// The list of writes stays as short as the runs of addresses the inputs wrote, whatever their
+// length: a 90 MB file of one image's records repeated costs one entry.
+TEST(WriteLog, StoresThatGoOnShareAnEntry) {
+  const struct {
+    const char* name;
+    std::vector<Input> inputs;
+    size_t entries;
+    std::string map;
+    std::string overlaps;
+  } rows[] = {
+      {"one image's records, read three times over",
+       {{"rom.hex", times(records(0, 4096, 16, 0x5A), 3)}},
+       1,
+       mapLine(0x0000, 0xFFFF, "rom.hex"),
+       sameRewriteLine(0x0000, 0xFFFF, "rom.hex")},
+      {"a file written from its end down",
+       {{"down.s19", records(0xFFF0, 4096, -16, 0x5A)}},
+       1,
+       mapLine(0x0000, 0xFFFF, "down.s19"),
+       ""},
+      {"records with gaps between them",
+       {{"gaps.hex", records(0x1000, 3, 32, 0x5A)}},
+       3,
+       mapLine(0x1000, 0x100F, "gaps.hex") + fillLine(0x1010, 0x101F, 0) +
+           mapLine(0x1020, 0x102F, "gaps.hex") + fillLine(0x1030, 0x103F, 0) +
+           mapLine(0x1040, 0x104F, "gaps.hex"),
+       ""},
+      {"two inputs, the second going on where the first ends",
+       {{"a.hex", records(0x1000, 2, 16, 0x5A)}, {"b.hex", records(0x1020, 2, 16, 0x5A)}},
+       2,
+       mapLine(0x1000, 0x101F, "a.hex") + mapLine(0x1020, 0x103F, "b.hex"),
+       ""},
+  };
+  for (const auto& row : rows) {
+    for (Way way : {Way::kCopied, Way::kDecodedInPlace}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + nameOf(way));
+      Logged logged;
+      storeInputs(logged, row.inputs, way);
+      EXPECT_EQ(logged.log.writeCount, row.entries);
+      ASSERT_TRUE(buildWriterTable(logged.log));
+      const Outputs outputs = print(logged.log, 0, false);
+      EXPECT_EQ(outputs.map, kMapHeading + row.map);
+      EXPECT_EQ(outputs.overlaps, row.overlaps);
+    }
+  }
+}
+
+// Inputs that write more separate runs of addresses than the list may hold have the list
+// turned into the table of writers as they go: the memory stays bounded, and the map is the
+// same.
+TEST(WriteLog, AFullListTurnsIntoTheTable) {
+  const uint32_t separate = static_cast<uint32_t>(kMostLoggedWrites) + 100;
+  Logged logged;
+  WriteLog& log = logged.log;
+  beginInput(log, "sparse.hex");
+  for (uint32_t k = 0; k < separate; ++k) {
+    store(logged, {2 * k, 1, 0x11});
+    if (k + 1 == kMostLoggedWrites) {
+      EXPECT_EQ(log.writeCount, kMostLoggedWrites);
+      EXPECT_LE(log.writeCapacity, kMostLoggedWrites);
+      EXPECT_EQ(log.table, nullptr);
+    }
+  }
+  EXPECT_NE(log.table, nullptr);
+  EXPECT_EQ(log.writeCount, 0u);
+  EXPECT_STREQ(inputName(log, lastWriterOf(log, 2 * (separate - 1))), "sparse.hex");
+  beginInput(log, "dense.hex");
+  store(logged, {0x0000, 4, 0x11});
+  ASSERT_TRUE(buildWriterTable(log));
+  std::string map = mapLine(0x0000, 0x0003, "dense.hex");
+  for (uint32_t k = 2; k < separate; ++k) {
+    map += mapLine(2 * k, 2 * k, "sparse.hex");
+    if (k + 1 < separate) {
+      map += fillLine(2 * k + 1, 2 * k + 1, 0xFF);
+    }
+  }
+  const Outputs outputs = print(log, 0xFF, false);
+  EXPECT_EQ(outputs.map, kMapHeading + map);
+  EXPECT_EQ(outputs.overlaps, sameBytesLine(0x0000, 0x0000, "sparse.hex", "dense.hex") +
+                                  sameBytesLine(0x0002, 0x0002, "sparse.hex", "dense.hex"));
 }
 
 // A name is copied when its input begins: the caller's buffer holds the next input's word by

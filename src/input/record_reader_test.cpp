@@ -35,14 +35,20 @@ using quillet_test::hexWord;
 using quillet_test::ihex;
 using quillet_test::invalidFormatLine;
 using quillet_test::kHexEnd;
+using quillet_test::kMapHeading;
 using quillet_test::lowerCaseDigits;
+using quillet_test::mapLine;
+using quillet_test::overlapLine;
 using quillet_test::patternBytes;
 using quillet_test::recordChecksum;
 using quillet_test::recordCountError;
+using quillet_test::rewriteLine;
 using quillet_test::s1;
 using quillet_test::s2;
 using quillet_test::s3;
 using quillet_test::s5;
+using quillet_test::sameBytesLine;
+using quillet_test::sameRewriteLine;
 using quillet_test::sCountRecord;
 using quillet_test::sRecord;
 using quillet_test::sRecordWithCount;
@@ -427,6 +433,60 @@ TEST(ReadTextInput, LaterFileReplacesBytesAndRangeOnlyGrows) {
                                   summaryLine(1, "b.hex", 0x00FF, 0x0100));
   expectImage(outcome, {{0x0100, bytes({0xAA, 0xAA})}, {0x00FF, bytes({0xBB, 0xBB})}});
   expectRange(outcome.range, {0x00FF, 0x0101});
+}
+
+// The memory map and the overlaps of a run tell rewrites that change bytes from those that store
+// the bytes there, at every block size: a record that a block cuts is decoded once, from its
+// whole line, so the bytes it replaced are the ones an earlier record put there.
+TEST(ReadTextInput, RewritesAreToldByTheBytesTheyReplace) {
+  const std::string a = patternBytes(32, 121);
+  const std::string b = patternBytes(16, 122);
+  const std::string dump = patternBytes(16, 123);
+  const struct {
+    const char* name;
+    std::vector<InputFile> files;
+    std::string writes;  // the map's lines and the overlaps
+  } rows[] = {
+      {"a file that writes a record twice",
+       {{"a.hex", ihex(0x0100, a) + "\n" + ihex(0x0100, a) + "\n"}},
+       mapLine(0x0100, 0x011F, "a.hex") + sameRewriteLine(0x0100, 0x011F, "a.hex")},
+      {"a file that writes other bytes over its own",
+       {{"a.s19", s1(0x0100, a) + "\n" + s1(0x0108, b) + "\n"}},
+       mapLine(0x0100, 0x011F, "a.s19") + rewriteLine(0x0108, 0x0117, "a.s19")},
+      {"records that go on from one another, then one back over them",
+       {{"a.hex", ihex(0x0100, a.substr(0, 16)) + "\n" + ihex(0x0110, a.substr(16)) + "\n" +
+                      ihex(0x0108, a.substr(8, 16)) + "\n"}},
+       mapLine(0x0100, 0x011F, "a.hex") + sameRewriteLine(0x0108, 0x0117, "a.hex")},
+      {"a second file over part of the first, the same bytes, then others",
+       {{"a.s19", s1(0x0100, a) + "\n"},
+        {"b.hex", ihex(0x0110, a.substr(16, 8)) + "\n" + ihex(0x0118, b.substr(0, 8)) + "\n"}},
+       mapLine(0x0100, 0x010F, "a.s19") + mapLine(0x0110, 0x011F, "b.hex") +
+           sameBytesLine(0x0110, 0x0117, "a.s19", "b.hex") +
+           overlapLine(0x0118, 0x011F, "a.s19", "b.hex")},
+      {"a dump over an Intel HEX file's bytes",
+       {{"a.hex", ihex(0x0000, dump) + "\n"}, {"b.dbg", dbgLine(0, 0x0100, dump) + "\n"}},
+       mapLine(0x0000, 0x000F, "b.dbg") + sameBytesLine(0x0000, 0x000F, "a.hex", "b.dbg")},
+  };
+  for (const auto& row : rows) {
+    // A first line that stores nothing, padded where the format does not look, puts every
+    // record at every place of a block.
+    for (size_t pad = 0; pad <= 90; ++pad) {
+      SCOPED_TRACE(std::string(row.name) + ", padding " + std::to_string(pad));
+      std::vector<InputFile> files = row.files;
+      for (InputFile& file : files) {
+        const std::string& name = file.name;
+        const std::string head = name.find(".s19") != std::string::npos   ? "S0030000FC"
+                                 : name.find(".hex") != std::string::npos ? kHexEnd
+                                                                          : "";
+        if (!head.empty()) {
+          file.text = head + std::string(pad, ' ') + "\n" + file.text;
+        }
+      }
+      const Outcome outcome = readRun(files);
+      EXPECT_TRUE(outcome.ok);
+      EXPECT_EQ(outcome.writes, kMapHeading + row.writes);
+    }
+  }
 }
 
 TEST(ReadTextInput, FileRangeWidensEachEndOfTheRunsRangeOnItsOwn) {
