@@ -13,8 +13,9 @@
 
 namespace quillet {
 
-// The record readers run once a line, millions of times for a large file: inlined into the
-// line loop, they keep the line's values in registers.
+// The data records of S19 and Intel HEX files run once a line, millions of times for a large
+// file. Left out of the line loop, as the compiler would leave them, they take half as long again
+// (bench/compare.sh, the 90 MB files); inlined, they keep the line's values in registers.
 #if defined(__GNUC__)
 #define QUILLET_HOT inline __attribute__((always_inline))
 #else
@@ -223,7 +224,7 @@ bool claimArea(FileState& state, uint64_t first) {
 }
 
 // claimArea for a record of 16-bit addresses, which lie in area 0.
-QUILLET_HOT bool claimLowArea(FileState& state) {
+inline bool claimLowArea(FileState& state) {
   AddressArea& area = state.target.area;
   if (area.known) {
     return area.value == 0;
@@ -262,7 +263,7 @@ constexpr size_t kNoLineEnd = SIZE_MAX;
 // it; kTextRanOut when a block's text ends first, and the line is wanted whole. A data record
 // looks for its line end before it is decoded and reports it after: a record that a block cuts
 // is read whole before its bytes go into the image (see decodeBytes).
-QUILLET_HOT size_t recordLineLength(LineText line, size_t examined) {
+inline size_t recordLineLength(LineText line, size_t examined) {
   const char* p = line.view.begin + examined;
   const char* end = line.view.end;
   if (p < end && *p == '\n') {
@@ -462,7 +463,7 @@ Parse readSOther(LineText line, FileState& state) {
 // "S" type count address data checksum: S1, S2 and S3 carry data at 16, 24 and 32-bit
 // addresses; S0 is a header, S5 and S6 count the data records, S7 to S9 end them; S4 is no
 // record type.
-QUILLET_HOT Parse readS19Line(LineText line, FileState& state) {
+inline Parse readS19Line(LineText line, FileState& state) {
   const char* text = line.view.begin;
   if (line.view.size() < 2) {
     return formatError(state, line, "S19");
@@ -575,7 +576,7 @@ Parse readOtherHexRecord(LineText line, FileState& state, uint32_t type, uint32_
 }
 
 // ":" count address type data checksum, of types 00 to 05; the other types have their shapes.
-QUILLET_HOT Parse readHexLine(LineText line, FileState& state) {
+inline Parse readHexLine(LineText line, FileState& state) {
   const char* text = line.view.begin;
   if (line.view.size() < 2) {
     return formatError(state, line, "HEX");
@@ -667,7 +668,7 @@ Parse dbgColumnError(const FileState& state, LineText line, size_t length) {
 
 // A dump line: the segment is not looked at beyond its first digit, and the character column
 // behind the bytes not at all.
-QUILLET_HOT Parse readDbgLine(LineText line, FileState& state) {
+inline Parse readDbgLine(LineText line, FileState& state) {
   const char* text = line.view.begin;
   // A line feed or a NUL byte ends the line's text, wherever it stands.
   size_t length = line.view.size() < kDbgDataEnd ? line.view.size() : kDbgDataEnd;
