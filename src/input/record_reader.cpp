@@ -13,15 +13,6 @@
 
 namespace quillet {
 
-// The data records of S19 and Intel HEX files run once a line, millions of times for a large
-// file. Left out of the line loop, as the compiler would leave them, they take half as long again
-// (bench/compare.sh, the 90 MB files); inlined, they keep the line's values in registers.
-#if defined(__GNUC__)
-#define QUILLET_HOT inline __attribute__((always_inline))
-#else
-#define QUILLET_HOT inline
-#endif
-
 namespace {
 
 // The most data bytes a record holds: an Intel HEX record's count byte at its largest. A record
@@ -32,7 +23,8 @@ static_assert(kImageSlack >= kMostRecordData,
               "every record decoded into the image's block must stay inside it");
 
 // What reading one file changes: its target, whose range is the file's own (the run's range
-// widens over it once the whole file has loaded), and what the file's records have said so far.
+// widens over it once every line of the file has loaded), and what the file's records have said
+// so far.
 struct FileState {
   LoadTarget target;
   // Intel HEX extended address: the last 02 or 04 record's base, until the file ends; 0 before
@@ -47,13 +39,15 @@ struct FileState {
   Sink& sink;
 };
 
-// The text of one record line. A whole line ends at its line feed (or as the reader delivered
-// it); otherwise the text is the rest of the reader's block, in which the line ends somewhere
-// behind the record or not at all. A record is read the same way from either: a line feed in a
-// column that is examined fails it as any other wrong character would, and so does a short
-// whole line, while the text of a block that runs out first asks for the line whole. A record
-// that fails in a block's text is read once more from its whole line, which alone reports: the
-// line might not arrive whole (a read error), and then that is the failure to report.
+// The text a record is read from: a whole line (whole set), as readLine delivered it, which ends
+// at its line feed, the end of the input or the end of a piece; or a block's text, the rest of
+// the reader's block from the line's start, in which the line ends somewhere behind the record
+// or not at all. A record is read the same way from either: a line feed in a column that is
+// examined fails it as any other wrong character would, and so does a short whole line. Read
+// from a block's text, a record that fails, or whose line goes on beyond the block, gives
+// kNeedLine and prints nothing; the line loop then has readLine deliver the same line whole and
+// reads the record again from it, which prints the failure. So every message comes from a whole
+// line, and when a read error keeps the line from arriving, the read error is what is reported.
 struct LineText {
   TextView view;
   bool whole;
@@ -62,7 +56,7 @@ struct LineText {
 };
 
 // What reading a line gives: taken (length characters of it, its line feed included), failed
-// with the message printed, or, for a block's text, wanted whole.
+// with the message printed, or, for a block's text, to be read again from the whole line.
 enum class LineOutcome : uint8_t { kTaken, kFailed, kNeedLine };
 
 // A line taken may have stored count data bytes, decoded into the image from start on; the line
@@ -86,8 +80,8 @@ inline Parse stored(size_t length, uint32_t start, uint32_t count) {
 constexpr Parse kFailed{LineOutcome::kFailed, 0, 0, 0};
 constexpr Parse kNeedLine{LineOutcome::kNeedLine, 0, 0, 0};
 
-// Prints a failure met in a whole line; one met in a block's text is left to its whole line
-// (see LineText).
+// Prints a failure met in a whole line and gives kFailed; a failure met in a block's text gives
+// kNeedLine, for the whole line to report (see LineText).
 Parse lineError(const FileState& state, LineText line, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
@@ -240,11 +234,13 @@ inline bool fitsImage(uint32_t start, uint32_t count) {
   return start + count <= kImageSize;
 }
 
-// The longest line the reader delivers: a longer one comes in pieces of this length.
+// The longest line that readLine delivers: a longer one comes in pieces of this length, each a
+// whole line of its own.
 constexpr size_t kLinePieceLimit = kLineBufferSize - 1;
 
-// The text ran out before the line's end: the line ends there when the reader delivered it
-// so, or is a whole piece; a block's text may only have been cut by the block's end.
+// The text ran out before a line feed: a whole line ends there, and so does a piece of the
+// longest length that the block holds; any other block's text may have been cut by the block's
+// end, and the line is read again whole.
 inline Parse endOfText(LineText line) {
   if (line.whole || line.view.size() == kLinePieceLimit) {
     return taken(line.view.size());
@@ -312,8 +308,16 @@ inline Parse runsOut(LineText line, const FileState& state) {
 
 // The rest of an S1, S2 or S3 record, whose count and type are read: its address of
 // addressBytes bytes, data, checksum.
+//
+// S1 records run once a line, millions of times for a large file. Left out of the line loop, as
+// the compiler leaves them, they take half as long again (bench/compare.sh, the 90 MB S19 file);
+// inlined, they keep the line's values in registers.
 template <uint32_t addressBytes>
-QUILLET_HOT Parse readSData(LineText line, FileState& state, uint32_t count) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline Parse
+readSData(LineText line, FileState& state, uint32_t count) {
   const uint32_t dataCount = count > addressBytes ? count - addressBytes - 1 : 0;
   const size_t examined = 4 + 2 * (addressBytes + dataCount + 1);
   if (line.view.size() < examined) {
@@ -523,8 +527,8 @@ bool isHexControlShape(uint32_t type, uint32_t count, uint32_t address) {
 
 // The rest of an Intel HEX record behind its type: count bytes decoded to target, the checksum
 // tested against headerSum, the sum of the bytes before them, and the line end.
-QUILLET_HOT Parse readHexBody(LineText line, FileState& state, uint32_t count, uint32_t headerSum,
-                              uint8_t* target) {
+inline Parse readHexBody(LineText line, FileState& state, uint32_t count, uint32_t headerSum,
+                         uint8_t* target) {
   const size_t examined = 9 + 2 * count + 2;
   if (line.view.size() < examined) {
     return runsOut(line, state);
@@ -737,8 +741,8 @@ FormatId formatByContent(TextView line) {
 
 using RecordReader = Parse (*)(LineText, FileState&);
 
-// A line the reader delivered whole: only the few lines that a block boundary cuts, so it is
-// kept out of the loop over the block.
+// A record read from a whole line: only the lines that a block's end cuts, and those that
+// fail, are, so it is kept out of the loop over the block.
 template <RecordReader readRecord>
 #if defined(__GNUC__)
 __attribute__((noinline))
@@ -748,10 +752,10 @@ Parse readWholeLine(LineText line, FileState& state) {
 }
 
 // Reads the lines of a file whose format is known, from the first, which the caller has taken,
-// to the end; *lines counts them. Nearly every line of a real file lies whole in the reader's
-// block: its record is read there and its line end looked for right behind the record, so a
-// line is scanned once. A line that the block cuts, and one that fails there, comes whole from
-// the reader.
+// to the end, and has the log note their stores; *lines counts them. Nearly every line of a real
+// file lies in the reader's block: its record is read from the block's text and its line end
+// looked for right behind the record, so a line is scanned once. A line that the block's end
+// cuts, and one that fails in the block, is read again from the whole line (see LineText).
 template <RecordReader readRecord>
 bool readLines(TextReader& reader, const char* inputName, char (&lineBuffer)[kLineBufferSize],
                FileState& state, LineText line, uint32_t* lines) {

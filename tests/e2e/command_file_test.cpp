@@ -205,7 +205,7 @@ std::vector<RunCase> findingCases() {
                    255,
                    "cmds.BIN",
                    ""});
-  // Whether the memory map is asked for is looked up in the file beside the folder too.
+  // The command file beside the folder is the one read, its Map line too.
   cases.push_back({"a map line in the command file beside a folder",
                    {{"build/keep", ""}, {"build.QLC", "-M\na.s19\n"}, aFile()},
                    {"@build"},
