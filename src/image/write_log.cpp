@@ -71,16 +71,23 @@ void setBit(uint64_t* bits, uint32_t address) {
 }
 
 // Enters into table that input stored count bytes from start on, going on at 0000 past FFFF.
+// Each run of addresses below FFFF is one loop without branches, which the compiler turns into
+// vector code: a log whose list is full enters every store here.
 void enterWrite(WriterTable& table, uint32_t start, uint32_t count, uint32_t input) {
-  uint32_t address = start & 0xFFFF;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (table.last[address] == 0) {
-      table.first[address] = input;
-    } else {
-      setBit(table.rewritten, address);
+  start &= 0xFFFF;
+  while (count > 0) {
+    const uint32_t run = count < kImageSize - start ? count : kImageSize - start;
+    uint32_t* __restrict first = table.first + start;
+    uint32_t* __restrict last = table.last + start;
+    uint32_t* __restrict rewritten = table.rewritten + start;
+    for (uint32_t i = 0; i < run; ++i) {
+      const uint32_t written = last[i] != 0 ? 1 : 0;
+      first[i] = written != 0 ? first[i] : input;
+      rewritten[i] |= written;
+      last[i] = input;
     }
-    table.last[address] = input;
-    address = (address + 1) & 0xFFFF;
+    count -= run;
+    start = 0;
   }
 }
 
@@ -145,9 +152,17 @@ void beginInput(WriteLog& log, const char* name) {
 void noteStore(WriteLog& log, uint32_t start, uint32_t count, const uint8_t* old,
                const uint8_t* now) {
   // Most stores that rewrite addresses put back the bytes they hold: one pass over the bytes,
-  // which the compiler turns into vector code, tells.
-  uint8_t differ = 0;
-  for (uint32_t i = 0; i < count; ++i) {
+  // eight at a time, tells.
+  uint64_t differ = 0;
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t before;
+    uint64_t after;
+    memcpy(&before, old + i, 8);
+    memcpy(&after, now + i, 8);
+    differ |= before ^ after;
+  }
+  for (; i < count; ++i) {
     differ |= static_cast<uint8_t>(old[i] ^ now[i]);
   }
   if (differ != 0 && writesOver(log, start, count)) {
@@ -274,7 +289,7 @@ void printOverlaps(const WriteLog& log, bool failing, Sink& sink) {
   const WriterTable& table = *log.table;
   // 0 for an address written at most once; else 1, and 2 more when a rewrite changed its byte.
   auto kindOf = [&log, &table](uint32_t address) {
-    if (!hasBit(table.rewritten, address)) {
+    if (table.rewritten[address] == 0) {
       return 0;
     }
     return hasBit(log.changed, address) ? 3 : 1;

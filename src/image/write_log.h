@@ -28,7 +28,7 @@ namespace quillet {
 // of a run that asks for them. The readers hand the log a run of consecutive records in one
 // store (see PendingStores in image/store.h).
 
-// Entries of the list of writes at most: 192 KiB. The table of writers takes 520 KiB.
+// Entries of the list of writes at most: 192 KiB. The table of writers takes 768 KiB.
 constexpr size_t kMostLoggedWrites = 16384;
 
 // An entry of the list counts at most this many bytes: every address twice, after which more
@@ -46,11 +46,11 @@ struct LoggedWrite {
 };
 
 // For every address its first and its last writer (0 for none), and whether more than one
-// store reached it.
+// store reached it (1) or not (0). Of one width, so that entering a store is vector code.
 struct WriterTable {
   uint32_t first[kImageSize];
   uint32_t last[kImageSize];
-  uint64_t rewritten[kAddressWords];
+  uint32_t rewritten[kImageSize];
 };
 
 struct WriteLog {
