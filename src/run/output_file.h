@@ -71,11 +71,11 @@ bool messagesShareStandardOutput();
 // null where the system has none.
 const char* standardOutputPath();
 
-// Makes the output called name ready for its bytes, choosing its way. Without overwrite (and
-// for any but standard output) a file that the name reaches is refused. Prints "Output file
-// ... already exists (use -OV option)." or "Cannot create output file ..." and returns false
-// when the output cannot be made. Until finishOutputFile, a signal that ends the process
-// removes the half-made file first.
+// Makes the output called name (null for none) ready for its bytes and chooses its way.
+// Without overwrite, a name that reaches any file is refused, standard output aside. Returns
+// false after printing "Output file ... already exists (use -OV option)." or "Cannot create
+// output file ...". Until finishOutputFile, a signal that ends the process removes the
+// half-made file first.
 [[nodiscard]] bool createOutputFile(OutputFile& file, const char* name, bool overwrite, Sink& sink);
 
 // Sets bytes to where the writer puts the image. Returns false, printing nothing, when a
