@@ -84,8 +84,9 @@ Fd createTemporary(OutputFile& file) {
   const Disk& disk = *file.disk;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     writeNameSymbols(symbols, process, moment, attempt);
-    Fd fd(disk.open(disk.context, file.folder.get(), file.temporaryName,
-                    output_system::kWriteOnly | O_CREAT | O_EXCL, output_system::kTemporaryMode));
+    Fd fd(disk.open(file.folder.get(), file.temporaryName,
+                    output_system::kWriteOnly | O_CREAT | O_EXCL, output_system::kTemporaryMode,
+                    disk.context));
     if (fd || errno != EEXIST) {
       return fd;
     }
@@ -101,11 +102,11 @@ Fd createTemporary(OutputFile& file) {
 void discard(OutputFile& file) {
   const Disk& disk = *file.disk;
   if (file.way == Way::kReplace) {
-    disk.unlink(disk.context, file.folder.get(), file.temporaryName);
+    disk.unlink(file.folder.get(), file.temporaryName, disk.context);
   } else if (file.way == Way::kInPlace && file.emptied &&
-             disk.unlink(disk.context, file.folder.get(), file.fileName) != 0) {
-    Fd emptied(disk.open(disk.context, file.folder.get(), file.fileName,
-                         output_system::kWriteOnly | O_TRUNC, 0));
+             disk.unlink(file.folder.get(), file.fileName, disk.context) != 0) {
+    Fd emptied(disk.open(file.folder.get(), file.fileName, output_system::kWriteOnly | O_TRUNC, 0,
+                         disk.context));
   }
 }
 
@@ -130,7 +131,7 @@ bool openDirect(OutputFile& file, Sink& sink) {
   const Disk& disk = *file.disk;
   const int flags = output_system::kWriteOnly | O_CREAT | O_TRUNC | (file.overwrite ? 0 : O_EXCL);
   file.fd = Fd(
-      disk.open(disk.context, output_system::kHere, file.name, flags, output_system::kDirectMode));
+      disk.open(output_system::kHere, file.name, flags, output_system::kDirectMode, disk.context));
   if (!file.fd) {
     if (errno == EEXIST && !file.overwrite) {
       reportExists(file.name, sink);
@@ -187,7 +188,7 @@ bool openInFolder(OutputFile& file, bool present, const struct stat& status, Sin
   if (!existing) {
     const Disk& disk = *file.disk;
     existing =
-        Fd(disk.open(disk.context, file.folder.get(), file.fileName, output_system::kWriteOnly, 0));
+        Fd(disk.open(file.folder.get(), file.fileName, output_system::kWriteOnly, 0, disk.context));
     if (!existing) {
       return refuseCreation(file, sink);
     }
@@ -206,7 +207,7 @@ int writeBytes(void* context, const uint8_t* bytes, size_t length) {
   const Disk& disk = *file.disk;
   while (length > 0) {
     errno = 0;
-    const long wrote = disk.write(disk.context, file.fd.get(), bytes, length);
+    const long wrote = disk.write(file.fd.get(), bytes, length, disk.context);
     if (wrote < 0 && errno == EINTR) {
       continue;
     }
@@ -223,13 +224,13 @@ int writeBytes(void* context, const uint8_t* bytes, size_t length) {
 // when the output was complete so far. True when it still is.
 bool syncAndClose(OutputFile& file, bool complete, bool sync, Sink& sink) {
   const Disk& disk = *file.disk;
-  if (complete && sync && disk.sync(disk.context, file.fd.get()) != 0) {
+  if (complete && sync && disk.sync(file.fd.get(), disk.context) != 0) {
     reportWriteError(errno != 0 ? errno : EIO, sink);
     complete = false;
   }
   errno = 0;
   // A file system may report a failed write only here (NFS does).
-  if (disk.close(disk.context, file.fd.release()) != 0 && complete) {
+  if (disk.close(file.fd.release(), disk.context) != 0 && complete) {
     reportWriteError(errno != 0 ? errno : EIO, sink);
     complete = false;
   }
@@ -240,7 +241,7 @@ bool syncAndClose(OutputFile& file, bool complete, bool sync, Sink& sink) {
 int renameTemporary(const OutputFile& file, bool replace) {
   const Disk& disk = *file.disk;
   const int renamed =
-      disk.rename(disk.context, file.folder.get(), file.temporaryName, file.fileName, replace);
+      disk.rename(file.folder.get(), file.temporaryName, file.fileName, replace, disk.context);
   return renamed == 0 ? 0 : errno;
 }
 
@@ -257,13 +258,13 @@ int publish(OutputFile& file) {
   // A second name is made only where none is; then the temporary name goes.
   const Disk& disk = *file.disk;
   const int folder = file.folder.get();
-  if (disk.link(disk.context, folder, file.temporaryName, file.fileName) == 0) {
-    if (disk.unlink(disk.context, folder, file.temporaryName) == 0) {
+  if (disk.link(folder, file.temporaryName, file.fileName, disk.context) == 0) {
+    if (disk.unlink(folder, file.temporaryName, disk.context) == 0) {
       return 0;
     }
     // The run fails: the new name goes again, since nothing was there before it.
     const int error = errno;
-    disk.unlink(disk.context, folder, file.fileName);
+    disk.unlink(folder, file.fileName, disk.context);
     return error;
   }
   if (!unsupported(errno) && errno != EPERM) {
@@ -280,7 +281,7 @@ int publish(OutputFile& file) {
 // folders, is left as it is: the rename itself was whole.
 bool syncFolder(OutputFile& file, Sink& sink) {
   const Disk& disk = *file.disk;
-  if (disk.syncFolder(disk.context, file.folder.get()) == 0) {
+  if (disk.syncFolder(file.folder.get(), disk.context) == 0) {
     return true;
   }
   const int error = errno;
@@ -342,7 +343,7 @@ bool startWriting(OutputFile& file, Sink& sink, ByteOutput* bytes) {
       // The old image goes, and the file becomes one for a signal to remove, in one moment.
       SignalBlocker hold;
       const Disk& disk = *file.disk;
-      if (disk.truncate(disk.context, file.fd.get()) == 0) {
+      if (disk.truncate(file.fd.get(), disk.context) == 0) {
         file.emptied = true;
         output_system::noteHalfMade(file, HalfMade::kInPlace);
       }
@@ -375,7 +376,7 @@ bool finishOutputFile(OutputFile& file, bool written, Sink& sink) {
   // The final mode only now: until complete the file is its owner's alone.
   const Disk& disk = *file.disk;
   if (complete && file.way == Way::kReplace &&
-      disk.chmod(disk.context, file.fd.get(), file.finalMode) != 0) {
+      disk.chmod(file.fd.get(), file.finalMode, disk.context) != 0) {
     reportWriteError(errno, sink);
     complete = false;
   }

@@ -29,11 +29,11 @@ namespace quillet {
 
 namespace {
 
-int openCall(void*, int folder, const char* name, int flags, int mode) {
+int openCall(int folder, const char* name, int flags, int mode, void*) {
   return openat(folder, name, flags, static_cast<mode_t>(mode));
 }
 
-long writeCall(void*, int fd, const void* bytes, size_t length) {
+long writeCall(int fd, const void* bytes, size_t length, void*) {
   return static_cast<long>(write(fd, bytes, length));
 }
 
@@ -49,17 +49,17 @@ int syncDescriptor(int fd) {
   return fsync(fd);
 }
 
-int syncCall(void*, int fd) {
+int syncCall(int fd, void*) {
   return syncDescriptor(fd);
 }
 
-int closeCall(void*, int fd) {
+int closeCall(int fd, void*) {
   return close(fd);
 }
 
 // Each system has its own call for a rename that refuses a taken name (Linux since 3.15 with
 // glibc 2.28, Apple systems since macOS 10.12); elsewhere the flow falls back on a hard link.
-int renameCall(void*, int folder, const char* from, const char* to, bool replace) {
+int renameCall(int folder, const char* from, const char* to, bool replace, void*) {
   if (replace) {
     return renameat(folder, from, folder, to);
   }
@@ -73,24 +73,24 @@ int renameCall(void*, int folder, const char* from, const char* to, bool replace
 #endif
 }
 
-int unlinkCall(void*, int folder, const char* name) {
+int unlinkCall(int folder, const char* name, void*) {
   return unlinkat(folder, name, 0);
 }
 
-int chmodCall(void*, int fd, unsigned mode) {
+int chmodCall(int fd, unsigned mode, void*) {
   return fchmod(fd, static_cast<mode_t>(mode));
 }
 
-int truncateCall(void*, int fd) {
+int truncateCall(int fd, void*) {
   return ftruncate(fd, 0);
 }
 
-int linkCall(void*, int folder, const char* from, const char* to) {
+int linkCall(int folder, const char* from, const char* to, void*) {
   return linkat(folder, from, folder, to, 0);
 }
 
 // The folder's descriptor may have no right to read (O_PATH); the sync needs one that has.
-int syncFolderCall(void*, int folder) {
+int syncFolderCall(int folder, void*) {
   Fd readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!readable) {
     return -1;
@@ -100,7 +100,7 @@ int syncFolderCall(void*, int folder) {
 
 // A folder to look names up in, opened without any right on its listing: search permission
 // is all that writing a file in it needs.
-int openFolderCall(void*, int at, const char* path) {
+int openFolderCall(int at, const char* path, void*) {
 #if defined(O_PATH)
   return openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
 #elif defined(O_SEARCH)
@@ -262,12 +262,12 @@ NameLeadsTo locate(OutputFile& file, struct stat* status) {
     const int at = folder ? folder.get() : AT_FDCWD;
     const Disk& disk = *file.disk;
     if (slash == nullptr) {
-      folder = Fd(disk.openFolder(disk.context, at, "."));
+      folder = Fd(disk.openFolder(at, ".", disk.context));
     } else if (slash == path) {
-      folder = Fd(disk.openFolder(disk.context, at, "/"));
+      folder = Fd(disk.openFolder(at, "/", disk.context));
     } else {
       *slash = '\0';
-      folder = Fd(disk.openFolder(disk.context, at, path));
+      folder = Fd(disk.openFolder(at, path, disk.context));
     }
     if (!folder) {
       return errno == EACCES || errno == EPERM ? NameLeadsTo::kOtherFile : NameLeadsTo::kNowhere;
@@ -305,7 +305,7 @@ NameLeadsTo locate(OutputFile& file, struct stat* status) {
 
 bool mayWrite(const OutputFile& file, const struct stat&, Fd* existing) {
   const Disk& disk = *file.disk;
-  *existing = Fd(disk.open(disk.context, file.folder.get(), file.fileName, kWriteOnly, 0));
+  *existing = Fd(disk.open(file.folder.get(), file.fileName, kWriteOnly, 0, disk.context));
   return static_cast<bool>(*existing);
 }
 

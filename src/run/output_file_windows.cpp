@@ -71,24 +71,24 @@ bool isDevice(const char* name) {
   return type != FILE_TYPE_DISK;
 }
 
-int openCall(void*, int, const char* name, int flags, int mode) {
+int openCall(int, const char* name, int flags, int mode, void*) {
   WideName wide;
   return toWideName(name, &wide) ? _wopen(wide.text, flags, mode) : -1;
 }
 
-long writeCall(void*, int fd, const void* bytes, size_t length) {
+long writeCall(int fd, const void* bytes, size_t length, void*) {
   return _write(fd, bytes, static_cast<unsigned>(length));
 }
 
-int syncCall(void*, int fd) {
+int syncCall(int fd, void*) {
   return _commit(fd);
 }
 
-int closeCall(void*, int fd) {
+int closeCall(int fd, void*) {
   return _close(fd);
 }
 
-int renameCall(void*, int, const char* from, const char* to, bool replace) {
+int renameCall(int, const char* from, const char* to, bool replace, void*) {
   WideName wideFrom;
   WideName wideTo;
   if (!toWideName(from, &wideFrom) || !toWideName(to, &wideTo)) {
@@ -107,17 +107,17 @@ int renameCall(void*, int, const char* from, const char* to, bool replace) {
   return 0;
 }
 
-int unlinkCall(void*, int, const char* name) {
+int unlinkCall(int, const char* name, void*) {
   WideName wide;
   return toWideName(name, &wide) ? _wunlink(wide.text) : -1;
 }
 
 // A new file gets the permissions of its folder, and the flow never replaces a read-only one.
-int chmodCall(void*, int, unsigned) {
+int chmodCall(int, unsigned, void*) {
   return 0;
 }
 
-int truncateCall(void*, int fd) {
+int truncateCall(int fd, void*) {
   const errno_t error = _chsize_s(fd, 0);
   if (error != 0) {
     errno = error;
@@ -129,17 +129,17 @@ int truncateCall(void*, int fd) {
 // MoveFileEx refuses a taken name itself; the system offers no sync of a folder (a move that
 // writes through puts its entry on the disk); names hold their whole path, so no folder is
 // opened.
-int linkCall(void*, int, const char*, const char*) {
+int linkCall(int, const char*, const char*, void*) {
   errno = ENOSYS;
   return -1;
 }
 
-int syncFolderCall(void*, int) {
+int syncFolderCall(int, void*) {
   errno = ENOSYS;
   return -1;
 }
 
-int openFolderCall(void*, int, const char*) {
+int openFolderCall(int, const char*, void*) {
   errno = ENOSYS;
   return -1;
 }

@@ -111,7 +111,7 @@ class FaultyDisk {
 
   static FaultyDisk& self(void* context) { return *static_cast<FaultyDisk*>(context); }
 
-  static int open(void* context, int folder, const char* name, int flags, int mode) {
+  static int open(int folder, const char* name, int flags, int mode, void* context) {
     FaultyDisk& disk = self(context);
     const bool creates = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
     if (creates) {
@@ -119,61 +119,61 @@ class FaultyDisk {
     }
     return disk.fails(creates ? DiskCall::kCreate : DiskCall::kOpen, -1)
                ? -1
-               : real().open(real().context, folder, name, flags, mode);
+               : real().open(folder, name, flags, mode, real().context);
   }
-  static long write(void* context, int fd, const void* bytes, size_t length) {
+  static long write(int fd, const void* bytes, size_t length, void* context) {
     FaultyDisk& disk = self(context);
     if (disk.writeLimit != 0 && length > disk.writeLimit) {
       length = disk.writeLimit;
     }
-    return disk.fails(DiskCall::kWrite, fd) ? -1 : real().write(real().context, fd, bytes, length);
+    return disk.fails(DiskCall::kWrite, fd) ? -1 : real().write(fd, bytes, length, real().context);
   }
-  static int sync(void* context, int fd) {
-    return self(context).fails(DiskCall::kSync, fd) ? -1 : real().sync(real().context, fd);
+  static int sync(int fd, void* context) {
+    return self(context).fails(DiskCall::kSync, fd) ? -1 : real().sync(fd, real().context);
   }
   // A close that fails has still let the descriptor go, as close(2) does.
-  static int close(void* context, int fd) {
+  static int close(int fd, void* context) {
     FaultyDisk& disk = self(context);
     const bool failing = disk.fails(DiskCall::kClose, fd);
-    const int result = real().close(real().context, fd);
+    const int result = real().close(fd, real().context);
     if (failing) {
       errno = disk.failedWith_;
       return -1;
     }
     return result;
   }
-  static int rename(void* context, int folder, const char* from, const char* to, bool replace) {
+  static int rename(int folder, const char* from, const char* to, bool replace, void* context) {
     FaultyDisk& disk = self(context);
     disk.renameReplaces.push_back(replace);
     return disk.fails(DiskCall::kRename, -1)
                ? -1
-               : real().rename(real().context, folder, from, to, replace);
+               : real().rename(folder, from, to, replace, real().context);
   }
-  static int unlink(void* context, int folder, const char* name) {
+  static int unlink(int folder, const char* name, void* context) {
     return self(context).fails(DiskCall::kUnlink, -1) ? -1
-                                                      : real().unlink(real().context, folder, name);
+                                                      : real().unlink(folder, name, real().context);
   }
-  static int chmod(void* context, int fd, unsigned mode) {
+  static int chmod(int fd, unsigned mode, void* context) {
     FaultyDisk& disk = self(context);
     disk.chmodModes.push_back(mode);
-    return disk.fails(DiskCall::kChmod, fd) ? -1 : real().chmod(real().context, fd, mode);
+    return disk.fails(DiskCall::kChmod, fd) ? -1 : real().chmod(fd, mode, real().context);
   }
-  static int truncate(void* context, int fd) {
-    return self(context).fails(DiskCall::kTruncate, fd) ? -1 : real().truncate(real().context, fd);
+  static int truncate(int fd, void* context) {
+    return self(context).fails(DiskCall::kTruncate, fd) ? -1 : real().truncate(fd, real().context);
   }
-  static int link(void* context, int folder, const char* from, const char* to) {
+  static int link(int folder, const char* from, const char* to, void* context) {
     return self(context).fails(DiskCall::kLink, -1) ? -1
-                                                    : real().link(real().context, folder, from, to);
+                                                    : real().link(folder, from, to, real().context);
   }
-  static int syncFolder(void* context, int folder) {
+  static int syncFolder(int folder, void* context) {
     return self(context).fails(DiskCall::kSyncFolder, folder)
                ? -1
-               : real().syncFolder(real().context, folder);
+               : real().syncFolder(folder, real().context);
   }
-  static int openFolder(void* context, int at, const char* path) {
+  static int openFolder(int at, const char* path, void* context) {
     return self(context).fails(DiskCall::kOpenFolder, -1)
                ? -1
-               : real().openFolder(real().context, at, path);
+               : real().openFolder(at, path, real().context);
   }
 
   std::vector<Plan> plans_;
