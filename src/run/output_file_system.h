@@ -10,10 +10,11 @@
 #include <stdint.h>
 #include <sys/stat.h>
 
-#include "run/fd.h"
-#include "run/output_file.h"
-
 namespace quillet {
+
+class Fd;
+struct OutputFile;
+
 namespace output_system {
 
 // How the output's files are opened. O_CREAT, O_EXCL and O_TRUNC are added where needed.
