@@ -100,8 +100,9 @@ TEST(Examples, EveryExampleGivesItsCommittedImage) {
   }
 }
 
-// The two checksum recipes of the README and the manual page, with the values they show: a
-// CRC-16 at the top of a 32 KiB ROM, and a CRC-32 printed for a whole image.
+// The two checksum recipes of the reference page and the manual page (the README shows the
+// first), with the values they show: a CRC-16 at the top of a 32 KiB ROM, and a CRC-32 printed
+// for a whole image.
 TEST(Examples, TheChecksumRecipes) {
   const std::string image = readExample("blink.hex.bin");
   TempDir dir;
