@@ -2,8 +2,8 @@
 #define QUILLET_RUN_OUTPUT_FILE_SYSTEM_H_
 
 // What each system gives the flow of the output file (output_file.cpp): output_file_posix.cpp
-// and output_file_windows.cpp each define all of it, and one of them is built. Nothing but the
-// flow includes this.
+// and output_file_windows.cpp each define all of it, and one of them is built. Only the flow
+// and those two include this.
 
 #include <fcntl.h>
 #include <stddef.h>
