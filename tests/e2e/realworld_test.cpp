@@ -111,6 +111,7 @@ std::vector<Fixture> realWorldFixtures() {
   return manifestFixtures(readAll(folder + "/MANIFEST.md"));
 }
 
+// The folder is there and its manifest lists files, each of which is a row of EveryManifestFile.
 TEST(RealWorld, TheManifestListsFiles) {
   const std::string folder = QUILLET_REALWORLD_DIR;
   if (!std::filesystem::is_directory(folder)) {
