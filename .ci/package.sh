@@ -49,12 +49,13 @@ version=$(sed -n 's/^project(quillet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   || fail "architecture is not $(dpkg --print-architecture)"
 [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "no maintainer"
 
-# The program, its manual page, the files Debian requires of every package, and the lintian
-# override that goes with a statically linked program; nothing else.
+# The program, its manual page and reference page, the files Debian requires of every package,
+# and the lintian override that goes with a statically linked program; nothing else.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 expected='./usr/bin/quillet
 ./usr/share/doc/quillet/changelog.gz
 ./usr/share/doc/quillet/copyright
+./usr/share/doc/quillet/reference.md.gz
 ./usr/share/lintian/overrides/quillet
 ./usr/share/man/man1/quillet.1.gz'
 [[ $files == "$expected" ]] || fail "unexpected contents:"$'\n'"$files"
@@ -67,6 +68,8 @@ doc=$root/root/usr/share/doc/quillet
 [[ -x $program ]] || fail "usr/bin/quillet is not executable"
 cmp -s <(gzip -dc "$root/root/usr/share/man/man1/quillet.1.gz") doc/quillet.1 \
   || fail "usr/share/man/man1/quillet.1.gz is not doc/quillet.1"
+cmp -s <(gzip -dc "$doc/reference.md.gz") doc/reference.md \
+  || fail "usr/share/doc/quillet/reference.md.gz is not doc/reference.md"
 changelogVersion=$(gzip -dc "$doc/changelog.gz" | sed -n '1s/^quillet (\([^)]*\)).*/\1/p')
 [[ $changelogVersion == "$version" ]] \
   || fail "packaging/debian/changelog: the latest entry is ${changelogVersion:-none}, not $version"

@@ -51,8 +51,9 @@ grep -qx 'Quillet: S19, Intel HEX and DBG to binary image converter' <<< "$resou
   || fail "$program has no description in its version resource"
 echo "windows: $program holds its manifest and version $version"
 
-# The zip: one folder holding the program, the licence, the README, the manual page as plain
-# text and the examples, and nothing else; every text file with CR LF line ends.
+# The zip: one folder holding the program, the licence, the README, the reference page, the
+# manual page as plain text and the examples, and nothing else; every text file with CR LF line
+# ends.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rm -f "$build"/quillet-*.zip
@@ -62,7 +63,7 @@ zip=$build/quillet-$version-win64.zip
 unzip -q "$zip" -d "$work/unpacked"
 folder=$work/unpacked/quillet-$version-win64
 files=$(cd "$work/unpacked" && find . ! -type d | sort)
-expected=$( (printf '%s\n' LICENSE.txt README.md quillet.exe quillet.txt
+expected=$( (printf '%s\n' LICENSE.txt README.md doc/reference.md quillet.exe quillet.txt
   cd examples && find . -type f | sed 's|^\./|examples/|') | sort | sed "s|^|./quillet-$version-win64/|")
 [[ $files == "$expected" ]] || fail "unexpected contents of $zip:"$'\n'"$files"
 # Text files: every line ends in CR LF, and the text is the source's.
@@ -78,6 +79,7 @@ crlf() {
 }
 crlf "$folder/LICENSE.txt" LICENSE
 crlf "$folder/README.md" README.md
+crlf "$folder/doc/reference.md" doc/reference.md
 crlf "$folder/quillet.txt" ""
 for example in examples/*; do
   case $example in

@@ -1,18 +1,20 @@
 # What cmake --install and the packages put in place:
 #   bin/quillet
 #   share/man/man1/quillet.1.gz
-#   share/doc/quillet/copyright (the licence), share/doc/quillet/changelog.gz
+#   share/doc/quillet/copyright (the licence), share/doc/quillet/changelog.gz,
+#   share/doc/quillet/reference.md.gz (doc/reference.md, the reference page)
 # (The Debian package holds one file more: cmake/DebianFiles.cmake.)
 # Debian's rules (and lintian) want manual pages and changelogs compressed with gzip -9n,
 # which leaves no name or time stamp in the file, so the package is the same on every build.
 # On Windows, one folder, as the zip holds it:
-#   quillet.exe, LICENSE.txt, README.md, quillet.txt (the manual page as plain text) and
-#   examples\, every text file with CR LF line ends, as Windows editors and type show them.
+#   quillet.exe, LICENSE.txt, README.md, doc\reference.md (where the README's links find it),
+#   quillet.txt (the manual page as plain text) and examples\, every text file with CR LF line
+#   ends, as Windows editors and type show them.
 
 if(WIN32)
   install(TARGETS quillet RUNTIME DESTINATION .)
   set(QUILLET_ZIP_TEXT ${PROJECT_BINARY_DIR}/zip-text)
-  file(MAKE_DIRECTORY ${QUILLET_ZIP_TEXT}/examples)
+  file(MAKE_DIRECTORY ${QUILLET_ZIP_TEXT}/doc ${QUILLET_ZIP_TEXT}/examples)
   # Installs source into destination as name, with CR LF line ends.
   function(quillet_install_text source destination name)
     set(converted ${QUILLET_ZIP_TEXT}/${destination}/${name})
@@ -26,6 +28,7 @@ if(WIN32)
   endfunction()
   quillet_install_text(${PROJECT_SOURCE_DIR}/LICENSE . LICENSE.txt)
   quillet_install_text(${PROJECT_SOURCE_DIR}/README.md . README.md)
+  quillet_install_text(${PROJECT_SOURCE_DIR}/doc/reference.md doc reference.md)
   # The examples that the README's quick start converts: text files as text, images as bytes.
   file(GLOB examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*)
   foreach(example IN LISTS examples)
@@ -85,6 +88,7 @@ endfunction()
 
 quillet_install_compressed(${PROJECT_SOURCE_DIR}/doc/quillet.1 ${CMAKE_INSTALL_MANDIR}/man1)
 quillet_install_compressed(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${CMAKE_INSTALL_DOCDIR})
+quillet_install_compressed(${PROJECT_SOURCE_DIR}/doc/reference.md ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 get_property(QUILLET_COMPRESSED_FILES GLOBAL PROPERTY QUILLET_COMPRESSED_FILES)
 if(QUILLET_COMPRESSED_FILES)

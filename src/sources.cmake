@@ -21,7 +21,7 @@ set(QUILLET_CORE_SOURCES
   src/run/output_file.cpp
   src/run/run_sequence.cpp
 )
-# The output file's calls to the system, one half per kind of system.
+# What each kind of system gives the output file's flow (output_file.cpp).
 if(WIN32)
   list(APPEND QUILLET_CORE_SOURCES src/run/output_file_windows.cpp src/run/wildcards.cpp)
 else()

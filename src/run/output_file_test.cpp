@@ -270,6 +270,19 @@ std::vector<DiskFault> diskFaults() {
        Left::kAsBefore},
       {"rename that may not replace finds the name taken", DiskCall::kRename, EEXIST, 1, false,
        false, true, false, "exists", Left::kAsBefore},
+      // Written in place: the old image goes right before the first byte, and stays when it
+      // cannot.
+      {"truncate of an output to be written in place",
+       DiskCall::kTruncate,
+       EIO,
+       1,
+       true,
+       true,
+       true,
+       false,
+       "cannot",
+       Left::kAsBefore,
+       {{DiskCall::kCreate, EACCES}}},
   };
 #ifndef _WIN32
   const std::vector<DiskFault> posix = {
@@ -318,19 +331,6 @@ std::vector<DiskFault> diskFaults() {
        "", Left::kImage},
       {"a folder that may not be opened to sync it", DiskCall::kSyncFolder, EACCES, 1, true, true,
        true, true, "", Left::kImage},
-      // Written in place: the old image goes right before the first byte, and stays when it
-      // cannot.
-      {"truncate of an output to be written in place",
-       DiskCall::kTruncate,
-       EIO,
-       1,
-       true,
-       true,
-       true,
-       false,
-       "cannot",
-       Left::kAsBefore,
-       {{DiskCall::kCreate, EACCES}}},
       // A folder that will not open for another reason than permission leaves the old output
       // as it is: it is not truncated and written instead.
       {"open of the folder, no descriptor left", DiskCall::kOpenFolder, EMFILE, 1, true, true,
@@ -536,6 +536,37 @@ TEST(OutputFile, LostMessagesKeepEveryByteFromADevice) {
   EXPECT_EQ(faulty.count(DiskCall::kWrite), 0);
 }
 
+// An output written in place loses its old image only once the messages before its first byte
+// are out: when they are lost, it stays as it was, and so do its other hard links.
+TEST(OutputFile, LostMessagesLeaveAnOutputToBeWrittenInPlaceAsItWas) {
+  TempDir dir;
+  dir.write("out.bin", kOld);
+  fs::create_hard_link(dir.file("out.bin"), dir.file("other.bin"));
+#ifndef _WIN32
+  struct stat before;
+  ASSERT_EQ(lstat(dir.file("out.bin").c_str(), &before), 0);
+#endif
+  FaultyDisk faulty;
+  faulty.failOnce(DiskCall::kCreate, EACCES);
+  Making making;
+  making.disk = &faulty.disk();
+  making.messagesLost = true;
+  Outcome outcome = writeOutput(dir.file("out.bin"), true, kImage, making);
+  EXPECT_TRUE(outcome.created);
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(outcome.messages, "");
+  EXPECT_EQ(faulty.count(DiskCall::kTruncate), 0);
+  EXPECT_EQ(faulty.count(DiskCall::kWrite), 0);
+  EXPECT_EQ(entriesIn(dir.path()), (std::vector<std::string>{"other.bin", "out.bin"}));
+  EXPECT_EQ(dir.read("out.bin"), kOld);
+  EXPECT_EQ(dir.read("other.bin"), kOld);
+#ifndef _WIN32
+  struct stat after;
+  ASSERT_EQ(lstat(dir.file("out.bin").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+#endif
+}
+
 // Without overwrite no file is replaced, not even one that another process made while this one
 // wrote: the existence test at the start cannot see it.
 TEST(OutputFile, FileMadeMeanwhileIsNotReplaced) {
@@ -730,30 +761,6 @@ struct stat statusOf(const std::string& path) {
 
 unsigned modeOf(const std::string& path) {
   return statusOf(path).st_mode & 07777;
-}
-
-// An output written in place loses its old image only once the messages before its first byte
-// are out: when they are lost, it stays as it was, and so do its other hard links.
-TEST(OutputFile, LostMessagesLeaveAnOutputToBeWrittenInPlaceAsItWas) {
-  TempDir dir;
-  dir.write("out.bin", kOld);
-  fs::create_hard_link(dir.file("out.bin"), dir.file("other.bin"));
-  const ino_t inode = statusOf(dir.file("out.bin")).st_ino;
-  FaultyDisk faulty;
-  faulty.failOnce(DiskCall::kCreate, EACCES);
-  Making making;
-  making.disk = &faulty.disk();
-  making.messagesLost = true;
-  Outcome outcome = writeOutput(dir.file("out.bin"), true, kImage, making);
-  EXPECT_TRUE(outcome.created);
-  EXPECT_FALSE(outcome.finished);
-  EXPECT_EQ(outcome.messages, "");
-  EXPECT_EQ(faulty.count(DiskCall::kTruncate), 0);
-  EXPECT_EQ(faulty.count(DiskCall::kWrite), 0);
-  EXPECT_EQ(entriesIn(dir.path()), (std::vector<std::string>{"other.bin", "out.bin"}));
-  EXPECT_EQ(dir.read("out.bin"), kOld);
-  EXPECT_EQ(dir.read("other.bin"), kOld);
-  EXPECT_EQ(statusOf(dir.file("out.bin")).st_ino, inode);
 }
 
 // A link to an open descriptor names what the descriptor has open: it is written through the

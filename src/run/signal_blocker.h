@@ -2,11 +2,27 @@
 #define QUILLET_RUN_SIGNAL_BLOCKER_H_
 
 // The signals that end a process, and the short hold of them while an output takes its name.
-// POSIX systems only: Windows has no such signals.
+// Windows has no such signals: there the hold is empty and no end is ever requested.
 
 #include <signal.h>
 
 namespace quillet {
+
+#ifdef _WIN32
+
+class SignalBlocker {
+ public:
+  SignalBlocker() {}
+  ~SignalBlocker() {}
+  SignalBlocker(const SignalBlocker&) = delete;
+  SignalBlocker& operator=(const SignalBlocker&) = delete;
+};
+
+inline bool endRequested() {
+  return false;
+}
+
+#else
 
 // Sets set to every signal that ends a process by default and can be caught. Without faults,
 // those that report a fault of the process itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
@@ -29,6 +45,8 @@ class SignalBlocker {
  private:
   sigset_t saved_;
 };
+
+#endif
 
 }  // namespace quillet
 

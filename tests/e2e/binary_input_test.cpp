@@ -52,228 +52,213 @@ std::vector<RunCase> loadCases() {
   const std::string textBytes = "\r\n\x1A\r\r\n\x1A" + std::string("\0\x1A\n", 3) + "S1\r\n:0";
 
   std::vector<RunCase> cases;
-  cases.push_back({"hex file and binary file with fill between them",
-                   {{"a.hex", hexFile}, {"logo.img", logo}},
-                   {"a.hex", "logo.img=20,10", "-F=FF"},
-                   hexLoaded + binaryLines("logo.img", 0x20, 0x10, 0) + chunkLine(0x10) +
-                       outputLine("a.BIN", 0x30, 0, 0x2F),
-                   0,
-                   "a.BIN",
-                   hexData + std::string(16, '\xFF') + logo});
-  cases.push_back({"binary file below a hex file, gap 00",
-                   {{"a.hex", ihex(0x40, hexData) + "\n"}, {"logo.img", logo}},
-                   {"a.hex", "logo.img=$10,$10"},
-                   formatLine("a.hex", kHexName) + summaryLine(1, "a.hex", 0x40, 0x4F) +
-                       binaryLines("logo.img", 0x10, 0x10, 0) + chunkLine(0x10) +
-                       outputLine("a.BIN", 0x40, 0x10, 0x4F),
-                   0,
-                   "a.BIN",
-                   logo + std::string(0x20, '\0') + hexData});
-  cases.push_back({"binary input with load, length and offset",
-                   {{"rom.img", file64}},
-                   {"rom.img=100,8,4"},
-                   binaryLines("rom.img", 0x100, 8, 4) + skipLine(4) + chunkLine(8) +
-                       outputLine("rom.BIN", 8, 0x100, 0x107),
-                   0,
-                   "rom.BIN",
-                   file64.substr(4, 8)});
-  cases.push_back({"a later binary input replaces hex bytes",
-                   {{"a.hex", hexFile}, {"rom.img", file64}},
-                   {"a.hex", "rom.img=4,4,3C"},
-                   hexLoaded + binaryLines("rom.img", 4, 4, 0x3C) + skipLine(0x3C) + chunkLine(4) +
-                       outputLine("a.BIN", 16, 0, 0xF),
-                   0,
-                   "a.BIN",
-                   hexData.substr(0, 4) + file64.substr(0x3C) + hexData.substr(8)});
+  cases.push_back(RunCase("hex file and binary file with fill between them")
+                      .file("a.hex", hexFile)
+                      .file("logo.img", logo)
+                      .args({"a.hex", "logo.img=20,10", "-F=FF"})
+                      .out(hexLoaded + binaryLines("logo.img", 0x20, 0x10, 0) + chunkLine(0x10) +
+                           outputLine("a.BIN", 0x30, 0, 0x2F))
+                      .outputName("a.BIN")
+                      .image(hexData + std::string(16, '\xFF') + logo));
+  cases.push_back(RunCase("binary file below a hex file, gap 00")
+                      .file("a.hex", ihex(0x40, hexData) + "\n")
+                      .file("logo.img", logo)
+                      .args({"a.hex", "logo.img=$10,$10"})
+                      .out(formatLine("a.hex", kHexName) + summaryLine(1, "a.hex", 0x40, 0x4F) +
+                           binaryLines("logo.img", 0x10, 0x10, 0) + chunkLine(0x10) +
+                           outputLine("a.BIN", 0x40, 0x10, 0x4F))
+                      .outputName("a.BIN")
+                      .image(logo + std::string(0x20, '\0') + hexData));
+  cases.push_back(RunCase("binary input with load, length and offset")
+                      .file("rom.img", file64)
+                      .args({"rom.img=100,8,4"})
+                      .out(binaryLines("rom.img", 0x100, 8, 4) + skipLine(4) + chunkLine(8) +
+                           outputLine("rom.BIN", 8, 0x100, 0x107))
+                      .outputName("rom.BIN")
+                      .image(file64.substr(4, 8)));
+  cases.push_back(RunCase("a later binary input replaces hex bytes")
+                      .file("a.hex", hexFile)
+                      .file("rom.img", file64)
+                      .args({"a.hex", "rom.img=4,4,3C"})
+                      .out(hexLoaded + binaryLines("rom.img", 4, 4, 0x3C) + skipLine(0x3C) +
+                           chunkLine(4) + outputLine("a.BIN", 16, 0, 0xF))
+                      .outputName("a.BIN")
+                      .image(hexData.substr(0, 4) + file64.substr(0x3C) + hexData.substr(8)));
+  cases.push_back(RunCase("name-only .bin loads the whole file at 0")
+                      .file("boot.bin", file64)
+                      .args({"boot.bin"})
+                      .out(binaryLines("boot.bin", 0, 64, 0) + chunkLine(64) +
+                           outputLine("boot.BIN", 64, 0, 0x3F))
+                      .outputName("boot.BIN")
+                      .image(file64));
+  cases.push_back(RunCase("name-only .Bin in any case")
+                      .file("a.hex", ihex(0x80, hexData) + "\n")
+                      .file("x.Bin", file64)
+                      .args({"a.hex", "x.Bin"})
+                      .out(formatLine("a.hex", kHexName) + summaryLine(1, "a.hex", 0x80, 0x8F) +
+                           binaryLines("x.Bin", 0, 64, 0) + chunkLine(64) +
+                           outputLine("a.BIN", 0x90, 0, 0x8F))
+                      .outputName("a.BIN")
+                      .image(file64 + std::string(0x40, '\0') + hexData));
+  cases.push_back(RunCase("name-only .bin of exactly 64 KiB")
+                      .file("full.bin", full)
+                      .args({"full.bin", "-O=out.bin"})
+                      .out(binaryLines("full.bin", 0, 0x10000, 0) + chunkLines(0x10000) +
+                           outputLine("out.bin", 65536, 0, 0xFFFF))
+                      .outputName("out.bin")
+                      .image(full));
+  cases.push_back(RunCase("empty name-only .bin loads nothing")
+                      .file("e.bin", "")
+                      .args({"e.bin"})
+                      .out(binaryLines("e.bin", 0, 0, 0) + outputLine("e.BIN", 0, 0xFFFF, 0))
+                      .outputName("e.BIN"));
+  cases.push_back(RunCase("without a length the rest of the file is loaded")
+                      .file("logo.img", logo)
+                      .args({"logo.img=8000"})
+                      .out(lengthLine(0x10) + binaryLines("logo.img", 0x8000, 0x10, 0) +
+                           chunkLine(0x10) + outputLine("logo.BIN", 16, 0x8000, 0x800F))
+                      .outputName("logo.BIN")
+                      .image(logo));
+  cases.push_back(RunCase("an h after the load address: 8000h")
+                      .file("logo.img", logo)
+                      .args({"logo.img=8000h"})
+                      .out(lengthLine(0x10) + binaryLines("logo.img", 0x8000, 0x10, 0) +
+                           chunkLine(0x10) + outputLine("logo.BIN", 16, 0x8000, 0x800F))
+                      .outputName("logo.BIN")
+                      .image(logo));
+  cases.push_back(RunCase("without a length, from the offset on")
+                      .file("rom.img", file64)
+                      .args({"rom.img=100,,8"})
+                      .out(lengthLine(0x38) + binaryLines("rom.img", 0x100, 0x38, 8) + skipLine(8) +
+                           chunkLine(0x38) + outputLine("rom.BIN", 0x38, 0x100, 0x137))
+                      .outputName("rom.BIN")
+                      .image(file64.substr(8)));
+  cases.push_back(RunCase("a file that fills the image up to FFFF")
+                      .file("rom.img", patternBytes(0x1000, 47))
+                      .args({"rom.img=F000"})
+                      .out(lengthLine(0x1000) + binaryLines("rom.img", 0xF000, 0x1000, 0) +
+                           chunkLine(0x1000) + outputLine("rom.BIN", 0x1000, 0xF000, 0xFFFF))
+                      .outputName("rom.BIN")
+                      .image(patternBytes(0x1000, 47)));
+  cases.push_back(RunCase("length 0 means the rest of the file")
+                      .file("rom.img", patternBytes(0x10, 48))
+                      .args({"rom.img=FFF0,0"})
+                      .out(lengthLine(0x10) + binaryLines("rom.img", 0xFFF0, 0x10, 0) +
+                           chunkLine(0x10) + outputLine("rom.BIN", 16, 0xFFF0, 0xFFFF))
+                      .outputName("rom.BIN")
+                      .image(patternBytes(0x10, 48)));
+  cases.push_back(RunCase("a remainder of 64 KiB from 0")
+                      .file("rom.img", "head" + full)
+                      .args({"rom.img=0,,4"})
+                      .out(lengthLine(0x10000) + binaryLines("rom.img", 0, 0x10000, 4) +
+                           skipLine(4) + chunkLines(0x10000) +
+                           outputLine("rom.BIN", 65536, 0, 0xFFFF))
+                      .outputName("rom.BIN")
+                      .image(full));
+  cases.push_back(RunCase("an empty remainder loads nothing")
+                      .file("rom.img", file64)
+                      .args({"rom.img=100,,40"})
+                      .out(lengthLine(0) + binaryLines("rom.img", 0x100, 0, 0x40) + skipLine(0x40) +
+                           outputLine("rom.BIN", 0, 0xFFFF, 0))
+                      .outputName("rom.BIN"));
+  cases.push_back(RunCase("the whole image as a given length")
+                      .file("rom.img", full)
+                      .args({"rom.img=0,10000"})
+                      .out(binaryLines("rom.img", 0, 0x10000, 0) + chunkLines(0x10000) +
+                           outputLine("rom.BIN", 65536, 0, 0xFFFF))
+                      .outputName("rom.BIN")
+                      .image(full));
   cases.push_back(
-      {"name-only .bin loads the whole file at 0",
-       {{"boot.bin", file64}},
-       {"boot.bin"},
-       binaryLines("boot.bin", 0, 64, 0) + chunkLine(64) + outputLine("boot.BIN", 64, 0, 0x3F),
-       0,
-       "boot.BIN",
-       file64});
-  cases.push_back({"name-only .Bin in any case",
-                   {{"a.hex", ihex(0x80, hexData) + "\n"}, {"x.Bin", file64}},
-                   {"a.hex", "x.Bin"},
-                   formatLine("a.hex", kHexName) + summaryLine(1, "a.hex", 0x80, 0x8F) +
-                       binaryLines("x.Bin", 0, 64, 0) + chunkLine(64) +
-                       outputLine("a.BIN", 0x90, 0, 0x8F),
-                   0,
-                   "a.BIN",
-                   file64 + std::string(0x40, '\0') + hexData});
-  cases.push_back({"name-only .bin of exactly 64 KiB",
-                   {{"full.bin", full}},
-                   {"full.bin", "-O=out.bin"},
-                   binaryLines("full.bin", 0, 0x10000, 0) + chunkLines(0x10000) +
-                       outputLine("out.bin", 65536, 0, 0xFFFF),
-                   0,
-                   "out.bin",
-                   full});
-  cases.push_back({"empty name-only .bin loads nothing",
-                   {{"e.bin", ""}},
-                   {"e.bin"},
-                   binaryLines("e.bin", 0, 0, 0) + outputLine("e.BIN", 0, 0xFFFF, 0),
-                   0,
-                   "e.BIN",
-                   ""});
-  cases.push_back({"without a length the rest of the file is loaded",
-                   {{"logo.img", logo}},
-                   {"logo.img=8000"},
-                   lengthLine(0x10) + binaryLines("logo.img", 0x8000, 0x10, 0) + chunkLine(0x10) +
-                       outputLine("logo.BIN", 16, 0x8000, 0x800F),
-                   0,
-                   "logo.BIN",
-                   logo});
-  cases.push_back({"an h after the load address: 8000h",
-                   {{"logo.img", logo}},
-                   {"logo.img=8000h"},
-                   lengthLine(0x10) + binaryLines("logo.img", 0x8000, 0x10, 0) + chunkLine(0x10) +
-                       outputLine("logo.BIN", 16, 0x8000, 0x800F),
-                   0,
-                   "logo.BIN",
-                   logo});
-  cases.push_back({"without a length, from the offset on",
-                   {{"rom.img", file64}},
-                   {"rom.img=100,,8"},
-                   lengthLine(0x38) + binaryLines("rom.img", 0x100, 0x38, 8) + skipLine(8) +
-                       chunkLine(0x38) + outputLine("rom.BIN", 0x38, 0x100, 0x137),
-                   0,
-                   "rom.BIN",
-                   file64.substr(8)});
-  cases.push_back({"a file that fills the image up to FFFF",
-                   {{"rom.img", patternBytes(0x1000, 47)}},
-                   {"rom.img=F000"},
-                   lengthLine(0x1000) + binaryLines("rom.img", 0xF000, 0x1000, 0) +
-                       chunkLine(0x1000) + outputLine("rom.BIN", 0x1000, 0xF000, 0xFFFF),
-                   0,
-                   "rom.BIN",
-                   patternBytes(0x1000, 47)});
-  cases.push_back({"length 0 means the rest of the file",
-                   {{"rom.img", patternBytes(0x10, 48)}},
-                   {"rom.img=FFF0,0"},
-                   lengthLine(0x10) + binaryLines("rom.img", 0xFFF0, 0x10, 0) + chunkLine(0x10) +
-                       outputLine("rom.BIN", 16, 0xFFF0, 0xFFFF),
-                   0,
-                   "rom.BIN",
-                   patternBytes(0x10, 48)});
-  cases.push_back({"a remainder of 64 KiB from 0",
-                   {{"rom.img", "head" + full}},
-                   {"rom.img=0,,4"},
-                   lengthLine(0x10000) + binaryLines("rom.img", 0, 0x10000, 4) + skipLine(4) +
-                       chunkLines(0x10000) + outputLine("rom.BIN", 65536, 0, 0xFFFF),
-                   0,
-                   "rom.BIN",
-                   full});
-  cases.push_back({"an empty remainder loads nothing",
-                   {{"rom.img", file64}},
-                   {"rom.img=100,,40"},
-                   lengthLine(0) + binaryLines("rom.img", 0x100, 0, 0x40) + skipLine(0x40) +
-                       outputLine("rom.BIN", 0, 0xFFFF, 0),
-                   0,
-                   "rom.BIN",
-                   ""});
-  cases.push_back({"the whole image as a given length",
-                   {{"rom.img", full}},
-                   {"rom.img=0,10000"},
-                   binaryLines("rom.img", 0, 0x10000, 0) + chunkLines(0x10000) +
-                       outputLine("rom.BIN", 65536, 0, 0xFFFF),
-                   0,
-                   "rom.BIN",
-                   full});
-  cases.push_back({"an empty load address field is 0",
-                   {{"rom.img", "WXYZ"}},
-                   {"rom.img=,4"},
-                   binaryLines("rom.img", 0, 4, 0) + chunkLine(4) + outputLine("rom.BIN", 4, 0, 3),
-                   0,
-                   "rom.BIN",
-                   "WXYZ"});
-  cases.push_back({"reads in chunks of 4096",
-                   {{"big.img", big}},
-                   {"big.img=0,2345"},
-                   binaryLines("big.img", 0, 0x2345, 0) + chunkLines(0x2345) +
-                       outputLine("big.BIN", 0x2345, 0, 0x2344),
-                   0,
-                   "big.BIN",
-                   big});
-  cases.push_back({"skips in chunks of 4096",
-                   {{"big.img", big}},
-                   {"big.img=0,10,1800"},
-                   binaryLines("big.img", 0, 0x10, 0x1800) + skipLine(0x1000) + skipLine(0x800) +
-                       chunkLine(0x10) + outputLine("big.BIN", 16, 0, 0xF),
-                   0,
-                   "big.BIN",
-                   big.substr(0x1800, 0x10)});
+      RunCase("an empty load address field is 0")
+          .file("rom.img", "WXYZ")
+          .args({"rom.img=,4"})
+          .out(binaryLines("rom.img", 0, 4, 0) + chunkLine(4) + outputLine("rom.BIN", 4, 0, 3))
+          .outputName("rom.BIN")
+          .image("WXYZ"));
+  cases.push_back(RunCase("reads in chunks of 4096")
+                      .file("big.img", big)
+                      .args({"big.img=0,2345"})
+                      .out(binaryLines("big.img", 0, 0x2345, 0) + chunkLines(0x2345) +
+                           outputLine("big.BIN", 0x2345, 0, 0x2344))
+                      .outputName("big.BIN")
+                      .image(big));
+  cases.push_back(RunCase("skips in chunks of 4096")
+                      .file("big.img", big)
+                      .args({"big.img=0,10,1800"})
+                      .out(binaryLines("big.img", 0, 0x10, 0x1800) + skipLine(0x1000) +
+                           skipLine(0x800) + chunkLine(0x10) + outputLine("big.BIN", 16, 0, 0xF))
+                      .outputName("big.BIN")
+                      .image(big.substr(0x1800, 0x10)));
   // A final skip of one byte, alone and after a whole chunk.
-  cases.push_back({"offset 1",
-                   {{"rom.img", file64}},
-                   {"rom.img=100,8,1"},
-                   binaryLines("rom.img", 0x100, 8, 1) + skipLine(1) + chunkLine(8) +
-                       outputLine("rom.BIN", 8, 0x100, 0x107),
-                   0,
-                   "rom.BIN",
-                   file64.substr(1, 8)});
-  cases.push_back({"offset 0x1001 without a length",
-                   {{"big.img", big}},
-                   {"big.img=0,,1001"},
-                   lengthLine(0x1344) + binaryLines("big.img", 0, 0x1344, 0x1001) +
-                       skipLine(0x1000) + skipLine(1) + chunkLines(0x1344) +
-                       outputLine("big.BIN", 0x1344, 0, 0x1343),
-                   0,
-                   "big.BIN",
-                   big.substr(0x1001)});
-  cases.push_back({"CR, LF and 0x1A bytes, length from the file",
-                   {{"raw.img", textBytes}},
-                   {"raw.img=40"},
-                   lengthLine(textBytes.size()) +
-                       binaryLines("raw.img", 0x40, textBytes.size(), 0) +
-                       chunkLine(textBytes.size()) +
-                       outputLine("raw.BIN", textBytes.size(), 0x40, 0x40 + textBytes.size() - 1),
-                   0,
-                   "raw.BIN",
-                   textBytes});
-  cases.push_back({"-B makes the first input binary whatever its name",
-                   {{"prog.s19", s19Text}, {"b.s19", s1(0x10, "AB") + "\n"}},
-                   {"prog.s19", "b.s19", "-B"},
-                   binaryLines("prog.s19", 0, s19Text.size(), 0) + chunkLine(s19Text.size()) +
-                       formatLine("b.s19", kS19Name) + summaryLine(1, "b.s19", 0x10, 0x11) +
-                       outputLine("prog.BIN", s19Text.size(), 0, s19Text.size() - 1),
-                   0,
-                   "prog.BIN",
-                   s19Text.substr(0, 0x10) + "AB" + s19Text.substr(0x12)});
-  cases.push_back({"-B- leaves the first input a text file",
-                   {{"prog.s19", s19Text}},
-                   {"prog.s19", "-B", "-B-"},
-                   formatLine("prog.s19", kS19Name) + summaryLine(1, "prog.s19", 0x100, 0x107) +
-                       outputLine("prog.BIN", 8, 0x100, 0x107),
-                   0,
-                   "prog.BIN",
-                   patternBytes(8, 46)});
-  cases.push_back({"-B and the first line of a command file",
-                   {{"list", "; first input\n\nprog.s19\nb.s19\n"},
-                    {"prog.s19", s19Text},
-                    {"b.s19", s1(0x10, "AB") + "\n"}},
-                   {"@list", "-B"},
-                   processing("list") + binaryLines("prog.s19", 0, s19Text.size(), 0) +
-                       chunkLine(s19Text.size()) + formatLine("b.s19", kS19Name) +
-                       summaryLine(1, "b.s19", 0x10, 0x11) +
-                       outputLine("list.BIN", s19Text.size(), 0, s19Text.size() - 1),
-                   0,
-                   "list.BIN",
-                   s19Text.substr(0, 0x10) + "AB" + s19Text.substr(0x12)});
+  cases.push_back(RunCase("offset 1")
+                      .file("rom.img", file64)
+                      .args({"rom.img=100,8,1"})
+                      .out(binaryLines("rom.img", 0x100, 8, 1) + skipLine(1) + chunkLine(8) +
+                           outputLine("rom.BIN", 8, 0x100, 0x107))
+                      .outputName("rom.BIN")
+                      .image(file64.substr(1, 8)));
+  cases.push_back(RunCase("offset 0x1001 without a length")
+                      .file("big.img", big)
+                      .args({"big.img=0,,1001"})
+                      .out(lengthLine(0x1344) + binaryLines("big.img", 0, 0x1344, 0x1001) +
+                           skipLine(0x1000) + skipLine(1) + chunkLines(0x1344) +
+                           outputLine("big.BIN", 0x1344, 0, 0x1343))
+                      .outputName("big.BIN")
+                      .image(big.substr(0x1001)));
+  cases.push_back(
+      RunCase("CR, LF and 0x1A bytes, length from the file")
+          .file("raw.img", textBytes)
+          .args({"raw.img=40"})
+          .out(lengthLine(textBytes.size()) + binaryLines("raw.img", 0x40, textBytes.size(), 0) +
+               chunkLine(textBytes.size()) +
+               outputLine("raw.BIN", textBytes.size(), 0x40, 0x40 + textBytes.size() - 1))
+          .outputName("raw.BIN")
+          .image(textBytes));
+  cases.push_back(RunCase("-B makes the first input binary whatever its name")
+                      .file("prog.s19", s19Text)
+                      .file("b.s19", s1(0x10, "AB") + "\n")
+                      .args({"prog.s19", "b.s19", "-B"})
+                      .out(binaryLines("prog.s19", 0, s19Text.size(), 0) +
+                           chunkLine(s19Text.size()) + formatLine("b.s19", kS19Name) +
+                           summaryLine(1, "b.s19", 0x10, 0x11) +
+                           outputLine("prog.BIN", s19Text.size(), 0, s19Text.size() - 1))
+                      .outputName("prog.BIN")
+                      .image(s19Text.substr(0, 0x10) + "AB" + s19Text.substr(0x12)));
+  cases.push_back(RunCase("-B- leaves the first input a text file")
+                      .file("prog.s19", s19Text)
+                      .args({"prog.s19", "-B", "-B-"})
+                      .out(formatLine("prog.s19", kS19Name) +
+                           summaryLine(1, "prog.s19", 0x100, 0x107) +
+                           outputLine("prog.BIN", 8, 0x100, 0x107))
+                      .outputName("prog.BIN")
+                      .image(patternBytes(8, 46)));
+  cases.push_back(RunCase("-B and the first line of a command file")
+                      .file("list", "; first input\n\nprog.s19\nb.s19\n")
+                      .file("prog.s19", s19Text)
+                      .file("b.s19", s1(0x10, "AB") + "\n")
+                      .args({"@list", "-B"})
+                      .out(processing("list") + binaryLines("prog.s19", 0, s19Text.size(), 0) +
+                           chunkLine(s19Text.size()) + formatLine("b.s19", kS19Name) +
+                           summaryLine(1, "b.s19", 0x10, 0x11) +
+                           outputLine("list.BIN", s19Text.size(), 0, s19Text.size() - 1))
+                      .outputName("list.BIN")
+                      .image(s19Text.substr(0, 0x10) + "AB" + s19Text.substr(0x12)));
   return cases;
 }
 
-TEST(BinaryInput, Loads) {
-  for (const RunCase& row : loadCases()) {
-    runCase(row);
-  }
+class Loads : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Loads, Run) {
+  runCase(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(BinaryInput, Loads, ::testing::ValuesIn(loadCases()),
+                         quillet_test::runCaseName);
 
 // The forms a parameter field may take: digits, a "$" before them, an "h" after them, blanks
 // around them, nothing at all, and on a command-file line after a ";" a comment. Each row loads
 // the four bytes WXYZ at 0100.
-TEST(BinaryInput, ParameterFields) {
+std::vector<RunCase> parameterFieldCases() {
   struct Row {
     std::string name;
     std::vector<std::string> args;
@@ -296,22 +281,33 @@ TEST(BinaryInput, ParameterFields) {
       {"a comma and an equals sign", {"rom.img , = 100,4"}, ""},
       {"CR LF after the fields", {"@list"}, "rom.img=100h,4h\r\n"},
   };
+  std::vector<RunCase> cases;
   for (const Row& row : rows) {
-    RunCase run;
-    run.name = row.name;
-    run.files = {{"rom.img", "WXYZ"}};
+    RunCase run(row.name);
+    run.file("rom.img", "WXYZ");
     if (!row.list.empty()) {
-      run.files.push_back({"list", row.list});
+      run.file("list", row.list);
     }
-    run.args = row.args;
-    run.args.push_back("-O=out.bin");
-    run.out = (row.list.empty() ? "" : processing("list")) + binaryLines("rom.img", 0x100, 4, 0) +
-              chunkLine(4) + outputLine("out.bin", 4, 0x100, 0x103);
-    run.outputName = "out.bin";
-    run.image = "WXYZ";
-    runCase(run);
+    std::vector<std::string> args = row.args;
+    args.push_back("-O=out.bin");
+    cases.push_back(run.args(args)
+                        .out((row.list.empty() ? "" : processing("list")) +
+                             binaryLines("rom.img", 0x100, 4, 0) + chunkLine(4) +
+                             outputLine("out.bin", 4, 0x100, 0x103))
+                        .outputName("out.bin")
+                        .image("WXYZ"));
   }
+  return cases;
 }
+
+class ParameterFields : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ParameterFields, Run) {
+  runCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(BinaryInput, ParameterFields, ::testing::ValuesIn(parameterFieldCases()),
+                         quillet_test::runCaseName);
 
 std::vector<RunCase> refusalCases() {
   const std::string hexFile = ihex(0x10, "xyz") + "\n";
@@ -320,7 +316,8 @@ std::vector<RunCase> refusalCases() {
   std::vector<RunCase> cases;
   auto add = [&cases](const std::string& name, const std::vector<InputFile>& files,
                       const std::vector<std::string>& args, const std::string& out) {
-    cases.push_back({name, files, args, out, 255, "rom.BIN", ""});
+    cases.push_back(
+        RunCase(name).files(files).args(args).out(out).status(255).outputName("rom.BIN"));
   };
   const std::vector<InputFile> rom = {{"rom.img", patternBytes(0x100, 1)}};
   add("load and length past 10000", {{"rom.img", patternBytes(0x10000, 1)}}, {"rom.img=8001,8000"},
@@ -354,27 +351,31 @@ std::vector<RunCase> refusalCases() {
       {"rom.img=0,2100,100"},
       binaryLines("rom.img", 0, 0x2100, 0x100) + skipLine(0x100) + chunkLine(0x1000) +
           chunkLine(0x1000) + shorterLine(0x1388, 0x2200));
-  cases.push_back({"an invalid field on a command-file line",
-                   {{"list", "rom.hex\nrom.img = 1O00 , 4 ; logo\n"}, {"rom.hex", hexFile}, rom[0]},
-                   {"@list"},
-                   processing("list") + loaded + parameterError("1O00", "rom.img"),
-                   255,
-                   "list.BIN",
-                   ""});
+  cases.push_back(RunCase("an invalid field on a command-file line")
+                      .file("list", "rom.hex\nrom.img = 1O00 , 4 ; logo\n")
+                      .file("rom.hex", hexFile)
+                      .file(rom[0])
+                      .args({"@list"})
+                      .out(processing("list") + loaded + parameterError("1O00", "rom.img"))
+                      .status(255)
+                      .outputName("list.BIN"));
   add("missing binary file", {}, {"rom.img=100,10"}, openLine("rom.img"));
   add("missing binary file without a length", {}, {"rom.img=100"}, openLine("rom.img"));
   return cases;
 }
 
-TEST(BinaryInput, Refusals) {
-  for (const RunCase& row : refusalCases()) {
-    runCase(row);
-  }
+class BinaryRefusals : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(BinaryRefusals, Run) {
+  runCase(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(BinaryInput, BinaryRefusals, ::testing::ValuesIn(refusalCases()),
+                         quillet_test::runCaseName);
 
 // A field that is not a number of its range refuses the word before its file is opened; the
 // message shows the field up to the next comma or semicolon, without the blanks around it.
-TEST(BinaryInput, InvalidParameters) {
+std::vector<RunCase> invalidParameterCases() {
   struct Row {
     std::string word;
     std::string field;
@@ -410,21 +411,31 @@ TEST(BinaryInput, InvalidParameters) {
       {"rom.img;x", ";x"},
       {"rom.img=zz;x", ";x"},
   };
+  std::vector<RunCase> cases;
   for (const Row& row : rows) {
     for (bool present : {true, false}) {
-      RunCase run;
-      run.name = row.word + (present ? "" : " without its file");
+      RunCase run(row.word + (present ? "" : " without its file"));
       if (present) {
-        run.files = {{"rom.img", patternBytes(0x100, 9)}};
+        run.file("rom.img", patternBytes(0x100, 9));
       }
-      run.args = {row.word};
-      run.out = parameterError(row.field, "rom.img");
-      run.status = 255;
-      run.outputName = "rom.BIN";
-      runCase(run);
+      cases.push_back(run.args({row.word})
+                          .out(parameterError(row.field, "rom.img"))
+                          .status(255)
+                          .outputName("rom.BIN"));
     }
   }
+  return cases;
 }
+
+class InvalidParameters : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(InvalidParameters, Run) {
+  runCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(BinaryInput, InvalidParameters,
+                         ::testing::ValuesIn(invalidParameterCases()),
+                         quillet_test::runCaseWordName);
 
 // A stream that cannot be sized is read to its end for its length.
 TEST(BinaryInput, PipeWithoutALength) {
@@ -475,17 +486,14 @@ TEST(BinaryInput, SizeZeroIsNotTrusted) {
   }
   const std::string word = "/proc/self/cmdline=100";
   const std::string cmdline = std::string(QUILLET_EXE) + '\0' + word + '\0' + "-O=out.bin" + '\0';
-  RunCase run{"the program's own command line",
-              {},
-              {word, "-O=out.bin"},
-              lengthLine(cmdline.size()) +
-                  binaryLines("/proc/self/cmdline", 0x100, cmdline.size(), 0) +
-                  chunkLine(cmdline.size()) +
-                  outputLine("out.bin", cmdline.size(), 0x100, 0xFF + cmdline.size()),
-              0,
-              "out.bin",
-              cmdline};
-  runCase(run);
+  runCase(RunCase("the program's own command line")
+              .args({word, "-O=out.bin"})
+              .out(lengthLine(cmdline.size()) +
+                   binaryLines("/proc/self/cmdline", 0x100, cmdline.size(), 0) +
+                   chunkLine(cmdline.size()) +
+                   outputLine("out.bin", cmdline.size(), 0x100, 0xFF + cmdline.size()))
+              .outputName("out.bin")
+              .image(cmdline));
 }
 
 }  // namespace

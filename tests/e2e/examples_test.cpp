@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ std::string readExample(const std::string& name) {
 }
 
 struct Example {
-  std::string name;
+  std::string name;                 // of the row
   std::vector<std::string> copies;  // files of examples/ the run needs
   std::vector<std::string> args;
   std::string out;  // after the banner line
@@ -85,23 +86,31 @@ std::vector<Example> examples() {
   };
 }
 
-TEST(Examples, EveryExampleGivesItsCommittedImage) {
-  ASSERT_TRUE(std::filesystem::is_directory(kExamples)) << kExamples;
-  for (const Example& example : examples()) {
-    SCOPED_TRACE(example.name);
-    TempDir dir;
-    for (const std::string& name : example.copies) {
-      dir.write(name, readExample(name));
-    }
-    expectRun(runQuillet(dir, example.args), 0, example.out);
-    ASSERT_TRUE(dir.exists(example.outputName));
-    EXPECT_TRUE(dir.read(example.outputName) == readExample(example.expected))
-        << example.outputName << " differs from examples/" << example.expected;
-  }
+void PrintTo(const Example& example, std::ostream* os) {
+  *os << example.name;
 }
 
-// The two checksum recipes of the README and the manual page, with the values they show: a
-// CRC-16 at the top of a 32 KiB ROM, and a CRC-32 printed for a whole image.
+class EveryExample : public ::testing::TestWithParam<Example> {};
+
+TEST_P(EveryExample, GivesItsCommittedImage) {
+  ASSERT_TRUE(std::filesystem::is_directory(kExamples)) << kExamples;
+  const Example& example = GetParam();
+  TempDir dir;
+  for (const std::string& name : example.copies) {
+    dir.write(name, readExample(name));
+  }
+  expectRun(runQuillet(dir, example.args), 0, example.out);
+  ASSERT_TRUE(dir.exists(example.outputName));
+  EXPECT_TRUE(dir.read(example.outputName) == readExample(example.expected))
+      << example.outputName << " differs from examples/" << example.expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, EveryExample, ::testing::ValuesIn(examples()),
+                         quillet_test::rowName<Example>);
+
+// The two checksum recipes of the reference page and the manual page (the README shows the
+// first), with the values they show: a CRC-16 at the top of a 32 KiB ROM, and a CRC-32 printed
+// for a whole image.
 TEST(Examples, TheChecksumRecipes) {
   const std::string image = readExample("blink.hex.bin");
   TempDir dir;

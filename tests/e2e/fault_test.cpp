@@ -317,33 +317,41 @@ void inFolder(const std::string& folder, const std::function<void()>& body) {
 // The longest message that the sink formats on its stack is one byte shorter than its buffer;
 // an Overlap line that names two long inputs reaches the buffer's size exactly, and one byte
 // either side, and comes whole.
-TEST(LongLineTest, MessageOfTheSinkBufferSizeComesWhole) {
-  constexpr size_t kBufferSize = 8192;
+constexpr size_t kSinkBufferSize = 8192;
+
+class MessageOfTheSinkBufferSize : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(MessageOfTheSinkBufferSize, ComesWhole) {
+  const size_t length = GetParam();
   const size_t around = quillet_test::overlapLine(0x0100, 0x0102, "", "").size();
-  for (size_t length : {kBufferSize - 1, kBufferSize, kBufferSize + 1}) {
-    SCOPED_TRACE("an Overlap line of " + std::to_string(length) + " bytes");
-    const size_t names = length - around;
-    const std::string first = longPath(names / 2, "a.s19");
-    const std::string second = longPath(names - names / 2, "b.s19");
-    TempDir dir;
-    inFolder(dir.path(), [&] {
-      for (const auto& [name, bytes] :
-           {std::pair{first, kRecord}, std::pair{second, s1(0x0100, "XYZ") + "\n"}}) {
-        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
-        std::ofstream(name, std::ios::binary) << bytes;
-      }
-    });
-    const std::string overlap = quillet_test::overlapLine(0x0100, 0x0102, first, second);
-    ASSERT_EQ(overlap.size(), length);
-    RunResult result = quillet_test::runQuillet(dir, {first, second, "-NO", "-O=out.bin"});
-    EXPECT_EQ(result.status, 255);
-    const std::string expected = kBanner + loadedLines(first) + loadedLines(second) + overlap +
-                                 quillet_test::kNoOverlapRefused;
-    EXPECT_TRUE(result.out == expected) << result.out.size() << " bytes, not " << expected.size();
-    EXPECT_FALSE(dir.exists("out.bin"));
-    inFolder(dir.path(), [] { std::filesystem::remove_all(std::string(200, 'd')); });
-  }
+  const size_t names = length - around;
+  const std::string first = longPath(names / 2, "a.s19");
+  const std::string second = longPath(names - names / 2, "b.s19");
+  TempDir dir;
+  inFolder(dir.path(), [&] {
+    for (const auto& [name, bytes] :
+         {std::pair{first, kRecord}, std::pair{second, s1(0x0100, "XYZ") + "\n"}}) {
+      std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+      std::ofstream(name, std::ios::binary) << bytes;
+    }
+  });
+  const std::string overlap = quillet_test::overlapLine(0x0100, 0x0102, first, second);
+  ASSERT_EQ(overlap.size(), length);
+  RunResult result = quillet_test::runQuillet(dir, {first, second, "-NO", "-O=out.bin"});
+  EXPECT_EQ(result.status, 255);
+  const std::string expected = kBanner + loadedLines(first) + loadedLines(second) + overlap +
+                               quillet_test::kNoOverlapRefused;
+  EXPECT_TRUE(result.out == expected) << result.out.size() << " bytes, not " << expected.size();
+  EXPECT_FALSE(dir.exists("out.bin"));
+  inFolder(dir.path(), [] { std::filesystem::remove_all(std::string(200, 'd')); });
 }
+
+INSTANTIATE_TEST_SUITE_P(LongLineTest, MessageOfTheSinkBufferSize,
+                         ::testing::Values(kSinkBufferSize - 1, kSinkBufferSize,
+                                           kSinkBufferSize + 1),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return "AnOverlapLineOf" + std::to_string(info.param) + "Bytes";
+                         });
 
 TEST(LongLineTest, HundredThousandCharacterWordIsRefused) {
   TempDir dir;

@@ -65,253 +65,230 @@ std::vector<RunCase> conversionCases() {
                                              dbgLine(0x1234, 0x110, d3)};
 
   std::vector<RunCase> cases;
-  cases.push_back({"s19 with header and end record, LF",
-                   {{"a.s19", joinLines(s19Lines, "\n")}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(4, "a.s19", 0x100, 0x117) +
-                       outputLine("a.BIN", 24, 0x100, 0x117),
-                   0,
-                   "a.BIN",
-                   d1 + d2});
-  cases.push_back({"s19 with CR LF line ends",
-                   {{"a.s19", joinLines(s19Lines, "\r\n")}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(4, "a.s19", 0x100, 0x117) +
-                       outputLine("a.BIN", 24, 0x100, 0x117),
-                   0,
-                   "a.BIN",
-                   d1 + d2});
-  cases.push_back({"s19 with lower-case hex digits",
-                   {{"a.s19", lowerCaseDigits(s1(0xABC0, d1)) + "\n"}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xABC0, 0xABCF) +
-                       outputLine("a.BIN", 16, 0xABC0, 0xABCF),
-                   0,
-                   "a.BIN",
-                   d1});
+  cases.push_back(RunCase("s19 with header and end record, LF")
+                      .file("a.s19", joinLines(s19Lines, "\n"))
+                      .args({"a.s19"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(4, "a.s19", 0x100, 0x117) +
+                           outputLine("a.BIN", 24, 0x100, 0x117))
+                      .outputName("a.BIN")
+                      .image(d1 + d2));
+  cases.push_back(RunCase("s19 with CR LF line ends")
+                      .file("a.s19", joinLines(s19Lines, "\r\n"))
+                      .args({"a.s19"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(4, "a.s19", 0x100, 0x117) +
+                           outputLine("a.BIN", 24, 0x100, 0x117))
+                      .outputName("a.BIN")
+                      .image(d1 + d2));
+  cases.push_back(RunCase("s19 with lower-case hex digits")
+                      .file("a.s19", lowerCaseDigits(s1(0xABC0, d1)) + "\n")
+                      .args({"a.s19"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xABC0, 0xABCF) +
+                           outputLine("a.BIN", 16, 0xABC0, 0xABCF))
+                      .outputName("a.BIN")
+                      .image(d1));
   // The header's checksum is not tested.
-  cases.push_back({"s19 header, count and end records",
-                   {{"a.s19", joinLines({"S0030000FF", s1(0x20, d2), s5(1), sRecord('7', 0, ""),
-                                         sRecord('8', 0, ""), sRecord('9', 0, "")},
-                                        "\n")}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(6, "a.s19", 0x20, 0x27) +
-                       outputLine("a.BIN", 8, 0x20, 0x27),
-                   0,
-                   "a.BIN",
-                   d2});
-  cases.push_back({"s19 records with a count below 4 store nothing",
-                   {{"a.s19", s1(0x40, d2) + "\n" + sRecord('1', 0x1000, "").substr(0, 2) +
-                                  "021000ED\n" + sRecord('1', 0x10, "") + "\n"}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(3, "a.s19", 0x40, 0x47) +
-                       outputLine("a.BIN", 8, 0x40, 0x47),
-                   0,
-                   "a.BIN",
-                   d2});
+  cases.push_back(
+      RunCase("s19 header, count and end records")
+          .file("a.s19", joinLines({"S0030000FF", s1(0x20, d2), s5(1), sRecord('7', 0, ""),
+                                    sRecord('8', 0, ""), sRecord('9', 0, "")},
+                                   "\n"))
+          .args({"a.s19"})
+          .out(formatLine("a.s19", kS19) + summaryLine(6, "a.s19", 0x20, 0x27) +
+               outputLine("a.BIN", 8, 0x20, 0x27))
+          .outputName("a.BIN")
+          .image(d2));
+  cases.push_back(RunCase("s19 records with a count below 4 store nothing")
+                      .file("a.s19", s1(0x40, d2) + "\n" + sRecord('1', 0x1000, "").substr(0, 2) +
+                                         "021000ED\n" + sRecord('1', 0x10, "") + "\n")
+                      .args({"a.s19"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(3, "a.s19", 0x40, 0x47) +
+                           outputLine("a.BIN", 8, 0x40, 0x47))
+                      .outputName("a.BIN")
+                      .image(d2));
   // Wrapped to 0000, its bytes would land where its tool chain never put them.
-  cases.push_back({"s19 record running past FFFF is refused",
-                   {{"a.s19", s1(0xFFFE, bytes({1, 2, 3, 4})) + "\n"}},
-                   {"a.s19", "-S=0", "-L=2", "-OV"},
-                   formatLine("a.s19", kS19) + widerError(0),
-                   255,
-                   "a.BIN",
-                   ""});
-  cases.push_back({"s19 record ending at FFFF",
-                   {{"a.s19", s1(0xFFFC, bytes({1, 2, 3, 4})) + "\n"}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xFFFC, 0xFFFF) +
-                       outputLine("a.BIN", 4, 0xFFFC, 0xFFFF),
-                   0,
-                   "a.BIN",
-                   bytes({1, 2, 3, 4})});
+  cases.push_back(RunCase("s19 record running past FFFF is refused")
+                      .file("a.s19", s1(0xFFFE, bytes({1, 2, 3, 4})) + "\n")
+                      .args({"a.s19", "-S=0", "-L=2", "-OV"})
+                      .out(formatLine("a.s19", kS19) + widerError(0))
+                      .status(255)
+                      .outputName("a.BIN"));
+  cases.push_back(RunCase("s19 record ending at FFFF")
+                      .file("a.s19", s1(0xFFFC, bytes({1, 2, 3, 4})) + "\n")
+                      .args({"a.s19"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0xFFFC, 0xFFFF) +
+                           outputLine("a.BIN", 4, 0xFFFC, 0xFFFF))
+                      .outputName("a.BIN")
+                      .image(bytes({1, 2, 3, 4})));
   // The S1 record S107123401020304A8 read as S2: its first data byte is taken for the third
   // address byte, and the sums still agree.
-  cases.push_back({"an s1 record with its type changed to 2 loads three bytes",
-                   {{"a.s19", "S207123401020304A8\n"}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x3401, 0x3403) +
-                       outputLine("a.BIN", 3, 0x3401, 0x3403),
-                   0,
-                   "a.BIN",
-                   bytes({2, 3, 4})});
-  cases.push_back({"intel hex with type 04 of base 0, 03 and end records, LF",
-                   {{"a.hex", joinLines(hexLines, "\n")}},
-                   {"a.hex"},
-                   formatLine("a.hex", kHex) + summaryLine(5, "a.hex", 0x200, 0x21F) +
-                       outputLine("a.BIN", 32, 0x200, 0x21F),
-                   0,
-                   "a.BIN",
-                   d1 + d3});
-  cases.push_back({"intel hex with CR LF line ends",
-                   {{"a.hex", joinLines(hexLines, "\r\n")}},
-                   {"a.hex"},
-                   formatLine("a.hex", kHex) + summaryLine(5, "a.hex", 0x200, 0x21F) +
-                       outputLine("a.BIN", 32, 0x200, 0x21F),
-                   0,
-                   "a.BIN",
-                   d1 + d3});
-  cases.push_back({"intel hex saved by Notepad: a UTF-8 mark and CR LF",
-                   {{"a.hex", "\xEF\xBB\xBF" + joinLines(hexLines, "\r\n")}},
-                   {"a.hex"},
-                   formatLine("a.hex", kHex) + summaryLine(5, "a.hex", 0x200, 0x21F) +
-                       outputLine("a.BIN", 32, 0x200, 0x21F),
-                   0,
-                   "a.BIN",
-                   d1 + d3});
-  cases.push_back({"a command file and an input saved with a UTF-8 mark",
-                   {{"b.qlc", "\xEF\xBB\xBF; made on Windows\r\n-O=b.img\r\na.s19\r\n"},
-                    {"a.s19", "\xEF\xBB\xBF" + joinLines(s19Lines, "\r\n")}},
-                   {"@b"},
-                   processing("b.qlc") + "@ file option \"-O=b.img\".\n" +
-                       formatLine("a.s19", kS19) + summaryLine(4, "a.s19", 0x100, 0x117) +
-                       outputLine("b.img", 24, 0x100, 0x117),
-                   0,
-                   "b.img",
-                   d1 + d2});
-  cases.push_back({"intel hex with lower-case digits",
-                   {{"a.hex", lowerCaseDigits(ihex(0xBEE0, d2)) + "\n" + kHexEnd + "\n"}},
-                   {"a.hex"},
-                   formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0xBEE0, 0xBEE7) +
-                       outputLine("a.BIN", 8, 0xBEE0, 0xBEE7),
-                   0,
-                   "a.BIN",
-                   d2});
-  cases.push_back({"intel hex count-0 data record at 0000 leaves the range alone",
-                   {{"a.hex", ihex(0xF800, d1) + "\n:0000000000\n"}},
-                   {"a.hex"},
-                   formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0xF800, 0xF80F) +
-                       outputLine("a.BIN", 16, 0xF800, 0xF80F),
-                   0,
-                   "a.BIN",
-                   d1});
-  cases.push_back({"dbg dump at offset 0100 goes to 0000, LF",
-                   {{"a.dbg", joinLines(dbgLines, "\n")}},
-                   {"a.dbg"},
-                   formatLine("a.dbg", kDbg) + summaryLine(2, "a.dbg", 0, 0x1F) +
-                       outputLine("a.BIN", 32, 0, 0x1F),
-                   0,
-                   "a.BIN",
-                   d1 + d3});
-  cases.push_back({"dbg dump with CR LF line ends",
-                   {{"a.dbg", joinLines(dbgLines, "\r\n")}},
-                   {"a.dbg"},
-                   formatLine("a.dbg", kDbg) + summaryLine(2, "a.dbg", 0, 0x1F) +
-                       outputLine("a.BIN", 32, 0, 0x1F),
-                   0,
-                   "a.BIN",
-                   d1 + d3});
-  cases.push_back({"dbg dump at the last offset, FFFF, goes to FEFF",
-                   {{"a.dbg", dbgLine(0, 0xFFFF, d3) + "\n"}},
-                   {"a.dbg"},
-                   formatLine("a.dbg", kDbg) + summaryLine(1, "a.dbg", 0xFEFF, 0xFF0E) +
-                       outputLine("a.BIN", 16, 0xFEFF, 0xFF0E),
-                   0,
-                   "a.BIN",
-                   d3});
-  cases.push_back({"s19 files joined together, each with its header and count",
-                   {{"a.s19", joinLines({sRecord('0', 0, "A"), s1(0x100, d2), s1(0x108, d2), s5(2),
-                                         sRecord('0', 0, "B"), s1(0x110, d2), s5(1)},
-                                        "\n")}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(7, "a.s19", 0x100, 0x117) +
-                       outputLine("a.BIN", 24, 0x100, 0x117),
-                   0,
-                   "a.BIN",
-                   d2 + d2 + d2});
-  cases.push_back({"ctrl-z on a line of its own ends an s19 file",
-                   {{"a.s19", s1(0x100, d2) + "\n\x1A" + "garbage\n" + s1(0x200, d1) + "\n"}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x107) +
-                       outputLine("a.BIN", 8, 0x100, 0x107),
-                   0,
-                   "a.BIN",
-                   d2});
-  cases.push_back({"ctrl-z after the end record of a CR LF intel hex file",
-                   {{"a.hex", ihex(0x100, d2) + "\r\n" + kHexEnd + "\r\n\x1A\x1A\x1A"}},
-                   {"a.hex"},
-                   formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x100, 0x107) +
-                       outputLine("a.BIN", 8, 0x100, 0x107),
-                   0,
-                   "a.BIN",
-                   d2});
-  cases.push_back({"ctrl-z inside a line cuts the file there",
-                   {{"a.s19", s1(0x100, d2) + "\n" + s1(0x108, d2) + "\x1A" + "ZZ\n"}},
-                   {"a.s19"},
-                   formatLine("a.s19", kS19) + summaryLine(2, "a.s19", 0x100, 0x10F) +
-                       outputLine("a.BIN", 16, 0x100, 0x10F),
-                   0,
-                   "a.BIN",
-                   d2 + d2});
-  cases.push_back({"last line without a line feed",
-                   {{"a.hex", ihex(0x10, d2)}},
-                   {"a.hex"},
-                   formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0x10, 0x17) +
-                       outputLine("a.BIN", 8, 0x10, 0x17),
-                   0,
-                   "a.BIN",
-                   d2});
-  cases.push_back({"a later file's byte replaces an earlier one",
-                   {{"a.s19", s1(0x100, bytes({1, 2, 3, 4})) + "\n"},
-                    {"b.hex", ihex(0x102, bytes({0xAA, 0xBB, 0xCC})) + "\n"}},
-                   {"a.s19", "b.hex"},
-                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x103) +
-                       formatLine("b.hex", kHex) + summaryLine(1, "b.hex", 0x102, 0x104) +
-                       outputLine("a.BIN", 5, 0x100, 0x104),
-                   0,
-                   "a.BIN",
-                   bytes({1, 2, 0xAA, 0xBB, 0xCC})});
-  cases.push_back({"three formats in one run",
-                   {{"a.s19", s1(0x20, d2) + "\n"},
-                    {"b.hex", ihex(0x30, d2) + "\n"},
-                    {"c.dbg", dbgLine(0, 0x100, d1) + "\n"}},
-                   {"a.s19", "b.hex", "c.dbg"},
-                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x20, 0x27) +
-                       formatLine("b.hex", kHex) + summaryLine(1, "b.hex", 0x30, 0x37) +
-                       formatLine("c.dbg", kDbg) + summaryLine(1, "c.dbg", 0, 0xF) +
-                       outputLine("a.BIN", 0x38, 0, 0x37),
-                   0,
-                   "a.BIN",
-                   d1 + std::string(16, '\0') + d2 + std::string(8, '\0') + d2});
-  cases.push_back({"empty file prints no format line and the run goes on",
-                   {{"e.s19", ""}, {"a.s19", s1(0x100, d2) + "\n"}},
-                   {"e.s19", "a.s19"},
-                   summaryLine(0, "e.s19", 0xFFFF, 0) + formatLine("a.s19", kS19) +
-                       summaryLine(1, "a.s19", 0x100, 0x107) + outputLine("e.BIN", 8, 0x100, 0x107),
-                   0,
-                   "e.BIN",
-                   d2});
-  cases.push_back({"a file holding only a ctrl-z is empty",
-                   {{"e.hex", "\x1A\n:garbage\n"}},
-                   {"e.hex"},
-                   summaryLine(0, "e.hex", 0xFFFF, 0) + outputLine("e.BIN", 0, 0xFFFF, 0),
-                   0,
-                   "e.BIN",
-                   ""});
-  cases.push_back({"-C=dbg (any case) reads a dump",
-                   {{"a.txt", dbgLine(0, 0x200, d1) + "\n"}},
-                   {"a.txt", "-C=dbg"},
-                   formatLine("a.txt", kDbg) + summaryLine(1, "a.txt", 0x100, 0x10F) +
-                       outputLine("a.BIN", 16, 0x100, 0x10F),
-                   0,
-                   "a.BIN",
-                   d1});
-  cases.push_back({"-C=S19 then -C- goes back to the content",
-                   {{"a.hex", ihex(0x100, d2) + "\n"}},
-                   {"a.hex", "-C=S19", "-C-"},
-                   formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0x100, 0x107) +
-                       outputLine("a.BIN", 8, 0x100, 0x107),
-                   0,
-                   "a.BIN",
-                   d2});
+  cases.push_back(RunCase("an s1 record with its type changed to 2 loads three bytes")
+                      .file("a.s19", "S207123401020304A8\n")
+                      .args({"a.s19"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x3401, 0x3403) +
+                           outputLine("a.BIN", 3, 0x3401, 0x3403))
+                      .outputName("a.BIN")
+                      .image(bytes({2, 3, 4})));
+  cases.push_back(RunCase("intel hex with type 04 of base 0, 03 and end records, LF")
+                      .file("a.hex", joinLines(hexLines, "\n"))
+                      .args({"a.hex"})
+                      .out(formatLine("a.hex", kHex) + summaryLine(5, "a.hex", 0x200, 0x21F) +
+                           outputLine("a.BIN", 32, 0x200, 0x21F))
+                      .outputName("a.BIN")
+                      .image(d1 + d3));
+  cases.push_back(RunCase("intel hex with CR LF line ends")
+                      .file("a.hex", joinLines(hexLines, "\r\n"))
+                      .args({"a.hex"})
+                      .out(formatLine("a.hex", kHex) + summaryLine(5, "a.hex", 0x200, 0x21F) +
+                           outputLine("a.BIN", 32, 0x200, 0x21F))
+                      .outputName("a.BIN")
+                      .image(d1 + d3));
+  cases.push_back(RunCase("intel hex saved by Notepad: a UTF-8 mark and CR LF")
+                      .file("a.hex", "\xEF\xBB\xBF" + joinLines(hexLines, "\r\n"))
+                      .args({"a.hex"})
+                      .out(formatLine("a.hex", kHex) + summaryLine(5, "a.hex", 0x200, 0x21F) +
+                           outputLine("a.BIN", 32, 0x200, 0x21F))
+                      .outputName("a.BIN")
+                      .image(d1 + d3));
+  cases.push_back(RunCase("a command file and an input saved with a UTF-8 mark")
+                      .file("b.qlc", "\xEF\xBB\xBF; made on Windows\r\n-O=b.img\r\na.s19\r\n")
+                      .file("a.s19", "\xEF\xBB\xBF" + joinLines(s19Lines, "\r\n"))
+                      .args({"@b"})
+                      .out(processing("b.qlc") + "@ file option \"-O=b.img\".\n" +
+                           formatLine("a.s19", kS19) + summaryLine(4, "a.s19", 0x100, 0x117) +
+                           outputLine("b.img", 24, 0x100, 0x117))
+                      .outputName("b.img")
+                      .image(d1 + d2));
+  cases.push_back(RunCase("intel hex with lower-case digits")
+                      .file("a.hex", lowerCaseDigits(ihex(0xBEE0, d2)) + "\n" + kHexEnd + "\n")
+                      .args({"a.hex"})
+                      .out(formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0xBEE0, 0xBEE7) +
+                           outputLine("a.BIN", 8, 0xBEE0, 0xBEE7))
+                      .outputName("a.BIN")
+                      .image(d2));
+  cases.push_back(RunCase("intel hex count-0 data record at 0000 leaves the range alone")
+                      .file("a.hex", ihex(0xF800, d1) + "\n:0000000000\n")
+                      .args({"a.hex"})
+                      .out(formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0xF800, 0xF80F) +
+                           outputLine("a.BIN", 16, 0xF800, 0xF80F))
+                      .outputName("a.BIN")
+                      .image(d1));
+  cases.push_back(RunCase("dbg dump at offset 0100 goes to 0000, LF")
+                      .file("a.dbg", joinLines(dbgLines, "\n"))
+                      .args({"a.dbg"})
+                      .out(formatLine("a.dbg", kDbg) + summaryLine(2, "a.dbg", 0, 0x1F) +
+                           outputLine("a.BIN", 32, 0, 0x1F))
+                      .outputName("a.BIN")
+                      .image(d1 + d3));
+  cases.push_back(RunCase("dbg dump with CR LF line ends")
+                      .file("a.dbg", joinLines(dbgLines, "\r\n"))
+                      .args({"a.dbg"})
+                      .out(formatLine("a.dbg", kDbg) + summaryLine(2, "a.dbg", 0, 0x1F) +
+                           outputLine("a.BIN", 32, 0, 0x1F))
+                      .outputName("a.BIN")
+                      .image(d1 + d3));
+  cases.push_back(RunCase("dbg dump at the last offset, FFFF, goes to FEFF")
+                      .file("a.dbg", dbgLine(0, 0xFFFF, d3) + "\n")
+                      .args({"a.dbg"})
+                      .out(formatLine("a.dbg", kDbg) + summaryLine(1, "a.dbg", 0xFEFF, 0xFF0E) +
+                           outputLine("a.BIN", 16, 0xFEFF, 0xFF0E))
+                      .outputName("a.BIN")
+                      .image(d3));
+  cases.push_back(RunCase("s19 files joined together, each with its header and count")
+                      .file("a.s19", joinLines({sRecord('0', 0, "A"), s1(0x100, d2), s1(0x108, d2),
+                                                s5(2), sRecord('0', 0, "B"), s1(0x110, d2), s5(1)},
+                                               "\n"))
+                      .args({"a.s19"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(7, "a.s19", 0x100, 0x117) +
+                           outputLine("a.BIN", 24, 0x100, 0x117))
+                      .outputName("a.BIN")
+                      .image(d2 + d2 + d2));
+  cases.push_back(RunCase("ctrl-z on a line of its own ends an s19 file")
+                      .file("a.s19", s1(0x100, d2) + "\n\x1A" + "garbage\n" + s1(0x200, d1) + "\n")
+                      .args({"a.s19"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x107) +
+                           outputLine("a.BIN", 8, 0x100, 0x107))
+                      .outputName("a.BIN")
+                      .image(d2));
+  cases.push_back(RunCase("ctrl-z after the end record of a CR LF intel hex file")
+                      .file("a.hex", ihex(0x100, d2) + "\r\n" + kHexEnd + "\r\n\x1A\x1A\x1A")
+                      .args({"a.hex"})
+                      .out(formatLine("a.hex", kHex) + summaryLine(2, "a.hex", 0x100, 0x107) +
+                           outputLine("a.BIN", 8, 0x100, 0x107))
+                      .outputName("a.BIN")
+                      .image(d2));
+  cases.push_back(RunCase("ctrl-z inside a line cuts the file there")
+                      .file("a.s19", s1(0x100, d2) + "\n" + s1(0x108, d2) + "\x1A" + "ZZ\n")
+                      .args({"a.s19"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(2, "a.s19", 0x100, 0x10F) +
+                           outputLine("a.BIN", 16, 0x100, 0x10F))
+                      .outputName("a.BIN")
+                      .image(d2 + d2));
+  cases.push_back(RunCase("last line without a line feed")
+                      .file("a.hex", ihex(0x10, d2))
+                      .args({"a.hex"})
+                      .out(formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0x10, 0x17) +
+                           outputLine("a.BIN", 8, 0x10, 0x17))
+                      .outputName("a.BIN")
+                      .image(d2));
+  cases.push_back(RunCase("a later file's byte replaces an earlier one")
+                      .file("a.s19", s1(0x100, bytes({1, 2, 3, 4})) + "\n")
+                      .file("b.hex", ihex(0x102, bytes({0xAA, 0xBB, 0xCC})) + "\n")
+                      .args({"a.s19", "b.hex"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x103) +
+                           formatLine("b.hex", kHex) + summaryLine(1, "b.hex", 0x102, 0x104) +
+                           outputLine("a.BIN", 5, 0x100, 0x104))
+                      .outputName("a.BIN")
+                      .image(bytes({1, 2, 0xAA, 0xBB, 0xCC})));
+  cases.push_back(RunCase("three formats in one run")
+                      .file("a.s19", s1(0x20, d2) + "\n")
+                      .file("b.hex", ihex(0x30, d2) + "\n")
+                      .file("c.dbg", dbgLine(0, 0x100, d1) + "\n")
+                      .args({"a.s19", "b.hex", "c.dbg"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x20, 0x27) +
+                           formatLine("b.hex", kHex) + summaryLine(1, "b.hex", 0x30, 0x37) +
+                           formatLine("c.dbg", kDbg) + summaryLine(1, "c.dbg", 0, 0xF) +
+                           outputLine("a.BIN", 0x38, 0, 0x37))
+                      .outputName("a.BIN")
+                      .image(d1 + std::string(16, '\0') + d2 + std::string(8, '\0') + d2));
+  cases.push_back(RunCase("empty file prints no format line and the run goes on")
+                      .file("e.s19", "")
+                      .file("a.s19", s1(0x100, d2) + "\n")
+                      .args({"e.s19", "a.s19"})
+                      .out(summaryLine(0, "e.s19", 0xFFFF, 0) + formatLine("a.s19", kS19) +
+                           summaryLine(1, "a.s19", 0x100, 0x107) +
+                           outputLine("e.BIN", 8, 0x100, 0x107))
+                      .outputName("e.BIN")
+                      .image(d2));
+  cases.push_back(RunCase("a file holding only a ctrl-z is empty")
+                      .file("e.hex", "\x1A\n:garbage\n")
+                      .args({"e.hex"})
+                      .out(summaryLine(0, "e.hex", 0xFFFF, 0) + outputLine("e.BIN", 0, 0xFFFF, 0))
+                      .outputName("e.BIN"));
+  cases.push_back(RunCase("-C=dbg (any case) reads a dump")
+                      .file("a.txt", dbgLine(0, 0x200, d1) + "\n")
+                      .args({"a.txt", "-C=dbg"})
+                      .out(formatLine("a.txt", kDbg) + summaryLine(1, "a.txt", 0x100, 0x10F) +
+                           outputLine("a.BIN", 16, 0x100, 0x10F))
+                      .outputName("a.BIN")
+                      .image(d1));
+  cases.push_back(RunCase("-C=S19 then -C- goes back to the content")
+                      .file("a.hex", ihex(0x100, d2) + "\n")
+                      .args({"a.hex", "-C=S19", "-C-"})
+                      .out(formatLine("a.hex", kHex) + summaryLine(1, "a.hex", 0x100, 0x107) +
+                           outputLine("a.BIN", 8, 0x100, 0x107))
+                      .outputName("a.BIN")
+                      .image(d2));
   return cases;
 }
 
-TEST(Formats, Conversions) {
-  for (const RunCase& row : conversionCases()) {
-    runCase(row);
-  }
+class Conversions : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Conversions, Run) {
+  runCase(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, Conversions, ::testing::ValuesIn(conversionCases()),
+                         quillet_test::runCaseName);
 
 // Files that the record reader refuses: the run ends with status 255 and no output.
 std::vector<RunCase> failureCases() {
@@ -322,7 +299,8 @@ std::vector<RunCase> failureCases() {
   std::vector<RunCase> cases;
   auto add = [&cases](const std::string& name, const std::string& file, const std::string& bytes,
                       const std::vector<std::string>& args, const std::string& out) {
-    cases.push_back({name, {{file, bytes}}, args, out, 255, "a.BIN", ""});
+    cases.push_back(
+        RunCase(name).file(file, bytes).args(args).out(out).status(255).outputName("a.BIN"));
   };
   add("s19 line without S at line 2", "a.s19", good + "\n" + good + "\nX1070100\n", {"a.s19"},
       formatLine("a.s19", kS19) + formatError("S19", 2));
@@ -400,22 +378,25 @@ std::vector<RunCase> failureCases() {
   add("-C=DBG on an intel hex file", "a.hex", goodHex + "\n", {"a.hex", "-C:DBG"},
       formatLine("a.hex", kDbg) + formatError("DBG", 0));
   // A failure in a later file still leaves no output for the earlier ones.
-  cases.push_back({"second file fails after the first loaded",
-                   {{"a.s19", good + "\n"}, {"b.hex", goodHex + "\nbad\n"}},
-                   {"a.s19", "b.hex"},
-                   formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x103) +
-                       formatLine("b.hex", kHex) + formatError("HEX", 1),
-                   255,
-                   "a.BIN",
-                   ""});
+  cases.push_back(RunCase("second file fails after the first loaded")
+                      .file("a.s19", good + "\n")
+                      .file("b.hex", goodHex + "\nbad\n")
+                      .args({"a.s19", "b.hex"})
+                      .out(formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x103) +
+                           formatLine("b.hex", kHex) + formatError("HEX", 1))
+                      .status(255)
+                      .outputName("a.BIN"));
   return cases;
 }
 
-TEST(Formats, ReaderFailures) {
-  for (const RunCase& row : failureCases()) {
-    runCase(row);
-  }
+class ReaderFailures : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ReaderFailures, Run) {
+  runCase(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, ReaderFailures, ::testing::ValuesIn(failureCases()),
+                         quillet_test::runCaseName);
 
 // A file whose format comes out as none fails with its format line; an empty file is no such
 // file.
@@ -425,7 +406,7 @@ std::vector<RunCase> noFormatCases() {
   std::vector<RunCase> cases;
   auto add = [&cases](const std::string& name, const std::vector<InputFile>& files,
                       const std::vector<std::string>& args, const std::string& out) {
-    cases.push_back({name, files, args, out, 255, "t.BIN", ""});
+    cases.push_back(RunCase(name).files(files).args(args).out(out).status(255).outputName("t.BIN"));
   };
   add("first line of no format", {{"t.txt", "hello\nworld\n" + record}}, {"t.txt"},
       invalidFormatLine("t.txt"));
@@ -435,43 +416,47 @@ std::vector<RunCase> noFormatCases() {
       {"t.s19"}, invalidFormatLine("t.s19"));
   add("a first line of 9000 characters", {{"t.txt", std::string(9000, 'x') + "\n"}}, {"t.txt"},
       invalidFormatLine("t.txt"));
-  cases.push_back({"after a file that loaded",
-                   {{"a.s19", record}, {"t.txt", "; a listing\n" + record}},
-                   {"a.s19", "t.txt"},
-                   loaded + invalidFormatLine("t.txt"),
-                   255,
-                   "a.BIN",
-                   ""});
+  cases.push_back(RunCase("after a file that loaded")
+                      .file("a.s19", record)
+                      .file("t.txt", "; a listing\n" + record)
+                      .args({"a.s19", "t.txt"})
+                      .out(loaded + invalidFormatLine("t.txt"))
+                      .status(255)
+                      .outputName("a.BIN"));
   // PowerShell 5's ">" writes UTF-16 with a mark: the message says what to do instead.
-  cases.push_back({"UTF-16 text input",
-                   {{"a.s19", record}, {"u.hex", std::string("\xFF\xFE:\0000\0", 6)}},
-                   {"a.s19", "u.hex"},
-                   loaded + quillet_test::utf16Line("u.hex"),
-                   255,
-                   "a.BIN",
-                   ""});
-  cases.push_back({"UTF-16 command file",
-                   {{"list", std::string("\xFE\xFF\0a\0.\0s\0001\0009", 12)}, {"a.s19", record}},
-                   {"@list"},
-                   processing("list") + quillet_test::utf16Line("list"),
-                   255,
-                   "list.BIN",
-                   ""});
-  cases.push_back({"named in a command file",
-                   {{"list", "a.s19\nt.txt\na.s19\n"}, {"a.s19", record}, {"t.txt", "xyz\n"}},
-                   {"@list"},
-                   processing("list") + loaded + invalidFormatLine("t.txt"),
-                   255,
-                   "list.BIN",
-                   ""});
+  cases.push_back(RunCase("UTF-16 text input")
+                      .file("a.s19", record)
+                      .file("u.hex", std::string("\xFF\xFE:\0000\0", 6))
+                      .args({"a.s19", "u.hex"})
+                      .out(loaded + quillet_test::utf16Line("u.hex"))
+                      .status(255)
+                      .outputName("a.BIN"));
+  cases.push_back(RunCase("UTF-16 command file")
+                      .file("list", std::string("\xFE\xFF\0a\0.\0s\0001\0009", 12))
+                      .file("a.s19", record)
+                      .args({"@list"})
+                      .out(processing("list") + quillet_test::utf16Line("list"))
+                      .status(255)
+                      .outputName("list.BIN"));
+  cases.push_back(RunCase("named in a command file")
+                      .file("list", "a.s19\nt.txt\na.s19\n")
+                      .file("a.s19", record)
+                      .file("t.txt", "xyz\n")
+                      .args({"@list"})
+                      .out(processing("list") + loaded + invalidFormatLine("t.txt"))
+                      .status(255)
+                      .outputName("list.BIN"));
   return cases;
 }
 
-TEST(Formats, NoKnownFormatFailsTheRun) {
-  for (const RunCase& row : noFormatCases()) {
-    runCase(row);
-  }
+class NoKnownFormatFailsTheRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(NoKnownFormatFailsTheRun, Run) {
+  runCase(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, NoKnownFormatFailsTheRun, ::testing::ValuesIn(noFormatCases()),
+                         quillet_test::runCaseName);
 
 // Every hex digit a record needs must be there; a character that is not one, or the end of
 // the line, fails the file at that line. What a record does not need is not looked at.
@@ -486,13 +471,12 @@ std::vector<RunCase> digitCases() {
   std::vector<RunCase> cases;
   auto fail = [&cases](const std::string& name, const std::string& file, const std::string& text,
                        const std::string& format, unsigned line) {
-    cases.push_back({name,
-                     {{file, text}},
-                     {file},
-                     formatLine(file, format) + digitError(line),
-                     255,
-                     "a.BIN",
-                     ""});
+    cases.push_back(RunCase(name)
+                        .file(file, text)
+                        .args({file})
+                        .out(formatLine(file, format) + digitError(line))
+                        .status(255)
+                        .outputName("a.BIN"));
   };
   fail("s19 data", "a.s19", lead + withCharacter(s19, 9, ' ') + "\n", kS19, 2);
   fail("s19 cut inside its address", "a.s19", s19.substr(0, 6) + "\n", kS19, 0);
@@ -516,13 +500,12 @@ std::vector<RunCase> digitCases() {
   auto failFormat = [&cases](const std::string& name, const std::string& file,
                              const std::string& text, const std::string& format,
                              const std::string& kind, unsigned line) {
-    cases.push_back({name,
-                     {{file, text}},
-                     {file},
-                     formatLine(file, format) + formatError(kind, line),
-                     255,
-                     "a.BIN",
-                     ""});
+    cases.push_back(RunCase(name)
+                        .file(file, text)
+                        .args({file})
+                        .out(formatLine(file, format) + formatError(kind, line))
+                        .status(255)
+                        .outputName("a.BIN"));
   };
   failFormat("s19: a comment behind the checksum", "a.s19", s19 + "  ; reset vector\n", kS19, "S19",
              0);
@@ -540,7 +523,8 @@ std::vector<RunCase> digitCases() {
 
   auto load = [&cases](const std::string& name, const std::string& file, const std::string& text,
                        const std::string& out, const std::string& image) {
-    cases.push_back({name, {{file, text}}, {file}, out, 0, "a.BIN", image});
+    cases.push_back(
+        RunCase(name).file(file, text).args({file}).out(out).outputName("a.BIN").image(image));
   };
   load("s19: blanks follow the checksum", "a.s19", s19 + "  \t \n",
        formatLine("a.s19", kS19) + summaryLine(1, "a.s19", 0x100, 0x103) +
@@ -571,11 +555,14 @@ std::vector<RunCase> digitCases() {
   return cases;
 }
 
-TEST(Formats, HexDigits) {
-  for (const RunCase& row : digitCases()) {
-    runCase(row);
-  }
+class HexDigits : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(HexDigits, Run) {
+  runCase(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, HexDigits, ::testing::ValuesIn(digitCases()),
+                         quillet_test::runCaseName);
 
 // The image is one 64 KiB area of a wider address space: S2 and S3 records and Intel HEX
 // extended address records place bytes in areas, and a run takes the area of its first
@@ -587,7 +574,8 @@ std::vector<RunCase> areaCases() {
   auto load = [&cases](const std::string& name, const std::vector<InputFile>& files,
                        const std::vector<std::string>& args, const std::string& out,
                        const std::string& image) {
-    cases.push_back({name, files, args, out, 0, "a.BIN", image});
+    cases.push_back(
+        RunCase(name).files(files).args(args).out(out).outputName("a.BIN").image(image));
   };
   auto fail = [&cases](const std::string& name, const std::vector<InputFile>& files,
                        const std::string& out) {
@@ -595,7 +583,7 @@ std::vector<RunCase> areaCases() {
     for (const InputFile& file : files) {
       args.push_back(file.name);
     }
-    cases.push_back({name, files, args, out, 255, "a.BIN", ""});
+    cases.push_back(RunCase(name).files(files).args(args).out(out).status(255).outputName("a.BIN"));
   };
   load("s2 records above 64 KiB give their area's image",
        {{"a.s19", joinLines({sRecord('0', 0, "HDR"), s2(0x12000, d1), s2(0x12010, d2),
@@ -724,10 +712,13 @@ std::vector<RunCase> areaCases() {
   return cases;
 }
 
-TEST(Formats, AddressesAbove64KiB) {
-  for (const RunCase& row : areaCases()) {
-    runCase(row);
-  }
+class AddressesAbove64KiB : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(AddressesAbove64KiB, Run) {
+  runCase(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, AddressesAbove64KiB, ::testing::ValuesIn(areaCases()),
+                         quillet_test::runCaseName);
 
 }  // namespace

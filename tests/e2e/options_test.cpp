@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,8 @@ std::string aLoaded() {
 }
 
 // Runs that end with success without reading an input or creating a file.
-TEST(Options, HelpPageAndVersion) {
+std::vector<RunCase> helpAndVersionCases() {
   const std::string page = helpPage("quillet");
-  ASSERT_FALSE(page.empty()) << kHelpPageFile << " is missing or has no usage line";
   struct Row {
     std::string name;
     std::vector<std::string> args;
@@ -90,27 +90,40 @@ TEST(Options, HelpPageAndVersion) {
       {"--version among other options", {"a.s19", "-OV", "--version", "-F=FF"}, false},
       {"--version does not read a command file", {"@missing", "--version"}, false},
   };
+  std::vector<RunCase> cases;
   for (const Row& row : rows) {
-    RunCase run;
-    run.name = row.name;
-    run.files = {{"a.s19", aS19()}, {"a.BIN", kPreviousOutput}};
-    run.args = row.args;
-    run.out = row.help ? page : "";
-    runCase(run);
+    cases.push_back(RunCase(row.name)
+                        .file("a.s19", aS19())
+                        .file("a.BIN", kPreviousOutput)
+                        .args(row.args)
+                        .out(row.help ? page : ""));
   }
+  return cases;
 }
+
+class HelpPageAndVersion : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(HelpPageAndVersion, Run) {
+  ASSERT_FALSE(helpPage("quillet").empty()) << kHelpPageFile << " is missing or has no usage line";
+  runCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, HelpPageAndVersion, ::testing::ValuesIn(helpAndVersionCases()),
+                         quillet_test::runCaseWordName);
 
 // The program's name, word 0's last path component without its extension, in the banner and
 // in the help page's usage line.
-TEST(Options, ProgramNameInBannerAndHelp) {
-  if (!quillet_test::wrapperWords().empty()) {
-    GTEST_SKIP() << "a wrapper such as valgrind starts the program under its own word 0";
-  }
-  struct Row {
-    std::string argv0;
-    std::string programName;
-  };
-  const std::vector<Row> rows = {
+struct ProgramNameRow {
+  std::string argv0;
+  std::string programName;
+};
+
+void PrintTo(const ProgramNameRow& row, std::ostream* os) {
+  *os << row.argv0.substr(0, 40);
+}
+
+std::vector<ProgramNameRow> programNameRows() {
+  return {
       {"./quillet", "quillet"},
       {"../tools.d/quillet", "quillet"},
       {"/opt/quillet-2.0/bin/quillet", "quillet"},
@@ -121,18 +134,31 @@ TEST(Options, ProgramNameInBannerAndHelp) {
       // Longer than any message buffer: the banner and the help page still come whole.
       {"/opt/" + std::string(10000, 'q'), std::string(10000, 'q')},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.argv0.substr(0, 40));
-    TempDir dir;
-    auto result = runProgram(QUILLET_EXE, {}, dir.path(), row.argv0);
-    const std::string page = helpPage(row.programName);
-    ASSERT_FALSE(page.empty()) << kHelpPageFile << " is missing or has no usage line";
-    EXPECT_EQ(result.out, banner(row.programName) + page);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(quillet_test::folderContents(dir).empty()) << "the run created a file";
-  }
 }
+
+class ProgramNameInBannerAndHelp : public ::testing::TestWithParam<ProgramNameRow> {};
+
+TEST_P(ProgramNameInBannerAndHelp, Run) {
+  if (!quillet_test::wrapperWords().empty()) {
+    GTEST_SKIP() << "a wrapper such as valgrind starts the program under its own word 0";
+  }
+  const ProgramNameRow& row = GetParam();
+  TempDir dir;
+  auto result = runProgram(QUILLET_EXE, {}, dir.path(), row.argv0);
+  const std::string page = helpPage(row.programName);
+  ASSERT_FALSE(page.empty()) << kHelpPageFile << " is missing or has no usage line";
+  EXPECT_EQ(result.out, banner(row.programName) + page);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(quillet_test::folderContents(dir).empty()) << "the run created a file";
+}
+
+// Rows are named by the first 40 characters of word 0.
+INSTANTIATE_TEST_SUITE_P(Options, ProgramNameInBannerAndHelp,
+                         ::testing::ValuesIn(programNameRows()),
+                         [](const ::testing::TestParamInfo<ProgramNameRow>& info) {
+                           return quillet_test::wordName(info.param.argv0.substr(0, 40));
+                         });
 
 // Accepted words, each shown by what it does to the output.
 std::vector<RunCase> acceptedCases() {
@@ -141,7 +167,12 @@ std::vector<RunCase> acceptedCases() {
   auto add = [&cases](const std::string& name, const std::vector<std::string>& args,
                       const std::string& out, const std::string& outputName,
                       const std::string& image) {
-    cases.push_back({name, {{"a.s19", aS19()}}, args, out, 0, outputName, image});
+    cases.push_back(RunCase(name)
+                        .file("a.s19", aS19())
+                        .args(args)
+                        .out(out)
+                        .outputName(outputName)
+                        .image(image));
   };
   const std::string from104 =
       aLoaded() + leftOutLine(0x100, 0x103) + outputLine("a.BIN", 12, 0x104, 0x10F);
@@ -160,7 +191,9 @@ std::vector<RunCase> acceptedCases() {
            {"a.s19", "-S=104h"},
            {"a.s19", "-S:$0104H"},
        }) {
-    add("start address by " + args.back(), args, from104, "a.BIN", d.substr(4));
+    add("start address by " +
+            quillet_test::joinWords(std::vector<std::string>(args.begin() + 1, args.end())),
+        args, from104, "a.BIN", d.substr(4));
   }
   add("-S=0 sets the start address 0", {"a.s19", "-S=104", "-S=0"},
       aLoaded() + outputLine("a.BIN", 0x110, 0, 0x10F), "a.BIN", std::string(0x100, '\0') + d);
@@ -216,27 +249,34 @@ std::vector<RunCase> acceptedCases() {
   return cases;
 }
 
-TEST(Options, AcceptedForms) {
-  for (const RunCase& row : acceptedCases()) {
-    runCase(row);
-  }
+class AcceptedForms : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(AcceptedForms, Run) {
+  runCase(GetParam());
 }
 
-TEST(Options, OverwriteSpellings) {
-  for (const char* word :
-       {"-OV", "-Ov", "-oVeRwRiTe", "-OVERWRITE", "/OV", "OV", "--overwrite", "--OV"}) {
-    SCOPED_TRACE(word);
-    TempDir dir;
-    dir.write("a.s19", aS19());
-    dir.write("a.BIN", kPreviousOutput);
-    // "OV" without a leading "-" is an option word only after the first option word.
-    expectRun(runQuillet(dir, {"a.s19", "-V-", word}), 0,
-              aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F));
-    EXPECT_EQ(dir.read("a.BIN"), data());
-  }
+INSTANTIATE_TEST_SUITE_P(Options, AcceptedForms, ::testing::ValuesIn(acceptedCases()),
+                         quillet_test::runCaseWordName);
+
+class OverwriteSpellings : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(OverwriteSpellings, ReplaceTheOutput) {
+  const std::string& word = GetParam();
+  TempDir dir;
+  dir.write("a.s19", aS19());
+  dir.write("a.BIN", kPreviousOutput);
+  // "OV" without a leading "-" is an option word only after the first option word.
+  expectRun(runQuillet(dir, {"a.s19", "-V-", word}), 0,
+            aLoaded() + outputLine("a.BIN", 16, 0x100, 0x10F));
+  EXPECT_EQ(dir.read("a.BIN"), data());
 }
 
-TEST(Options, RefusedWordEndsTheRunBeforeAnyInput) {
+INSTANTIATE_TEST_SUITE_P(Options, OverwriteSpellings,
+                         ::testing::Values("-OV", "-Ov", "-oVeRwRiTe", "-OVERWRITE", "/OV", "OV",
+                                           "--overwrite", "--OV"),
+                         quillet_test::wordParamName);
+
+std::vector<RunCase> refusedWordCases() {
   struct Row {
     std::vector<std::string> args;
     std::string word;  // the refused word
@@ -330,16 +370,25 @@ TEST(Options, RefusedWordEndsTheRunBeforeAnyInput) {
       {{"a.s19", "/"}, "/", unknown},
       {{"-", "-O=x.bin"}, "-", unknown},
   };
+  std::vector<RunCase> cases;
   for (const Row& row : rows) {
-    RunCase run;
-    run.name = quillet_test::joinWords(row.args);
-    run.files = {{"a.s19", aS19()}};
-    run.args = row.args;
-    run.out = optionRefusal(row.word, row.reason);
-    run.status = 255;
-    run.outputName = row.args[0][0] == '-' ? row.args[0] + ".BIN" : "a.BIN";
-    runCase(run);
+    cases.push_back(RunCase(quillet_test::joinWords(row.args))
+                        .file("a.s19", aS19())
+                        .args(row.args)
+                        .out(optionRefusal(row.word, row.reason))
+                        .status(255)
+                        .outputName(row.args[0][0] == '-' ? row.args[0] + ".BIN" : "a.BIN"));
   }
+  return cases;
 }
+
+class RefusedWordEndsTheRunBeforeAnyInput : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RefusedWordEndsTheRunBeforeAnyInput, Run) {
+  runCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RefusedWordEndsTheRunBeforeAnyInput,
+                         ::testing::ValuesIn(refusedWordCases()), quillet_test::runCaseWordName);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/e2e.h"
@@ -63,19 +64,67 @@ Entry inPlace(Entry entry) {
   return entry;
 }
 
-struct OutputFaultRow {
-  std::string name;
-  Runner runner;
-  std::vector<Entry> files;  // made in this order; folder modes are set once all are made
-  std::vector<std::string> args;
+// A row, built by naming what it checks:
+//   OutputFaultRow("FullDevice").files({file("a.s19", kInput)}).args({"a.s19", "-O=/dev/full"})
+//       .out(lines).status(255)
+// It runs under Runner::kPlain, succeeds and changes nothing unless told otherwise. Each setter
+// returns the row; each getter of the same name gives what was set.
+class OutputFaultRow {
+ public:
+  explicit OutputFaultRow(std::string name) { fields_.edit().name = std::move(name); }
+
+  OutputFaultRow& runner(Runner runner) {
+    fields_.edit().runner = runner;
+    return *this;
+  }
+  // Made in this order; folder modes are set once all are made.
+  OutputFaultRow& files(std::vector<Entry> files) {
+    fields_.edit().files = std::move(files);
+    return *this;
+  }
+  OutputFaultRow& args(std::vector<std::string> args) {
+    fields_.edit().args = std::move(args);
+    return *this;
+  }
   // Standard output after the banner; a run that fails prints no summary line for its output.
-  std::string out;
-  int status;
-  std::vector<Entry> changes;  // everything the run may leave different, and how
+  OutputFaultRow& out(std::string out) {
+    fields_.edit().out = std::move(out);
+    return *this;
+  }
+  OutputFaultRow& status(int status) {
+    fields_.edit().status = status;
+    return *this;
+  }
+  // Everything the run may leave different, and how.
+  OutputFaultRow& changes(std::vector<Entry> changes) {
+    fields_.edit().changes = std::move(changes);
+    return *this;
+  }
+
+  const std::string& name() const { return fields_.get().name; }
+  Runner runner() const { return fields_.get().runner; }
+  const std::vector<Entry>& files() const { return fields_.get().files; }
+  const std::vector<std::string>& args() const { return fields_.get().args; }
+  const std::string& out() const { return fields_.get().out; }
+  int status() const { return fields_.get().status; }
+  const std::vector<Entry>& changes() const { return fields_.get().changes; }
+
+ private:
+  struct Fields {
+    std::string name;
+    Runner runner = Runner::kPlain;
+    std::vector<Entry> files;
+    std::vector<std::string> args;
+    std::string out;
+    int status = 0;
+    std::vector<Entry> changes;
+  };
+
+  quillet_test::SharedFields<Fields> fields_;
 };
 
 void PrintTo(const OutputFaultRow& row, std::ostream* os) {
-  *os << row.name;
+  *os << row.name();
 }
 
 const std::string kPrevious = quillet_test::kPreviousOutput;
@@ -262,13 +311,13 @@ class OutputFaultTest : public ::testing::TestWithParam<OutputFaultRow> {};
 
 TEST_P(OutputFaultTest, LeavesEveryFileAsItShould) {
   const OutputFaultRow& row = GetParam();
-  const bool limited = row.runner == Runner::kLimit || row.runner == Runner::kUnprivilegedLimit;
+  const bool limited = row.runner() == Runner::kLimit || row.runner() == Runner::kUnprivilegedLimit;
   const bool unprivileged =
-      row.runner == Runner::kUnprivileged || row.runner == Runner::kUnprivilegedLimit;
+      row.runner() == Runner::kUnprivileged || row.runner() == Runner::kUnprivilegedLimit;
   const bool usesFullDevice =
-      std::any_of(row.args.begin(), row.args.end(),
+      std::any_of(row.args().begin(), row.args().end(),
                   [](const std::string& arg) { return arg == "-O=/dev/full"; }) ||
-      std::any_of(row.files.begin(), row.files.end(),
+      std::any_of(row.files().begin(), row.files().end(),
                   [](const Entry& entry) { return entry.bytes == "/dev/full"; });
   if (usesFullDevice && !fs::is_character_file("/dev/full")) {
     GTEST_SKIP() << "no /dev/full on this system";
@@ -284,7 +333,7 @@ TEST_P(OutputFaultTest, LeavesEveryFileAsItShould) {
   // Open to the unprivileged user; the temporary folder itself is its creator's alone.
   chmod(dir.path().c_str(), 0755);
   std::vector<Entry> folders;
-  for (const Entry& entry : row.files) {
+  for (const Entry& entry : row.files()) {
     make(dir, entry);
     if (entry.kind == Entry::Kind::kFolder) {
       folders.push_back(entry);
@@ -297,7 +346,7 @@ TEST_P(OutputFaultTest, LeavesEveryFileAsItShould) {
   std::map<std::string, Found> expected = contents(dir);
   const mode_t mask = umask(0);
   umask(mask);
-  for (const Entry& change : row.changes) {
+  for (const Entry& change : row.changes()) {
     Found& item = expected[change.path];
     std::string identity = item.identity;
     item = Found{change.kind,
@@ -305,11 +354,11 @@ TEST_P(OutputFaultTest, LeavesEveryFileAsItShould) {
                  change.bytes, identity};
   }
 
-  RunResult result = start(row.runner, row.args, dir);
-  EXPECT_EQ(result.out, quillet_test::kBanner + row.out);
-  EXPECT_EQ(result.status, row.status);
+  RunResult result = start(row.runner(), row.args(), dir);
+  EXPECT_EQ(result.out, quillet_test::kBanner + row.out());
+  EXPECT_EQ(result.status, row.status());
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(lines(contents(dir), row.changes), lines(expected, row.changes));
+  EXPECT_EQ(lines(contents(dir), row.changes()), lines(expected, row.changes()));
   if (usesFullDevice) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
   }
@@ -322,197 +371,159 @@ TEST_P(OutputFaultTest, LeavesEveryFileAsItShould) {
 std::vector<OutputFaultRow> outputFaultRows() {
   return {
       // ---- devices that take no byte ----
-      {"FullDevice",
-       Runner::kPlain,
-       {file("a.s19", kInput)},
-       {"a.s19", "-O=/dev/full", "-OV"},
-       loaded() + kNoSpace,
-       255,
-       {}},
-      {"FullDeviceWithoutOverwriteStopsAtTheExistenceTest",
-       Runner::kPlain,
-       {file("a.s19", kInput)},
-       {"a.s19", "-O=/dev/full"},
-       loaded() + quillet_test::existsLine("/dev/full"),
-       255,
-       {}},
-      {"FullDeviceMeetsTheErrorAtTheFirstOfManyChunks",
-       Runner::kPlain,
-       {file("whole.bin", kWhole)},
-       {"whole.bin", "-O=/dev/full", "-OV"},
-       wholeLoaded() + kNoSpace,
-       255,
-       {}},
+      OutputFaultRow("FullDevice")
+          .files({file("a.s19", kInput)})
+          .args({"a.s19", "-O=/dev/full", "-OV"})
+          .out(loaded() + kNoSpace)
+          .status(255),
+      OutputFaultRow("FullDeviceWithoutOverwriteStopsAtTheExistenceTest")
+          .files({file("a.s19", kInput)})
+          .args({"a.s19", "-O=/dev/full"})
+          .out(loaded() + quillet_test::existsLine("/dev/full"))
+          .status(255),
+      OutputFaultRow("FullDeviceMeetsTheErrorAtTheFirstOfManyChunks")
+          .files({file("whole.bin", kWhole)})
+          .args({"whole.bin", "-O=/dev/full", "-OV"})
+          .out(wholeLoaded() + kNoSpace)
+          .status(255),
 
       // ---- a file-size limit stops the writing part way ----
-      {"FileLimitLeavesNoPartialOutput",
-       Runner::kLimit,
-       {file("whole.bin", kWhole)},
-       {"whole.bin", "-O=out.img", "-OV"},
-       wholeLoaded() + kTooLarge,
-       255,
-       {}},
-      {"FileLimitLeavesTheExistingOutputAsItWas",
-       Runner::kLimit,
-       {file("whole.bin", kWhole), file("out.img", kPrevious, 0640)},
-       {"whole.bin", "-O=out.img", "-OV"},
-       wholeLoaded() + kTooLarge,
-       255,
-       {}},
+      OutputFaultRow("FileLimitLeavesNoPartialOutput")
+          .runner(Runner::kLimit)
+          .files({file("whole.bin", kWhole)})
+          .args({"whole.bin", "-O=out.img", "-OV"})
+          .out(wholeLoaded() + kTooLarge)
+          .status(255),
+      OutputFaultRow("FileLimitLeavesTheExistingOutputAsItWas")
+          .runner(Runner::kLimit)
+          .files({file("whole.bin", kWhole), file("out.img", kPrevious, 0640)})
+          .args({"whole.bin", "-O=out.img", "-OV"})
+          .out(wholeLoaded() + kTooLarge)
+          .status(255),
 
       // ---- symbolic links ----
-      {"LinkedFileGetsTheImageAndTheLinkStays",
-       Runner::kPlain,
-       {file("a.s19", kInput), folder("real"), file("real/target.img", kPrevious, 0640),
-        linkTo("out.img", "real/target.img")},
-       {"a.s19", "-O=out.img", "-OV"},
-       loaded() + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102),
-       0,
-       {file("real/target.img", "ABC", 0640)}},
-      {"DanglingLinkGetsItsFile",
-       Runner::kPlain,
-       {file("a.s19", kInput), linkTo("out.img", "made.img")},
-       {"a.s19", "-O=out.img"},
-       loaded() + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102),
-       0,
-       {file("made.img", "ABC", kNewFileMode)}},
-      {"WriteErrorLeavesTheLinkAndItsFileAsTheyWere",
-       Runner::kLimit,
-       {file("whole.bin", kWhole), folder("real"), file("real/target.img", kPrevious, 0640),
-        linkTo("out.img", "real/target.img")},
-       {"whole.bin", "-O=out.img", "-OV"},
-       wholeLoaded() + kTooLarge,
-       255,
-       {}},
-      {"LinkToTheFullDeviceIsWrittenDirectly",
-       Runner::kPlain,
-       {file("a.s19", kInput), linkTo("out.img", "/dev/full")},
-       {"a.s19", "-O=out.img", "-OV"},
-       loaded() + kNoSpace,
-       255,
-       {}},
+      OutputFaultRow("LinkedFileGetsTheImageAndTheLinkStays")
+          .files({file("a.s19", kInput), folder("real"), file("real/target.img", kPrevious, 0640),
+                  linkTo("out.img", "real/target.img")})
+          .args({"a.s19", "-O=out.img", "-OV"})
+          .out(loaded() + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102))
+          .changes({file("real/target.img", "ABC", 0640)}),
+      OutputFaultRow("DanglingLinkGetsItsFile")
+          .files({file("a.s19", kInput), linkTo("out.img", "made.img")})
+          .args({"a.s19", "-O=out.img"})
+          .out(loaded() + quillet_test::outputLine("out.img", 3, 0x0100, 0x0102))
+          .changes({file("made.img", "ABC", kNewFileMode)}),
+      OutputFaultRow("WriteErrorLeavesTheLinkAndItsFileAsTheyWere")
+          .runner(Runner::kLimit)
+          .files({file("whole.bin", kWhole), folder("real"),
+                  file("real/target.img", kPrevious, 0640), linkTo("out.img", "real/target.img")})
+          .args({"whole.bin", "-O=out.img", "-OV"})
+          .out(wholeLoaded() + kTooLarge)
+          .status(255),
+      OutputFaultRow("LinkToTheFullDeviceIsWrittenDirectly")
+          .files({file("a.s19", kInput), linkTo("out.img", "/dev/full")})
+          .args({"a.s19", "-O=out.img", "-OV"})
+          .out(loaded() + kNoSpace)
+          .status(255),
 
       // ---- names that cannot be files ----
-      {"OutputNamedLikeAFolder",
-       Runner::kPlain,
-       {file("a.s19", kInput), folder("folder"), file("folder/keep", "k")},
-       {"a.s19", "-O=folder", "-OV"},
-       loaded() + quillet_test::createLine("folder"),
-       255,
-       {}},
-      {"OutputNamedLikeAFolderWithoutOverwrite",
-       Runner::kPlain,
-       {file("a.s19", kInput), folder("folder")},
-       {"a.s19", "-O=folder"},
-       loaded() + quillet_test::existsLine("folder"),
-       255,
-       {}},
-      {"DefaultOutputNameThatIsAFolder",
-       Runner::kPlain,
-       {file("a.s19", kInput), folder("a.BIN")},
-       {"a.s19", "-OV"},
-       loaded() + quillet_test::createLine("a.BIN"),
-       255,
-       {}},
-      {"OutputInAMissingFolder",
-       Runner::kPlain,
-       {file("a.s19", kInput)},
-       {"a.s19", "-O=missing/out.img"},
-       loaded() + quillet_test::createLine("missing/out.img"),
-       255,
-       {}},
+      OutputFaultRow("OutputNamedLikeAFolder")
+          .files({file("a.s19", kInput), folder("folder"), file("folder/keep", "k")})
+          .args({"a.s19", "-O=folder", "-OV"})
+          .out(loaded() + quillet_test::createLine("folder"))
+          .status(255),
+      OutputFaultRow("OutputNamedLikeAFolderWithoutOverwrite")
+          .files({file("a.s19", kInput), folder("folder")})
+          .args({"a.s19", "-O=folder"})
+          .out(loaded() + quillet_test::existsLine("folder"))
+          .status(255),
+      OutputFaultRow("DefaultOutputNameThatIsAFolder")
+          .files({file("a.s19", kInput), folder("a.BIN")})
+          .args({"a.s19", "-OV"})
+          .out(loaded() + quillet_test::createLine("a.BIN"))
+          .status(255),
+      OutputFaultRow("OutputInAMissingFolder")
+          .files({file("a.s19", kInput)})
+          .args({"a.s19", "-O=missing/out.img"})
+          .out(loaded() + quillet_test::createLine("missing/out.img"))
+          .status(255),
       // A link to a name in a missing folder names no file, which cannot be created.
-      {"LinkIntoAMissingFolder",
-       Runner::kPlain,
-       {file("a.s19", kInput), linkTo("out.img", "missing/made.img")},
-       {"a.s19", "-O=out.img"},
-       loaded() + quillet_test::createLine("out.img"),
-       255,
-       {}},
-      {"LinkIntoAMissingFolderWithOverwrite",
-       Runner::kPlain,
-       {file("a.s19", kInput), linkTo("out.img", "missing/made.img")},
-       {"a.s19", "-O=out.img", "-OV"},
-       loaded() + quillet_test::createLine("out.img"),
-       255,
-       {}},
-      {"OutputInAMissingFolderWithOverwrite",
-       Runner::kPlain,
-       {file("a.s19", kInput)},
-       {"a.s19", "-O=missing/out.img", "-OV"},
-       loaded() + quillet_test::createLine("missing/out.img"),
-       255,
-       {}},
+      OutputFaultRow("LinkIntoAMissingFolder")
+          .files({file("a.s19", kInput), linkTo("out.img", "missing/made.img")})
+          .args({"a.s19", "-O=out.img"})
+          .out(loaded() + quillet_test::createLine("out.img"))
+          .status(255),
+      OutputFaultRow("LinkIntoAMissingFolderWithOverwrite")
+          .files({file("a.s19", kInput), linkTo("out.img", "missing/made.img")})
+          .args({"a.s19", "-O=out.img", "-OV"})
+          .out(loaded() + quillet_test::createLine("out.img"))
+          .status(255),
+      OutputFaultRow("OutputInAMissingFolderWithOverwrite")
+          .files({file("a.s19", kInput)})
+          .args({"a.s19", "-O=missing/out.img", "-OV"})
+          .out(loaded() + quillet_test::createLine("missing/out.img"))
+          .status(255),
 
       // ---- the existence test looks at the name and opens nothing ----
       // An output that its user may write but not read (written by the unprivileged user).
-      {"UnreadableOutputIsNotReplacedWithoutOverwrite",
-       Runner::kUnprivileged,
-       {file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0222)},
-       {"a.s19", "-O=rw/out.img"},
-       loaded() + quillet_test::existsLine("rw/out.img"),
-       255,
-       {}},
-      {"UnreadableOutputIsReplacedUnderOverwrite",
-       Runner::kUnprivileged,
-       {file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0222)},
-       {"a.s19", "-O=rw/out.img", "-OV"},
-       loaded() + quillet_test::outputLine("rw/out.img", 3, 0x0100, 0x0102),
-       0,
-       {file("rw/out.img", "ABC", 0222)}},
+      OutputFaultRow("UnreadableOutputIsNotReplacedWithoutOverwrite")
+          .runner(Runner::kUnprivileged)
+          .files({file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0222)})
+          .args({"a.s19", "-O=rw/out.img"})
+          .out(loaded() + quillet_test::existsLine("rw/out.img"))
+          .status(255),
+      OutputFaultRow("UnreadableOutputIsReplacedUnderOverwrite")
+          .runner(Runner::kUnprivileged)
+          .files({file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0222)})
+          .args({"a.s19", "-O=rw/out.img", "-OV"})
+          .out(loaded() + quillet_test::outputLine("rw/out.img", 3, 0x0100, 0x0102))
+          .changes({file("rw/out.img", "ABC", 0222)}),
       // Opening a FIFO for reading would wait for a writer that never comes.
-      {"FifoOutputWithoutOverwriteStopsAtTheExistenceTest",
-       Runner::kPlain,
-       {file("a.s19", kInput), fifo("out.fifo")},
-       {"a.s19", "-O=out.fifo"},
-       loaded() + quillet_test::existsLine("out.fifo"),
-       255,
-       {}},
-      {"LinkToAFifoWithoutOverwriteStopsAtTheExistenceTest",
-       Runner::kPlain,
-       {file("a.s19", kInput), fifo("real.fifo"), linkTo("out.img", "real.fifo")},
-       {"a.s19", "-O=out.img"},
-       loaded() + quillet_test::existsLine("out.img"),
-       255,
-       {}},
+      OutputFaultRow("FifoOutputWithoutOverwriteStopsAtTheExistenceTest")
+          .files({file("a.s19", kInput), fifo("out.fifo")})
+          .args({"a.s19", "-O=out.fifo"})
+          .out(loaded() + quillet_test::existsLine("out.fifo"))
+          .status(255),
+      OutputFaultRow("LinkToAFifoWithoutOverwriteStopsAtTheExistenceTest")
+          .files({file("a.s19", kInput), fifo("real.fifo"), linkTo("out.img", "real.fifo")})
+          .args({"a.s19", "-O=out.img"})
+          .out(loaded() + quillet_test::existsLine("out.img"))
+          .status(255),
 
       // ---- folders without write permission ----
-      {"ReadOnlyFolderTakesNoNewOutput",
-       Runner::kUnprivileged,
-       {file("a.s19", kInput), folder("ro", 0555)},
-       {"a.s19", "-O=ro/out.img", "-OV"},
-       loaded() + quillet_test::createLine("ro/out.img"),
-       255,
-       {}},
-      {"ReadOnlyFolderHasItsWritableOutputWrittenInPlace",
-       Runner::kUnprivileged,
-       {file("a.s19", kInput), folder("ro", 0555), file("ro/out.img", kPrevious, 0666)},
-       {"a.s19", "-O=ro/out.img", "-OV"},
-       loaded() + quillet_test::outputLine("ro/out.img", 3, 0x0100, 0x0102),
-       0,
-       {inPlace(file("ro/out.img", "ABC", 0666))}},
-      {"ReadOnlyFolderKeepsItsReadOnlyOutput",
-       Runner::kUnprivileged,
-       {file("a.s19", kInput), folder("ro", 0555), file("ro/out.img", kPrevious, 0444)},
-       {"a.s19", "-O=ro/out.img", "-OV"},
-       loaded() + quillet_test::createLine("ro/out.img"),
-       255,
-       {}},
-      {"WritableFolderKeepsItsReadOnlyOutput",
-       Runner::kUnprivileged,
-       {file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0444)},
-       {"a.s19", "-O=rw/out.img", "-OV"},
-       loaded() + quillet_test::createLine("rw/out.img"),
-       255,
-       {}},
+      OutputFaultRow("ReadOnlyFolderTakesNoNewOutput")
+          .runner(Runner::kUnprivileged)
+          .files({file("a.s19", kInput), folder("ro", 0555)})
+          .args({"a.s19", "-O=ro/out.img", "-OV"})
+          .out(loaded() + quillet_test::createLine("ro/out.img"))
+          .status(255),
+      OutputFaultRow("ReadOnlyFolderHasItsWritableOutputWrittenInPlace")
+          .runner(Runner::kUnprivileged)
+          .files({file("a.s19", kInput), folder("ro", 0555), file("ro/out.img", kPrevious, 0666)})
+          .args({"a.s19", "-O=ro/out.img", "-OV"})
+          .out(loaded() + quillet_test::outputLine("ro/out.img", 3, 0x0100, 0x0102))
+          .changes({inPlace(file("ro/out.img", "ABC", 0666))}),
+      OutputFaultRow("ReadOnlyFolderKeepsItsReadOnlyOutput")
+          .runner(Runner::kUnprivileged)
+          .files({file("a.s19", kInput), folder("ro", 0555), file("ro/out.img", kPrevious, 0444)})
+          .args({"a.s19", "-O=ro/out.img", "-OV"})
+          .out(loaded() + quillet_test::createLine("ro/out.img"))
+          .status(255),
+      OutputFaultRow("WritableFolderKeepsItsReadOnlyOutput")
+          .runner(Runner::kUnprivileged)
+          .files({file("a.s19", kInput), folder("rw", 0777), file("rw/out.img", kPrevious, 0444)})
+          .args({"a.s19", "-O=rw/out.img", "-OV"})
+          .out(loaded() + quillet_test::createLine("rw/out.img"))
+          .status(255),
       // Written in place, the old image is gone before the error; a cut-off one must not stay.
-      {"ReadOnlyFolderEmptiesAnOutputWrittenInPlaceAfterAWriteError",
-       Runner::kUnprivilegedLimit,
-       {file("whole.bin", kWhole), folder("ro", 0555), file("ro/out.img", kPrevious, 0666)},
-       {"whole.bin", "-O=ro/out.img", "-OV"},
-       wholeLoaded() + kTooLarge,
-       255,
-       {inPlace(file("ro/out.img", "", 0666))}},
+      OutputFaultRow("ReadOnlyFolderEmptiesAnOutputWrittenInPlaceAfterAWriteError")
+          .runner(Runner::kUnprivilegedLimit)
+          .files(
+              {file("whole.bin", kWhole), folder("ro", 0555), file("ro/out.img", kPrevious, 0666)})
+          .args({"whole.bin", "-O=ro/out.img", "-OV"})
+          .out(wholeLoaded() + kTooLarge)
+          .status(255)
+          .changes({inPlace(file("ro/out.img", "", 0666))}),
   };
 }
 
@@ -550,7 +561,7 @@ TEST(OutputInPlace, LostMessagesLeaveTheOldOutput) {
 
 INSTANTIATE_TEST_SUITE_P(, OutputFaultTest, ::testing::ValuesIn(outputFaultRows()),
                          [](const ::testing::TestParamInfo<OutputFaultRow>& info) {
-                           return info.param.name;
+                           return info.param.name();
                          });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,11 @@ struct PeerCase {
   unsigned long high;
 };
 
+void PrintTo(const PeerCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
 void compareWithPeer(const PeerCase& row) {
-  SCOPED_TRACE(row.name);
   TempDir dir;
   std::vector<std::string> generate = row.generate;
   auto output = std::find(generate.begin(), generate.end(), "-o");
@@ -78,11 +82,8 @@ void compareWithPeer(const PeerCase& row) {
   EXPECT_TRUE(dir.read("ours.bin") == theirs) << "images differ";
 }
 
-TEST(Peer, FilesWrittenByThePeer) {
-  if (peerMissing()) {
-    GTEST_SKIP() << kPeerMissing;
-  }
-  const std::vector<PeerCase> rows = {
+std::vector<PeerCase> peerCases() {
+  return {
       {"intel hex, one block",
        "f.hex",
        "-intel",
@@ -169,23 +170,34 @@ TEST(Peer, FilesWrittenByThePeer) {
        0x80010000,
        0x8001A00F},
   };
-  for (const PeerCase& row : rows) {
-    compareWithPeer(row);
-  }
 }
 
-TEST(Peer, BytesEncodedByThePeerComeBackUnchanged) {
+class FilesWrittenByThePeer : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(FilesWrittenByThePeer, GiveThePeersImage) {
   if (peerMissing()) {
     GTEST_SKIP() << kPeerMissing;
   }
-  struct Row {
-    std::string file;
-    std::string peerFormat;
-    std::vector<std::string> extra;
-    std::string offset;  // where the peer places the bytes
-    std::string format;
-  };
-  const std::vector<Row> rows = {
+  compareWithPeer(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Peer, FilesWrittenByThePeer, ::testing::ValuesIn(peerCases()),
+                         quillet_test::rowName<PeerCase>);
+
+struct EncodedRow {
+  std::string file;
+  std::string peerFormat;
+  std::vector<std::string> extra;
+  std::string offset;  // where the peer places the bytes
+  std::string format;
+};
+
+void PrintTo(const EncodedRow& row, std::ostream* os) {
+  *os << row.file;
+}
+
+std::vector<EncodedRow> encodedRows() {
+  return {
       {"r.s19", "-motorola", {"-address-length=2"}, "0x2000", kS19Name},
       {"r.hex", "-intel", {"-obs=64"}, "0x2000", kHexName},
       {"s2.s19", "-motorola", {"-address-length=3"}, "0x52000", kS19Name},
@@ -193,37 +205,51 @@ TEST(Peer, BytesEncodedByThePeerComeBackUnchanged) {
       {"linear.hex", "-intel", {"-obs=64"}, "0x72000", kHexName},
       {"segment.hex", "-intel", {"-address-length=3"}, "0x92000", kHexName},
   };
-  const std::string data = patternBytes(0x3000, 77);
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.file);
-    TempDir dir;
-    dir.write("data.raw", data);
-    std::vector<std::string> args = {"data.raw", "-binary", "-offset",     row.offset,
-                                     "-o",       row.file,  row.peerFormat};
-    args.insert(args.end(), row.extra.begin(), row.extra.end());
-    ASSERT_NO_FATAL_FAILURE(peer(dir, args));
-    expectRun(runQuillet(dir, {row.file, "-O=back.bin"}), 0,
-              formatLine(row.file, row.format) +
-                  summaryLine(lineCount(dir.read(row.file)), row.file, 0x2000, 0x4FFF) +
-                  outputLine("back.bin", 0x3000, 0x2000, 0x4FFF));
-    EXPECT_TRUE(dir.read("back.bin") == data) << "bytes differ";
-  }
 }
+
+class BytesEncodedByThePeer : public ::testing::TestWithParam<EncodedRow> {};
+
+TEST_P(BytesEncodedByThePeer, ComeBackUnchanged) {
+  if (peerMissing()) {
+    GTEST_SKIP() << kPeerMissing;
+  }
+  const EncodedRow& row = GetParam();
+  const std::string data = patternBytes(0x3000, 77);
+  TempDir dir;
+  dir.write("data.raw", data);
+  std::vector<std::string> args = {"data.raw", "-binary", "-offset",     row.offset,
+                                   "-o",       row.file,  row.peerFormat};
+  args.insert(args.end(), row.extra.begin(), row.extra.end());
+  ASSERT_NO_FATAL_FAILURE(peer(dir, args));
+  expectRun(runQuillet(dir, {row.file, "-O=back.bin"}), 0,
+            formatLine(row.file, row.format) +
+                summaryLine(lineCount(dir.read(row.file)), row.file, 0x2000, 0x4FFF) +
+                outputLine("back.bin", 0x3000, 0x2000, 0x4FFF));
+  EXPECT_TRUE(dir.read("back.bin") == data) << "bytes differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Peer, BytesEncodedByThePeer, ::testing::ValuesIn(encodedRows()),
+                         [](const ::testing::TestParamInfo<EncodedRow>& info) {
+                           return quillet_test::testName(info.param.file);
+                         });
 
 // The checksums both programs compute, stored at the top of a 32 KiB ROM whose gaps hold FF:
 // the peer's image is its file filled up to the slot, with its checksum filter; ours comes from
 // the same file with Length, Fill and Checksum. The peer's names for the same kinds: its default
 // CRC-16 is CRC-16/SPI-FUJITSU (CRC-16/AUG-CCITT), its -xmodem with the bits of each byte least
 // significant first is CRC-16/KERMIT, and with the IBM polynomial CRC-16/ARC.
-TEST(Peer, ChecksumsAsThePeerComputesThem) {
-  if (peerMissing()) {
-    GTEST_SKIP() << kPeerMissing;
-  }
-  const struct {
-    const char* checksum;
-    unsigned slot;
-    std::vector<std::string> filter;
-  } rows[] = {
+struct PeerChecksumRow {
+  std::string checksum;  // our Checksum option's value
+  unsigned slot;
+  std::vector<std::string> filter;  // the peer's words for the same
+};
+
+void PrintTo(const PeerChecksumRow& row, std::ostream* os) {
+  *os << row.checksum;
+}
+
+std::vector<PeerChecksumRow> peerChecksumRows() {
+  return {
       {"CRC-32,7FFC,LE", 0x7FFC, {"-crc32-l-e", "0x7FFC"}},
       {"CRC-32/ISO-HDLC,7FFC,BE", 0x7FFC, {"-crc32-b-e", "0x7FFC"}},
       {"CRC-16/XMODEM,7FFE,BE", 0x7FFE, {"-crc16-b-e", "0x7FFE", "-xmodem"}},
@@ -237,27 +263,39 @@ TEST(Peer, ChecksumsAsThePeerComputesThem) {
       {"SUM8-2C,7FFF", 0x7FFF, {"-checksum-negative-little-endian", "0x7FFF", "1", "1"}},
       {"SUM16,7FFE,BE", 0x7FFE, {"-checksum-positive-big-endian", "0x7FFE", "2", "1"}},
   };
+}
+
+class ChecksumsAsThePeerComputesThem : public ::testing::TestWithParam<PeerChecksumRow> {};
+
+TEST_P(ChecksumsAsThePeerComputesThem, Agree) {
+  if (peerMissing()) {
+    GTEST_SKIP() << kPeerMissing;
+  }
+  const PeerChecksumRow& row = GetParam();
   TempDir dir;
   ASSERT_NO_FATAL_FAILURE(peer(
       dir, {"-generate", "0x0", "0x3000", "-repeat-data", "1", "2", "3", "5", "8", "13", "21",
             "-generate", "0x5000", "0x5011", "-repeat-string", "ROM", "-o", "rom.hex", "-intel"}));
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.checksum);
-    std::vector<std::string> args = {"rom.hex", "-intel", "-fill",
-                                     "0xFF",    "0",      "0x" + quillet_test::hexWord(row.slot)};
-    args.insert(args.end(), row.filter.begin(), row.filter.end());
-    args.insert(args.end(), {"-o", "peer.bin", "-binary"});
-    ASSERT_NO_FATAL_FAILURE(peer(dir, args));
-    const auto ours =
-        runQuillet(dir, {"rom.hex", "-L=8000", "-F=FF", std::string("-CH=") + row.checksum,
-                         "-O=ours.bin", "-OV", "-Q"});
-    ASSERT_EQ(ours.status, 0) << ours.out;
-    EXPECT_EQ(ours.out, "");
-    const std::string theirs = dir.read("peer.bin");
-    EXPECT_EQ(theirs.size(), 0x8000u);
-    EXPECT_TRUE(dir.read("ours.bin") == theirs) << "images differ";
-  }
+  std::vector<std::string> args = {"rom.hex", "-intel", "-fill",
+                                   "0xFF",    "0",      "0x" + quillet_test::hexWord(row.slot)};
+  args.insert(args.end(), row.filter.begin(), row.filter.end());
+  args.insert(args.end(), {"-o", "peer.bin", "-binary"});
+  ASSERT_NO_FATAL_FAILURE(peer(dir, args));
+  const auto ours =
+      runQuillet(dir, {"rom.hex", "-L=8000", "-F=FF", std::string("-CH=") + row.checksum,
+                       "-O=ours.bin", "-OV", "-Q"});
+  ASSERT_EQ(ours.status, 0) << ours.out;
+  EXPECT_EQ(ours.out, "");
+  const std::string theirs = dir.read("peer.bin");
+  EXPECT_EQ(theirs.size(), 0x8000u);
+  EXPECT_TRUE(dir.read("ours.bin") == theirs) << "images differ";
 }
+
+INSTANTIATE_TEST_SUITE_P(Peer, ChecksumsAsThePeerComputesThem,
+                         ::testing::ValuesIn(peerChecksumRows()),
+                         [](const ::testing::TestParamInfo<PeerChecksumRow>& info) {
+                           return quillet_test::testName(info.param.checksum);
+                         });
 
 // Where the peer and we part: counts of 0xA0 and more are refused here.
 TEST(Peer, LongIntelRecordsThatThePeerReadsAreRefused) {

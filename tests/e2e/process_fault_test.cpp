@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,17 +75,18 @@ struct ClosedRow {
   int status;  // 0: the image is published; 255: no output is
 };
 
-// A descriptor that the program finds closed must not become one of its files: the messages
-// meant for it would be written into that file. Where messages were printed they are lost,
-// which fails the run; a quiet run loses nothing.
-TEST(ClosedDescriptors, NoMessageReachesAFileAndLostMessagesFailTheRun) {
+void PrintTo(const ClosedRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+std::vector<ClosedRow> closedRows() {
   const std::vector<std::string> words = {"a.s19", "b.s19", "-O=out.bin"};
   auto with = [&words](std::initializer_list<const char*> more) {
     std::vector<std::string> args = words;
     args.insert(args.end(), more.begin(), more.end());
     return args;
   };
-  const ClosedRow rows[] = {
+  return {
       {"standard input and output closed", {0, 1}, with({"-OV", "-V"}), 255},
       {"standard output closed", {1}, with({"-OV"}), 255},
       {"standard input, output and error closed", {0, 1, 2}, with({"-OV", "-V"}), 255},
@@ -92,43 +94,52 @@ TEST(ClosedDescriptors, NoMessageReachesAFileAndLostMessagesFailTheRun) {
       {"all three closed, quiet", {0, 1, 2}, with({"-OV", "-Q"}), 0},
       {"standard error closed", {2}, with({"-OV"}), 0},
   };
-  for (const ClosedRow& row : rows) {
-    for (bool existing : {false, true}) {
-      SCOPED_TRACE(std::string(row.name) +
-                   (existing ? ", an output before" : ", no output before"));
-      TempDir dir;
-      dir.write("a.s19", kInputA);
-      dir.write("b.s19", kInputB);
-      if (existing) {
-        dir.write("out.bin", kPreviousOutput);
+}
+
+// A descriptor that the program finds closed must not become one of its files: the messages
+// meant for it would be written into that file. Where messages were printed they are lost,
+// which fails the run; a quiet run loses nothing.
+class NoMessageReachesAFile : public ::testing::TestWithParam<ClosedRow> {};
+
+TEST_P(NoMessageReachesAFile, AndLostMessagesFailTheRun) {
+  const ClosedRow& row = GetParam();
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an output before" : "no output before");
+    TempDir dir;
+    dir.write("a.s19", kInputA);
+    dir.write("b.s19", kInputB);
+    if (existing) {
+      dir.write("out.bin", kPreviousOutput);
+    }
+    const std::vector<int> closed = row.closed;
+    RunResult result = runWith(dir, row.args, [&closed] {
+      for (int fd : closed) {
+        close(fd);
       }
-      const std::vector<int> closed = row.closed;
-      RunResult result = runWith(dir, row.args, [&closed] {
-        for (int fd : closed) {
-          close(fd);
-        }
-      });
-      EXPECT_EQ(result.status, row.status);
-      EXPECT_EQ(result.err, "");
-      const bool stdoutOpen = std::find(closed.begin(), closed.end(), 1) == closed.end();
-      if (stdoutOpen) {
-        EXPECT_EQ(result.out, kBanner + loaded("a.s19", 0x0100, 0x0102) +
-                                  loaded("b.s19", 0x0103, 0x0105) +
-                                  quillet_test::outputLine("out.bin", 6, 0x0100, 0x0105));
-      }
-      std::vector<std::string> expected = {"a.s19", "b.s19"};
-      if (existing || row.status == 0) {
-        expected.push_back("out.bin");
-      }
-      EXPECT_EQ(namesIn(dir), expected) << "no temporary file is left";
-      if (row.status == 0) {
-        EXPECT_EQ(dir.read("out.bin"), "ABCDEF");
-      } else if (existing) {
-        EXPECT_EQ(dir.read("out.bin"), kPreviousOutput);
-      }
+    });
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.err, "");
+    const bool stdoutOpen = std::find(closed.begin(), closed.end(), 1) == closed.end();
+    if (stdoutOpen) {
+      EXPECT_EQ(result.out, kBanner + loaded("a.s19", 0x0100, 0x0102) +
+                                loaded("b.s19", 0x0103, 0x0105) +
+                                quillet_test::outputLine("out.bin", 6, 0x0100, 0x0105));
+    }
+    std::vector<std::string> expected = {"a.s19", "b.s19"};
+    if (existing || row.status == 0) {
+      expected.push_back("out.bin");
+    }
+    EXPECT_EQ(namesIn(dir), expected) << "no temporary file is left";
+    if (row.status == 0) {
+      EXPECT_EQ(dir.read("out.bin"), "ABCDEF");
+    } else if (existing) {
+      EXPECT_EQ(dir.read("out.bin"), kPreviousOutput);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ClosedDescriptors, NoMessageReachesAFile,
+                         ::testing::ValuesIn(closedRows()), quillet_test::rowName<ClosedRow>);
 
 // With standard output closed a FIFO output was given its descriptor, and its reader got the
 // messages behind the image.
@@ -214,63 +225,69 @@ RunResult runToDestination(const TempDir& dir, const std::vector<std::string>& a
   return result;
 }
 
-TEST(LostMessages, HelpPageAndVersionFail) {
+void PrintTo(const Destination& destination, std::ostream* os) {
+  *os << destination.name;
+}
+
+// Each test runs once for each way standard output can take no byte.
+class ToADeadStandardOutput : public ::testing::TestWithParam<Destination> {};
+
+TEST_P(ToADeadStandardOutput, HelpPageAndVersionFail) {
   if (!fs::is_character_file("/dev/full")) {
     GTEST_SKIP() << "no /dev/full on this system";
   }
-  for (const Destination& destination : deadDestinations()) {
-    for (const char* word : {"--help", "-?", "--version"}) {
-      SCOPED_TRACE(std::string(word) + " to " + destination.name);
-      TempDir dir;
-      RunResult result = runToDestination(dir, {word}, destination);
-      // An exit, not the end by SIGPIPE.
-      EXPECT_EQ(result.status, 255);
-      EXPECT_EQ(result.err, "");
-      EXPECT_TRUE(namesIn(dir).empty());
-    }
+  const Destination& destination = GetParam();
+  for (const char* word : {"--help", "-?", "--version"}) {
+    SCOPED_TRACE(word);
+    TempDir dir;
+    RunResult result = runToDestination(dir, {word}, destination);
+    // An exit, not the end by SIGPIPE.
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(namesIn(dir).empty());
   }
 }
 
 // Messages lost before the output is published fail the run there: a build system must never
 // see a fresh output from a run that failed.
-TEST(LostMessages, ConversionFailsAndPublishesNothing) {
+TEST_P(ToADeadStandardOutput, ConversionFailsAndPublishesNothing) {
   if (!fs::is_character_file("/dev/full")) {
     GTEST_SKIP() << "no /dev/full on this system";
   }
-  for (const Destination& destination : deadDestinations()) {
-    for (bool existing : {false, true}) {
-      SCOPED_TRACE(std::string(destination.name) + (existing ? ", an output before" : ""));
-      TempDir dir;
-      dir.write("a.s19", kInputA);
-      if (existing) {
-        dir.write("out.bin", kPreviousOutput);
-      }
-      RunResult result = runToDestination(dir, {"a.s19", "-O=out.bin", "-OV"}, destination);
-      EXPECT_EQ(result.status, 255);
-      EXPECT_EQ(result.err, "");
-      if (existing) {
-        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.s19", "out.bin"}));
-        EXPECT_EQ(dir.read("out.bin"), kPreviousOutput);
-      } else {
-        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"a.s19"});
-      }
+  const Destination& destination = GetParam();
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an output before" : "no output before");
+    TempDir dir;
+    dir.write("a.s19", kInputA);
+    if (existing) {
+      dir.write("out.bin", kPreviousOutput);
+    }
+    RunResult result = runToDestination(dir, {"a.s19", "-O=out.bin", "-OV"}, destination);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.err, "");
+    if (existing) {
+      EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.s19", "out.bin"}));
+      EXPECT_EQ(dir.read("out.bin"), kPreviousOutput);
+    } else {
+      EXPECT_EQ(namesIn(dir), std::vector<std::string>{"a.s19"});
     }
   }
 }
 
-TEST(LostMessages, QuietRunLosesNothing) {
+TEST_P(ToADeadStandardOutput, QuietRunLosesNothing) {
   if (!fs::is_character_file("/dev/full")) {
     GTEST_SKIP() << "no /dev/full on this system";
   }
-  for (const Destination& destination : deadDestinations()) {
-    SCOPED_TRACE(destination.name);
-    TempDir dir;
-    dir.write("a.s19", kInputA);
-    RunResult result = runToDestination(dir, {"a.s19", "-O=out.bin", "-Q"}, destination);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(dir.read("out.bin"), "ABC");
-  }
+  TempDir dir;
+  dir.write("a.s19", kInputA);
+  RunResult result = runToDestination(dir, {"a.s19", "-O=out.bin", "-Q"}, GetParam());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("out.bin"), "ABC");
 }
+
+INSTANTIATE_TEST_SUITE_P(LostMessages, ToADeadStandardOutput,
+                         ::testing::ValuesIn(deadDestinations()),
+                         quillet_test::rowName<Destination>);
 
 // A FIFO whose reader stays gets every message, as a pipe does.
 TEST(LostMessages, FifoReaderGetsEveryMessage) {
@@ -295,51 +312,64 @@ TEST(LostMessages, FifoReaderGetsEveryMessage) {
 // Standard output is a file under a file-size limit that takes exactly `room` bytes. The
 // messages printed before the output is published must all go out before it is; the line
 // that reports the published output is the only one that can be lost after it.
-TEST(LostMessages, OnlyTheLastLineCanBeLostAfterPublishing) {
-  const struct {
-    const char* row;
-    size_t room;
-    int status;
-    bool published;
-  } rows[] = {
+struct RoomRow {
+  const char* name;
+  size_t room;  // the bytes standard output takes
+  int status;
+  bool published;
+};
+
+void PrintTo(const RoomRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+std::vector<RoomRow> roomRows() {
+  return {
       {"room for every message", kBeforePublishing.size() + kOutputLine.size(), 0, true},
       {"room for all but the last line", kBeforePublishing.size(), 255, true},
       {"one byte short before publishing", kBeforePublishing.size() - 1, 255, false},
       {"room for the banner alone", kBanner.size(), 255, false},
   };
-  for (const auto& row : rows) {
-    for (bool existing : {false, true}) {
-      SCOPED_TRACE(std::string(row.row) + (existing ? ", an output before" : ""));
-      TempDir dir;
-      dir.write("a.s19", kInputA);
-      if (existing) {
-        dir.write("out.bin", kPreviousOutput);
-      }
-      const std::string messages = dir.file("messages.txt");
-      const rlim_t room = row.room;
-      RunResult result = runWith(dir, {"a.s19", "-O=out.bin", "-OV"}, [&messages, room] {
-        int fd = open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
-        const struct rlimit limit = {room, room};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      });
-      EXPECT_EQ(result.status, row.status);
-      EXPECT_EQ(result.err, "");
-      const std::string printed = dir.read("messages.txt");
-      EXPECT_EQ(printed, (kBeforePublishing + kOutputLine).substr(0, row.room));
-      std::vector<std::string> expected = {"a.s19", "messages.txt"};
-      if (existing || row.published) {
-        expected.push_back("out.bin");
-      }
-      EXPECT_EQ(namesIn(dir), expected);
-      if (row.published) {
-        EXPECT_EQ(dir.read("out.bin"), "ABC");
-      } else if (existing) {
-        EXPECT_EQ(dir.read("out.bin"), kPreviousOutput);
-      }
+}
+
+class OnlyTheLastLineCanBeLostAfterPublishing : public ::testing::TestWithParam<RoomRow> {};
+
+TEST_P(OnlyTheLastLineCanBeLostAfterPublishing, Run) {
+  const RoomRow& row = GetParam();
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an output before" : "no output before");
+    TempDir dir;
+    dir.write("a.s19", kInputA);
+    if (existing) {
+      dir.write("out.bin", kPreviousOutput);
+    }
+    const std::string messages = dir.file("messages.txt");
+    const rlim_t room = row.room;
+    RunResult result = runWith(dir, {"a.s19", "-O=out.bin", "-OV"}, [&messages, room] {
+      int fd = open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      const struct rlimit limit = {room, room};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.err, "");
+    const std::string printed = dir.read("messages.txt");
+    EXPECT_EQ(printed, (kBeforePublishing + kOutputLine).substr(0, row.room));
+    std::vector<std::string> expected = {"a.s19", "messages.txt"};
+    if (existing || row.published) {
+      expected.push_back("out.bin");
+    }
+    EXPECT_EQ(namesIn(dir), expected);
+    if (row.published) {
+      EXPECT_EQ(dir.read("out.bin"), "ABC");
+    } else if (existing) {
+      EXPECT_EQ(dir.read("out.bin"), kPreviousOutput);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LostMessages, OnlyTheLastLineCanBeLostAfterPublishing,
+                         ::testing::ValuesIn(roomRows()), quillet_test::rowName<RoomRow>);
 
 // ---- a small limit of open files ----
 

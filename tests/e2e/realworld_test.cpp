@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,7 +98,21 @@ std::vector<Fixture> manifestFixtures(const std::string& manifest) {
   return fixtures;
 }
 
-TEST(RealWorld, EveryManifestFileConvertsToItsImage) {
+void PrintTo(const Fixture& fixture, std::ostream* os) {
+  *os << fixture.name;
+}
+
+// The rows of the manifest, none without the folder.
+std::vector<Fixture> realWorldFixtures() {
+  const std::string folder = QUILLET_REALWORLD_DIR;
+  if (!std::filesystem::is_directory(folder)) {
+    return {};
+  }
+  return manifestFixtures(readAll(folder + "/MANIFEST.md"));
+}
+
+// The folder is there and its manifest lists files, each of which is a row of EveryManifestFile.
+TEST(RealWorld, TheManifestListsFiles) {
   const std::string folder = QUILLET_REALWORLD_DIR;
   if (!std::filesystem::is_directory(folder)) {
     GTEST_SKIP() << "real-world fixtures not found at " << folder;
@@ -105,27 +120,36 @@ TEST(RealWorld, EveryManifestFileConvertsToItsImage) {
   const std::vector<Fixture> fixtures = manifestFixtures(readAll(folder + "/MANIFEST.md"));
   ASSERT_FALSE(fixtures.empty()) << "no rows found in " << folder << "/MANIFEST.md";
   RecordProperty("fixtures", static_cast<int>(fixtures.size()));
-  for (const Fixture& fixture : fixtures) {
-    SCOPED_TRACE(fixture.name);
-    const std::string path = folder + "/" + fixture.name;
-    const std::string expectedPath =
-        folder + "/" + std::filesystem::path(fixture.name).stem().string() + ".bin";
-    ASSERT_TRUE(std::filesystem::exists(path));
-    ASSERT_TRUE(std::filesystem::exists(expectedPath));
-    const std::string expected = readAll(expectedPath);
-    ASSERT_EQ(expected.size(), fixture.size);
-
-    TempDir dir;
-    // Named by its absolute path, as a build system names it.
-    const std::string input = std::filesystem::absolute(path).lexically_normal().string();
-    const std::string output = dir.file("out.bin");
-    auto result = runProgram(QUILLET_EXE, {input, "-O=" + output}, dir.path());
-    expectRun(result, 0,
-              formatLine(input, fixture.format) +
-                  summaryLine(fixture.lines, input, fixture.low, fixture.high) +
-                  outputLine(output, fixture.size, fixture.low, fixture.high));
-    EXPECT_TRUE(readAll(output) == expected) << "output differs from " << expectedPath;
-  }
 }
+
+class EveryManifestFile : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(EveryManifestFile, ConvertsToItsImage) {
+  const std::string folder = QUILLET_REALWORLD_DIR;
+  const Fixture& fixture = GetParam();
+  const std::string path = folder + "/" + fixture.name;
+  const std::string expectedPath =
+      folder + "/" + std::filesystem::path(fixture.name).stem().string() + ".bin";
+  ASSERT_TRUE(std::filesystem::exists(path));
+  ASSERT_TRUE(std::filesystem::exists(expectedPath));
+  const std::string expected = readAll(expectedPath);
+  ASSERT_EQ(expected.size(), fixture.size);
+
+  TempDir dir;
+  // Named by its absolute path, as a build system names it.
+  const std::string input = std::filesystem::absolute(path).lexically_normal().string();
+  const std::string output = dir.file("out.bin");
+  auto result = runProgram(QUILLET_EXE, {input, "-O=" + output}, dir.path());
+  expectRun(result, 0,
+            formatLine(input, fixture.format) +
+                summaryLine(fixture.lines, input, fixture.low, fixture.high) +
+                outputLine(output, fixture.size, fixture.low, fixture.high));
+  EXPECT_TRUE(readAll(output) == expected) << "output differs from " << expectedPath;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWorld, EveryManifestFile, ::testing::ValuesIn(realWorldFixtures()),
+                         quillet_test::rowName<Fixture>);
+// Without the folder there are no rows, and TheManifestListsFiles says why.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EveryManifestFile);
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "support/e2e.h"
@@ -63,6 +65,10 @@ std::string shown(Out out) {
       return "to a file, 2>&1";
   }
   return "";
+}
+
+void PrintTo(Out out, std::ostream* os) {
+  *os << shown(out);
 }
 
 // What reached descriptor 1's pipe or file, and standard error where it was apart.
@@ -124,6 +130,10 @@ struct NameRow {
   std::string name;
   bool needsProc;
 };
+
+void PrintTo(const NameRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 std::vector<NameRow> standardOutputNames() {
   return {{"Dash", "-", false},
@@ -313,44 +323,49 @@ TEST(StandardOutput, StandardOutputOpenOnAnInputIsRefused) {
 
 // A link to another open descriptor is written through the name: the file that descriptor has
 // open gets the image, and stays the same file.
-TEST(StandardOutput, LinksToOtherDescriptorsAreWrittenThroughTheirName) {
-  for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-    if (!fs::exists(prefix)) {
-      continue;
+class LinksToOtherDescriptors : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LinksToOtherDescriptors, AreWrittenThroughTheirName) {
+  const std::string& prefix = GetParam();
+  if (!fs::exists(prefix)) {
+    GTEST_SKIP() << "no " << prefix;
+  }
+  for (bool overwrite : {true, false}) {
+    SCOPED_TRACE(overwrite ? "with -OV" : "without -OV");
+    TempDir dir;
+    dir.write("a.s19", kInput);
+    dir.write("held.bin", quillet_test::kPreviousOutput);
+    struct stat before;
+    ASSERT_EQ(stat(dir.file("held.bin").c_str(), &before), 0);
+    const std::string name = prefix + "3";
+    std::vector<std::string> args = {"a.s19", "-O=" + name};
+    if (overwrite) {
+      args.push_back("-OV");
     }
-    for (bool overwrite : {true, false}) {
-      SCOPED_TRACE(prefix + (overwrite ? "" : ", without -OV"));
-      TempDir dir;
-      dir.write("a.s19", kInput);
-      dir.write("held.bin", quillet_test::kPreviousOutput);
-      struct stat before;
-      ASSERT_EQ(stat(dir.file("held.bin").c_str(), &before), 0);
-      const std::string name = prefix + "3";
-      std::vector<std::string> args = {"a.s19", "-O=" + name};
-      if (overwrite) {
-        args.push_back("-OV");
-      }
-      const std::string held = dir.file("held.bin");
-      RunResult result = quillet_test::runProgram(QUILLET_EXE, args, dir.path(), "",
-                                                  quillet_test::kRunTimeout, [&held] {
-                                                    const int fd = open(held.c_str(), O_RDWR);
-                                                    if (fd != 3) {
-                                                      dup2(fd, 3);
-                                                      close(fd);
-                                                    }
-                                                  });
-      EXPECT_EQ(result.err, "");
-      EXPECT_EQ(result.status, overwrite ? 0 : 255);
-      EXPECT_EQ(result.out, kBanner + kLoaded +
-                                (overwrite ? outputLine(name) : quillet_test::existsLine(name)));
-      EXPECT_EQ(dir.read("held.bin"), overwrite ? "ABC" : quillet_test::kPreviousOutput);
-      struct stat after;
-      ASSERT_EQ(stat(dir.file("held.bin").c_str(), &after), 0);
-      EXPECT_EQ(after.st_ino, before.st_ino);
-      EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.s19", "held.bin"}));
-    }
+    const std::string held = dir.file("held.bin");
+    RunResult result = quillet_test::runProgram(QUILLET_EXE, args, dir.path(), "",
+                                                quillet_test::kRunTimeout, [&held] {
+                                                  const int fd = open(held.c_str(), O_RDWR);
+                                                  if (fd != 3) {
+                                                    dup2(fd, 3);
+                                                    close(fd);
+                                                  }
+                                                });
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, overwrite ? 0 : 255);
+    EXPECT_EQ(result.out,
+              kBanner + kLoaded + (overwrite ? outputLine(name) : quillet_test::existsLine(name)));
+    EXPECT_EQ(dir.read("held.bin"), overwrite ? "ABC" : quillet_test::kPreviousOutput);
+    struct stat after;
+    ASSERT_EQ(stat(dir.file("held.bin").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.s19", "held.bin"}));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StandardOutput, LinksToOtherDescriptors,
+                         ::testing::Values("/dev/fd/", "/proc/self/fd/"),
+                         quillet_test::wordParamName);
 
 // ---- signals while the run waits on a full pipe ----
 
@@ -414,74 +429,84 @@ bool waitFor(const std::function<bool()>& done) {
 // The run writes its messages to a pipe that nobody reads: it waits there, the temporary file
 // made, when it flushes them before the output takes its name (or, with the image on standard
 // output, while it writes the image). SIGINT or SIGTERM ends it at once, by that signal, and
-// leaves the folder as it was.
-TEST(StandardOutput, SignalEndsARunThatWaitsOnAFullPipe) {
+// leaves the folder as it was. A row: the signal, whether an output is there before, and
+// whether the image goes to standard output.
+using SignalRow = std::tuple<int, bool, bool>;
+
+class SignalEndsARunThatWaitsOnAFullPipe : public ::testing::TestWithParam<SignalRow> {};
+
+TEST_P(SignalEndsARunThatWaitsOnAFullPipe, AndLeavesTheFolderAsItWas) {
   if (!fs::exists("/proc/self/stat")) {
     GTEST_SKIP() << "no /proc to see that the run waits";
   }
-  for (int signal : {SIGINT, SIGTERM}) {
-    for (bool existing : {false, true}) {
-      for (bool standardOutput : {false, true}) {
-        SCOPED_TRACE(std::string(strsignal(signal)) + (existing ? ", an output before" : "") +
-                     (standardOutput ? ", the image on standard output" : ""));
-        TempDir dir;
-        dir.write("a.s19", kInput);
-        if (existing) {
-          dir.write("out.bin", quillet_test::kPreviousOutput);
-        }
-        const std::vector<std::string> before = namesIn(dir);
-        FullPipe full;
-        ASSERT_GE(full.writer, 0);
-        std::vector<std::string> words = {QUILLET_EXE, "a.s19"};
-        if (standardOutput) {
-          words.insert(words.end(), {"-O=-", "-Q"});
-        } else {
-          words.insert(words.end(), {"-O=out.bin", "-OV"});
-        }
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-          argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-          const int null = open("/dev/null", O_RDWR);
-          dup2(null, 0);
-          dup2(full.writer, 1);
-          dup2(null, 2);
-          if (chdir(dir.path().c_str()) != 0) {
-            _exit(127);
-          }
-          // The test's own handlers and mask must not pass to the run.
-          sigset_t none;
-          sigemptyset(&none);
-          sigprocmask(SIG_SETMASK, &none, nullptr);
-          ::signal(signal, SIG_DFL);
-          execv(argv[0], argv.data());
-          _exit(127);
-        }
-        ASSERT_GT(pid, 0);
-        const bool waiting = waitFor(
-            [&] { return (standardOutput || hasTemporaryFile(dir)) && processState(pid) == 'S'; });
-        EXPECT_TRUE(waiting) << "the run never waited on the pipe";
-        kill(pid, signal);
-        int status = 0;
-        const bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-        if (!ended) {
-          kill(pid, SIGKILL);
-          waitpid(pid, &status, 0);
-          ADD_FAILURE() << "the signal did not end the run";
-        } else {
-          EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-        }
-        EXPECT_EQ(namesIn(dir), before) << "no temporary file is left";
-        if (existing) {
-          EXPECT_EQ(dir.read("out.bin"), quillet_test::kPreviousOutput);
-        }
-      }
+  const int signal = std::get<0>(GetParam());
+  const bool existing = std::get<1>(GetParam());
+  const bool standardOutput = std::get<2>(GetParam());
+  TempDir dir;
+  dir.write("a.s19", kInput);
+  if (existing) {
+    dir.write("out.bin", quillet_test::kPreviousOutput);
+  }
+  const std::vector<std::string> before = namesIn(dir);
+  FullPipe full;
+  ASSERT_GE(full.writer, 0);
+  std::vector<std::string> words = {QUILLET_EXE, "a.s19"};
+  if (standardOutput) {
+    words.insert(words.end(), {"-O=-", "-Q"});
+  } else {
+    words.insert(words.end(), {"-O=out.bin", "-OV"});
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(full.writer, 1);
+    dup2(null, 2);
+    if (chdir(dir.path().c_str()) != 0) {
+      _exit(127);
     }
+    // The test's own handlers and mask must not pass to the run.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(signal, SIG_DFL);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const bool waiting = waitFor(
+      [&] { return (standardOutput || hasTemporaryFile(dir)) && processState(pid) == 'S'; });
+  EXPECT_TRUE(waiting) << "the run never waited on the pipe";
+  kill(pid, signal);
+  int status = 0;
+  const bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the signal did not end the run";
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+  }
+  EXPECT_EQ(namesIn(dir), before) << "no temporary file is left";
+  if (existing) {
+    EXPECT_EQ(dir.read("out.bin"), quillet_test::kPreviousOutput);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StandardOutput, SignalEndsARunThatWaitsOnAFullPipe,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<SignalRow>& info) {
+                           return std::string(std::get<0>(info.param) == SIGINT ? "SIGINT"
+                                                                                : "SIGTERM") +
+                                  (std::get<1>(info.param) ? "_AnOutputBefore" : "") +
+                                  (std::get<2>(info.param) ? "_TheImageOnStandardOutput" : "");
+                         });
 
 }  // namespace

@@ -39,12 +39,10 @@ inline std::string callName(DiskCall call) {
 }
 
 // A Disk whose calls go to the system's and are noted one by one, except those planned to
-// fail: the nth call of a kind fails with the planned error number, once. Only one lives at a
-// time, since the table's functions have no object to go to.
+// fail: the nth call of a kind fails with the planned error number, once.
 class FaultyDisk {
  public:
-  FaultyDisk() { active() = this; }
-  ~FaultyDisk() { active() = nullptr; }
+  FaultyDisk() = default;
   FaultyDisk(const FaultyDisk&) = delete;
   FaultyDisk& operator=(const FaultyDisk&) = delete;
 
@@ -55,6 +53,7 @@ class FaultyDisk {
   // full disk may; 0 for no limit.
   size_t writeLimit = 0;
 
+  // The disk to hand a run: its calls come back to this object.
   const quillet::Disk& disk() const { return table_; }
 
   // Runs before each call, with its kind and descriptor (-1 for calls on names).
@@ -91,24 +90,18 @@ class FaultyDisk {
     int nth;
   };
 
-  static FaultyDisk*& active() {
-    static FaultyDisk* disk = nullptr;
-    return disk;
-  }
-
   static const quillet::Disk& real() { return quillet::realDisk(); }
 
   // Notes the call; true, with errno set, when it is to fail.
-  static bool fails(DiskCall call, int fd) {
-    FaultyDisk& self = *active();
-    if (self.before) {
-      self.before(call, fd);
+  bool fails(DiskCall call, int fd) {
+    if (before) {
+      before(call, fd);
     }
-    self.calls.push_back(call);
-    const int made = self.count(call);
-    for (const Plan& plan : self.plans_) {
+    calls.push_back(call);
+    const int made = count(call);
+    for (const Plan& plan : plans_) {
       if (plan.call == call && plan.nth == made) {
-        self.failedWith_ = plan.error;
+        failedWith_ = plan.error;
         errno = plan.error;
         return true;
       }
@@ -116,67 +109,77 @@ class FaultyDisk {
     return false;
   }
 
-  static int open(int folder, const char* name, int flags, int mode) {
+  static FaultyDisk& self(void* context) { return *static_cast<FaultyDisk*>(context); }
+
+  static int open(int folder, const char* name, int flags, int mode, void* context) {
+    FaultyDisk& disk = self(context);
     const bool creates = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
     if (creates) {
-      active()->createModes.push_back(mode);
+      disk.createModes.push_back(mode);
     }
-    return fails(creates ? DiskCall::kCreate : DiskCall::kOpen, -1)
+    return disk.fails(creates ? DiskCall::kCreate : DiskCall::kOpen, -1)
                ? -1
-               : real().open(folder, name, flags, mode);
+               : real().open(folder, name, flags, mode, real().context);
   }
-  static long write(int fd, const void* bytes, size_t length) {
-    const size_t limit = active()->writeLimit;
-    if (limit != 0 && length > limit) {
-      length = limit;
+  static long write(int fd, const void* bytes, size_t length, void* context) {
+    FaultyDisk& disk = self(context);
+    if (disk.writeLimit != 0 && length > disk.writeLimit) {
+      length = disk.writeLimit;
     }
-    return fails(DiskCall::kWrite, fd) ? -1 : real().write(fd, bytes, length);
+    return disk.fails(DiskCall::kWrite, fd) ? -1 : real().write(fd, bytes, length, real().context);
   }
-  static int sync(int fd) { return fails(DiskCall::kSync, fd) ? -1 : real().sync(fd); }
+  static int sync(int fd, void* context) {
+    return self(context).fails(DiskCall::kSync, fd) ? -1 : real().sync(fd, real().context);
+  }
   // A close that fails has still let the descriptor go, as close(2) does.
-  static int close(int fd) {
-    const bool failing = fails(DiskCall::kClose, fd);
-    const int result = real().close(fd);
+  static int close(int fd, void* context) {
+    FaultyDisk& disk = self(context);
+    const bool failing = disk.fails(DiskCall::kClose, fd);
+    const int result = real().close(fd, real().context);
     if (failing) {
-      errno = active()->failedWith_;
+      errno = disk.failedWith_;
       return -1;
     }
     return result;
   }
-  static int rename(int folder, const char* from, const char* to, bool replace) {
-    active()->renameReplaces.push_back(replace);
-    return fails(DiskCall::kRename, -1) ? -1 : real().rename(folder, from, to, replace);
+  static int rename(int folder, const char* from, const char* to, bool replace, void* context) {
+    FaultyDisk& disk = self(context);
+    disk.renameReplaces.push_back(replace);
+    return disk.fails(DiskCall::kRename, -1)
+               ? -1
+               : real().rename(folder, from, to, replace, real().context);
   }
-  static int unlink(int folder, const char* name) {
-    return fails(DiskCall::kUnlink, -1) ? -1 : real().unlink(folder, name);
+  static int unlink(int folder, const char* name, void* context) {
+    return self(context).fails(DiskCall::kUnlink, -1) ? -1
+                                                      : real().unlink(folder, name, real().context);
   }
-#ifndef _WIN32
-  static int chmod(int fd, unsigned mode) {
-    active()->chmodModes.push_back(mode);
-    return fails(DiskCall::kChmod, fd) ? -1 : real().chmod(fd, mode);
+  static int chmod(int fd, unsigned mode, void* context) {
+    FaultyDisk& disk = self(context);
+    disk.chmodModes.push_back(mode);
+    return disk.fails(DiskCall::kChmod, fd) ? -1 : real().chmod(fd, mode, real().context);
   }
-  static int truncate(int fd) {
-    return fails(DiskCall::kTruncate, fd) ? -1 : real().truncate(fd);
+  static int truncate(int fd, void* context) {
+    return self(context).fails(DiskCall::kTruncate, fd) ? -1 : real().truncate(fd, real().context);
   }
-  static int link(int folder, const char* from, const char* to) {
-    return fails(DiskCall::kLink, -1) ? -1 : real().link(folder, from, to);
+  static int link(int folder, const char* from, const char* to, void* context) {
+    return self(context).fails(DiskCall::kLink, -1) ? -1
+                                                    : real().link(folder, from, to, real().context);
   }
-  static int syncFolder(int folder) {
-    return fails(DiskCall::kSyncFolder, folder) ? -1 : real().syncFolder(folder);
+  static int syncFolder(int folder, void* context) {
+    return self(context).fails(DiskCall::kSyncFolder, folder)
+               ? -1
+               : real().syncFolder(folder, real().context);
   }
-  static int openFolder(int at, const char* path) {
-    return fails(DiskCall::kOpenFolder, -1) ? -1 : real().openFolder(at, path);
+  static int openFolder(int at, const char* path, void* context) {
+    return self(context).fails(DiskCall::kOpenFolder, -1)
+               ? -1
+               : real().openFolder(at, path, real().context);
   }
-#endif
 
   std::vector<Plan> plans_;
   int failedWith_ = 0;
-#ifdef _WIN32
-  quillet::Disk table_ = {open, write, sync, close, rename, unlink};
-#else
-  quillet::Disk table_ = {open,  write,    sync, close,      rename,    unlink,
-                          chmod, truncate, link, syncFolder, openFolder};
-#endif
+  const quillet::Disk table_ = {open,  write,    sync, close,      rename,     unlink,
+                                chmod, truncate, link, syncFolder, openFolder, this};
 };
 
 }  // namespace quillet_test
