@@ -43,8 +43,8 @@ struct AddressArea {
   uint64_t value = 0;
 };
 
-// Obtains one zeroed 64 KiB block. On failure prints the reportNoImage line and returns an
-// image whose bytes are null.
+// Obtains one zeroed block for the image, its slack and their replaced bytes. On failure prints
+// the reportNoImage line and returns an image whose bytes are null.
 ImageBuffer allocateImage(const char* label, Sink& sink);
 
 // Prints "Cannot grab 64k byte segment for <label> (error -1).": no memory for the run.
